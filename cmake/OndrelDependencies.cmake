@@ -1,0 +1,14 @@
+find_package(JUCE CONFIG REQUIRED)
+find_package(PkgConfig REQUIRED)
+# Debian's JUCE uses the system codecs instead of bundling them.
+pkg_check_modules(ONDREL_CODECS REQUIRED IMPORTED_TARGET vorbis vorbisenc vorbisfile ogg flac)
+
+find_program(CCACHE_PROGRAM ccache)
+if(CCACHE_PROGRAM)
+    set(CMAKE_C_COMPILER_LAUNCHER "${CCACHE_PROGRAM}")
+    set(CMAKE_CXX_COMPILER_LAUNCHER "${CCACHE_PROGRAM}")
+endif()
+
+# Warnings for our own code only; JUCE's sources compile with their defaults.
+add_library(ondrel_warnings INTERFACE)
+target_link_libraries(ondrel_warnings INTERFACE juce::juce_recommended_warning_flags)

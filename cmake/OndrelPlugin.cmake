@@ -1,0 +1,36 @@
+# The plug-in formats: thin wrappers around ondrel_ui. Codes, bundle id, category and
+# LV2 URI are permanent: hosts key saved sessions on them.
+set(ONDREL_LV2_URI "https://quorrel.audio/plugins/ondrel-chorus")
+
+set(ONDREL_FORMATS VST3 LV2 Standalone)
+if(APPLE)
+    list(APPEND ONDREL_FORMATS AU)
+endif()
+
+juce_add_plugin(OndrelChorus
+    PRODUCT_NAME "${ONDREL_PRODUCT_NAME}"
+    COMPANY_NAME "${ONDREL_COMPANY_NAME}"
+    BUNDLE_ID "audio.quorrel.ondrelchorus"
+    VERSION "${PROJECT_VERSION}"
+    PLUGIN_MANUFACTURER_CODE Qorl
+    PLUGIN_CODE Ochs
+    FORMATS ${ONDREL_FORMATS}
+    IS_SYNTH FALSE
+    NEEDS_MIDI_INPUT FALSE
+    NEEDS_MIDI_OUTPUT FALSE
+    IS_MIDI_EFFECT FALSE
+    EDITOR_WANTS_KEYBOARD_FOCUS FALSE
+    VST3_CATEGORIES Fx Modulation
+    AU_MAIN_TYPE kAudioUnitType_Effect
+    LV2URI "${ONDREL_LV2_URI}"
+    NEEDS_CURL TRUE
+    NEEDS_WEB_BROWSER FALSE
+    COPY_PLUGIN_AFTER_BUILD FALSE)
+
+target_sources(OndrelChorus PRIVATE src/plugin/PluginEntry.cpp)
+# Debian's JUCE ignores LV2URI above and would write a relative URI into the manifest.
+target_compile_definitions(OndrelChorus PUBLIC JucePlugin_LV2URI="${ONDREL_LV2_URI}")
+target_link_libraries(OndrelChorus PUBLIC ondrel_ui PRIVATE ondrel_warnings)
+
+# Where the built bundles land, for the install script and the host tests.
+set(ONDREL_ARTEFACTS_DIR "${CMAKE_CURRENT_BINARY_DIR}/OndrelChorus_artefacts/$<CONFIG>")

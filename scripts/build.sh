@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# Configures (once) and builds the given targets in one build directory.
+# Usage: scripts/build.sh [target...]   (BUILD_DIR overrides the directory)
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${BUILD_DIR:-$root/build}
+if [ ! -f "$build/CMakeCache.txt" ]; then
+  cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release ${CMAKE_ARGS:-}
+fi
+jobs=$(nproc 2>/dev/null || echo 2)
+if [ $# -eq 0 ]; then
+  cmake --build "$build" -j "$jobs"
+else
+  for t in "$@"; do cmake --build "$build" -j "$jobs" --target "$t"; done
+fi

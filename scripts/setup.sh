@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# Installs every build and test dependency on Debian 12 (run as root, or with sudo
+# available). Idempotent: when everything is present it only checks and returns.
+set -euo pipefail
+
+packages=(
+  build-essential cmake pkg-config git ccache
+  juce-modules-source juce-tools
+  libasound2-dev libjack-jackd2-dev libcurl4-openssl-dev
+  libfreetype-dev libfontconfig1-dev
+  libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev libxcomposite-dev
+  libflac-dev libvorbis-dev libogg-dev
+  libgtest-dev libgmock-dev libbenchmark-dev
+  lilv-utils lv2-dev xvfb xauth
+  python3 python3-fonttools python3-brotli
+  clang libclang-rt-14-dev valgrind
+)
+
+missing=()
+# Node's own packaging may already ship npm inside nodejs; only ask Debian for what is absent.
+command -v node >/dev/null 2>&1 || packages+=(nodejs)
+command -v npm >/dev/null 2>&1 || packages+=(npm)
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q '^install ok installed$' || missing+=("$p")
+done
+
+if ((${#missing[@]})); then
+  echo "setup: installing ${missing[*]}"
+  SUDO=""
+  [ "$(id -u)" -eq 0 ] || SUDO="sudo"
+  export DEBIAN_FRONTEND=noninteractive
+  $SUDO apt-get update -qq
+  $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+fi
+echo "setup: dependencies present"

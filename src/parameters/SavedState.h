@@ -1,0 +1,15 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+// The plug-in's saved state: the parameter tree as single-line XML in the framework's
+// tagged binary block ("VC2!", length, text, zero byte).
+namespace ondrel::state
+{
+/** Replaces `dest` with the block for the tree's current values. Message thread. */
+void save (juce::AudioProcessorValueTreeState& apvts, juce::MemoryBlock& dest);
+
+/** Restores from a block; a block that is not ours, or damaged, changes nothing.
+    Message thread. */
+void restore (juce::AudioProcessorValueTreeState& apvts, const void* data, int sizeInBytes);
+} // namespace ondrel::state

@@ -1,0 +1,310 @@
+#include "processor/OndrelChorusProcessor.h"
+
+#include "ondrel/BuildInfo.h"
+#include "parameters/SavedState.h"
+
+namespace
+{
+int smallestPowerOfTwoAbove (int n)
+{
+    int size = 1;
+    while (size <= n)
+        size <<= 1;
+    return size;
+}
+} // namespace
+
+OndrelChorusProcessor::OndrelChorusProcessor()
+    : juce::AudioProcessor (BusesProperties()
+                                .withInput ("Input", juce::AudioChannelSet::stereo(), true)
+                                .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
+      apvts (*this, nullptr, "OndrelChorus", createLayout())
+{
+    const auto param = [this] (const char* id) { return apvts.getRawParameterValue (id); };
+    raw.rate = param (ParamIDs::rate);
+    raw.depth = param (ParamIDs::depth);
+    raw.spread = param (ParamIDs::spread);
+    raw.swirl = param (ParamIDs::swirl);
+    raw.width = param (ParamIDs::width);
+    raw.lush = param (ParamIDs::lush);
+    raw.mix = param (ParamIDs::mix);
+    raw.output = param (ParamIDs::output);
+    raw.bloom = param (ParamIDs::bloom);
+    raw.bloomOn = param (ParamIDs::bloomOn);
+    for (size_t k = 0; k < raw.split.size(); ++k)
+        raw.split[k] = param (ParamIDs::split[k]);
+    for (size_t b = 0; b < raw.amount.size(); ++b)
+        raw.amount[b] = param (ParamIDs::amount[b]);
+}
+
+OndrelChorusProcessor::~OndrelChorusProcessor() = default;
+
+const juce::String OndrelChorusProcessor::getName() const
+{
+    return ondrel::build::productName;
+}
+
+bool OndrelChorusProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
+{
+    const auto in = layouts.getMainInputChannelSet();
+    const auto out = layouts.getMainOutputChannelSet();
+    const auto mono = juce::AudioChannelSet::mono();
+    const auto stereo = juce::AudioChannelSet::stereo();
+
+    if (out == mono || out == stereo)
+        if (in == out)
+            return true;
+    return in == mono && out == stereo;
+}
+
+std::array<float, 3> OndrelChorusProcessor::currentSplits() const noexcept
+{
+    return { raw.split[0]->load(), raw.split[1]->load(), raw.split[2]->load() };
+}
+
+float OndrelChorusProcessor::bloomTarget() const noexcept
+{
+    return raw.bloomOn->load() > 0.5f ? raw.bloom->load() : 0.0f;
+}
+
+void OndrelChorusProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
+{
+    maxBlock = std::max (samplesPerBlock, 1);
+
+    ringMask = smallestPowerOfTwoAbove (maxBlock + 1) - 1;
+    for (auto& ring : dryRing)
+        ring.assign ((size_t) ringMask + 1, 0.0f);
+
+    if (dryBuffer.getNumChannels() != 2 || dryBuffer.getNumSamples() != maxBlock)
+        dryBuffer.setSize (2, maxBlock);
+
+    ringPos = 0;
+    bypassStep = 1.0f / (float) std::max (juce::roundToInt (bypassFadeSeconds * sampleRate), 1);
+    bypassMix = bypassTarget;
+    currentSampleRate = (float) sampleRate;
+
+    crossover.prepare (sampleRate, currentSplits());
+    voices.prepare (currentSampleRate);
+
+    const auto start = [sampleRate] (juce::SmoothedValue<float>& s, double seconds, float value) {
+        s.reset (sampleRate, seconds);
+        s.setCurrentAndTargetValue (value);
+    };
+    start (smoothLush, smoothingSeconds, raw.lush->load());
+    start (smoothDepth, smoothingSeconds, raw.depth->load());
+    start (smoothWidth, smoothingSeconds, raw.width->load());
+    start (smoothMix, smoothingSeconds, raw.mix->load());
+    start (smoothSwirl, smoothingSeconds, raw.swirl->load());
+    start (smoothOutput, smoothingSeconds, ondrel::params::outputGain (raw.output->load()));
+    for (size_t b = 0; b < smoothAmount.size(); ++b)
+        start (smoothAmount[b], smoothingSeconds, raw.amount[b]->load());
+    outputStage.chorusLevelState = 0.0f;
+    start (smoothBloom, bloomSmoothingSeconds, bloomTarget());
+
+    bloom.prepare (currentSampleRate);
+}
+
+void OndrelChorusProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    runBlockFrame (buffer, 1.0f);
+}
+
+void OndrelChorusProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    runBlockFrame (buffer, 0.0f);
+}
+
+void OndrelChorusProcessor::runBlockFrame (juce::AudioBuffer<float>& buffer, float target)
+{
+    const int inChannels = getBusCount (true) > 0 ? getChannelCountOfBus (true, 0) : 0;
+    const int outChannels = getBusCount (false) > 0 ? getChannelCountOfBus (false, 0) : 0;
+    bypassTarget = target;
+
+    const int n = buffer.getNumSamples();
+    const int bufferChannels = buffer.getNumChannels();
+    // Our dry-history offset: the reported latency (none), limited to what the ring holds.
+    const int latencyOffset = std::min (getLatencySamples(), ringMask - maxBlock);
+
+    for (int start = 0; start < n;)
+    {
+        const int len = std::min (n - start, maxBlock);
+        juce::AudioBuffer<float> chunk (buffer.getArrayOfWritePointers(), bufferChannels, start, len);
+        start += len;
+
+        const int t = std::min (outChannels, bufferChannels);
+        if (t < 1)
+        {
+            process (chunk);
+            continue;
+        }
+
+        const int nDry = std::min (t, 2);
+        if (inChannels < 1)
+        {
+            for (int k = 0; k < nDry; ++k)
+                dryBuffer.clear (k, 0, len);
+        }
+        else
+        {
+            const int s = std::min ({ inChannels, bufferChannels, 2 });
+            for (int k = 0; k < nDry; ++k)
+                dryBuffer.copyFrom (k, 0, chunk, std::min (k, s - 1), 0, len);
+        }
+
+        process (chunk);
+
+        const float startMix = bypassMix;
+        float mix = startMix;
+        int endPos = ringPos;
+        for (int k = 0; k < nDry; ++k)
+        {
+            auto* out = chunk.getWritePointer (k);
+            const auto* dry = dryBuffer.getReadPointer (k);
+            auto& ring = dryRing[(size_t) k];
+            int pos = ringPos;
+            mix = startMix;
+
+            for (int i = 0; i < len; ++i)
+            {
+                ring[(size_t) pos] = dry[i];
+                const float d = ring[(size_t) ((pos - latencyOffset) & ringMask)];
+                pos = (pos + 1) & ringMask;
+
+                if (mix != bypassTarget)
+                {
+                    mix = mix < bypassTarget ? std::min (mix + bypassStep, bypassTarget)
+                                             : std::max (mix - bypassStep, bypassTarget);
+                    out[i] = d + mix * (out[i] - d);
+                }
+                else if (mix != 1.0f)
+                {
+                    out[i] = d + mix * (out[i] - d);
+                }
+            }
+            endPos = pos;
+        }
+        bypassMix = mix;
+        ringPos = endPos;
+    }
+}
+
+void OndrelChorusProcessor::readBlockRateParameters()
+{
+    crossover.setTargets (currentSplits());
+    voices.setRate (raw.rate->load(), raw.spread->load());
+
+    smoothDepth.setTargetValue (raw.depth->load());
+    smoothWidth.setTargetValue (raw.width->load());
+    smoothMix.setTargetValue (raw.mix->load());
+    smoothSwirl.setTargetValue (raw.swirl->load());
+    smoothLush.setTargetValue (raw.lush->load());
+    smoothOutput.setTargetValue (ondrel::params::outputGain (raw.output->load()));
+    smoothBloom.setTargetValue (bloomTarget());
+    for (size_t b = 0; b < smoothAmount.size(); ++b)
+        smoothAmount[b].setTargetValue (raw.amount[b]->load());
+}
+
+void OndrelChorusProcessor::process (juce::AudioBuffer<float>& buffer)
+{
+    juce::ScopedNoDenormals noDenormals;
+
+    const int n = buffer.getNumSamples();
+    const int totalIn = getTotalNumInputChannels();
+    const int totalOut = getTotalNumOutputChannels();
+
+    const int bufferChannels = buffer.getNumChannels();
+
+    if (totalIn == 1 && totalOut == 2 && n >= 1 && bufferChannels >= 2 && ! buffer.hasBeenCleared())
+        buffer.copyFrom (1, 0, buffer, 0, 0, n);
+
+    // A buffer with fewer channels than the layout would be a host fault; never write past it.
+    const int nch = std::min ({ totalOut, 2, bufferChannels });
+    if (totalOut == 0 || n == 0 || nch == 0)
+        return;
+
+    readBlockRateParameters();
+
+    float* io[2] = { buffer.getWritePointer (0), buffer.getWritePointer (nch >= 2 ? 1 : 0) };
+    float peak = 0.0f;
+
+    for (int i = 0; i < n; ++i)
+    {
+        crossover.step();
+
+        ondrel::VoiceControls c {};
+        c.depth = smoothDepth.getNextValue();
+        c.width = smoothWidth.getNextValue();
+        const float mix = smoothMix.getNextValue();
+        c.swirl = smoothSwirl.getNextValue();
+        c.lush = smoothLush.getNextValue();
+        const float gain = smoothOutput.getNextValue();
+        const float bloomAmount = smoothBloom.getNextValue();
+
+        const float dry[2] = { io[0][i], io[1][i] };
+        bloom.step (nch >= 2 ? 0.5f * (dry[0] + dry[1]) : dry[0]);
+
+        float bands[2][ondrel::numBands];
+        for (int ch = 0; ch < nch; ++ch)
+            crossover.split (ch, dry[ch], bands[ch]);
+        if (nch > 1)
+        {
+            const float low = 0.5f * (bands[0][0] + bands[1][0]);
+            bands[0][0] = bands[1][0] = low;
+        }
+
+        voices.write (bands, nch);
+        voices.advancePhases();
+
+        float wet[2] = { 0.0f, 0.0f };
+        for (int b = 0; b < ondrel::numBands; ++b)
+        {
+            const float amt = smoothAmount[(size_t) b].getNextValue();
+            if (amt <= ondrel::ChorusVoices::skipAmount)
+                continue;
+            voices.renderBand (b, amt, c, bloom.gainFactor (b, bloomAmount), bloom.depthFactor (b, bloomAmount), nch,
+                               totalOut, wet);
+        }
+
+        const float wetGain = ondrel::OutputStage::wetGain (mix);
+        const float dryGain = ondrel::OutputStage::dryGain (mix);
+        for (int ch = 0; ch < nch; ++ch)
+        {
+            io[ch][i] = (wetGain * wet[ch] + dryGain * dry[ch]) * gain;
+            peak = std::max (peak, std::abs (wet[ch]));
+        }
+    }
+
+    if (totalOut >= 3 && ! buffer.hasBeenCleared())
+        for (int ch = nch; ch < std::min (totalOut, bufferChannels); ++ch)
+            buffer.clear (ch, 0, n);
+
+    const float swirlRaw = raw.swirl->load();
+    for (int b = 0; b < ondrel::numBands; ++b)
+        bandPhase[(size_t) b] = voices.publishedBandPhase (b, swirlRaw);
+    lfoPhase = voices.masterPhaseValue();
+    const float bloomNow = smoothBloom.getCurrentValue();
+    for (int b = 0; b < ondrel::numBands; ++b)
+        bloomLevel[(size_t) b] = bloom.level (b, bloomNow);
+    chorusLevel = outputStage.updateMeter (peak, n, currentSampleRate);
+}
+
+void OndrelChorusProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    ondrel::state::save (apvts, destData);
+}
+
+void OndrelChorusProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    ondrel::state::restore (apvts, data, sizeInBytes);
+}
+
+// The custom editor is not built yet: until then hosts show their generic controls.
+bool OndrelChorusProcessor::hasEditor() const
+{
+    return false;
+}
+
+juce::AudioProcessorEditor* OndrelChorusProcessor::createEditor()
+{
+    return nullptr;
+}

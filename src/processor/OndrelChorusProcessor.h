@@ -1,0 +1,108 @@
+#pragma once
+
+#include "parameters/Parameters.h"
+#include "processor/BloomEnvelope.h"
+#include "processor/ChorusVoices.h"
+#include "processor/Crossover.h"
+#include "processor/OutputStage.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_dsp/juce_dsp.h>
+
+#include <array>
+#include <atomic>
+#include <vector>
+
+/** The four-band chorus as the host sees it: buses, the block frame with its bypass
+    crossfade, and the signal path. The host drives it on its audio thread; the editor
+    reads `apvts` and the published values. */
+class OndrelChorusProcessor : public juce::AudioProcessor
+{
+public:
+    OndrelChorusProcessor();
+    ~OndrelChorusProcessor() override;
+
+    /** The seventeen parameters in host order. Any thread. */
+    static juce::AudioProcessorValueTreeState::ParameterLayout createLayout() { return ondrel::params::createLayout(); }
+
+    /** "200 Hz", "1.5 kHz": every frequency on screen and in the host reads this way. */
+    static juce::String formatHz (float hz) { return ondrel::params::formatHz (hz); }
+
+    const juce::String getName() const override;
+    void prepareToPlay (double sampleRate, int samplesPerBlock) override;
+    void releaseResources() override {}
+    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
+    void processBlockBypassed (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
+    double getTailLengthSeconds() const override { return tailSeconds; }
+    bool acceptsMidi() const override { return false; }
+    bool producesMidi() const override { return false; }
+    bool isMidiEffect() const override { return false; }
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override;
+    int getNumPrograms() override { return 1; }
+    int getCurrentProgram() override { return 0; }
+    void setCurrentProgram (int) override {}
+    const juce::String getProgramName (int) override { return {}; }
+    void changeProgramName (int, const juce::String&) override {}
+    void getStateInformation (juce::MemoryBlock& destData) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+
+    static constexpr double tailSeconds = 0.05;
+    static constexpr double bypassFadeSeconds = 0.02;
+    static constexpr double smoothingSeconds = 0.05;
+    static constexpr double bloomSmoothingSeconds = 0.1;
+
+    juce::AudioProcessorValueTreeState apvts;
+
+    // Published for the editor at the end of every chunk (audio thread writes, any reads).
+    std::array<std::atomic<float>, ondrel::numBands> bandPhase {};
+    std::atomic<float> lfoPhase { 0.0f };
+    std::atomic<float> chorusLevel { 0.0f };
+    std::array<std::atomic<float>, ondrel::numBands> bloomLevel { 1.0f, 1.0f, 1.0f, 1.0f };
+
+    /** The crossover, for tests that inspect the clamped splits. */
+    const ondrel::Crossover& getCrossover() const noexcept { return crossover; }
+    const ondrel::ChorusVoices& getVoices() const noexcept { return voices; }
+    const ondrel::BloomEnvelope& getBloom() const noexcept { return bloom; }
+
+private:
+    void runBlockFrame (juce::AudioBuffer<float>& buffer, float target);
+    void process (juce::AudioBuffer<float>& buffer);
+    void readBlockRateParameters();
+
+    // Bypass crossfade: the dry history and the crossfade position.
+    std::array<std::vector<float>, 2> dryRing;
+    juce::AudioBuffer<float> dryBuffer;
+    int maxBlock = 512;
+    int ringMask = 0;
+    int ringPos = 0;
+    float bypassMix = 1.0f;
+    float bypassTarget = 1.0f;
+    float bypassStep = 0.001f;
+    float currentSampleRate = 48000.0f;
+
+    // The signal path, one stage each, in processing order.
+    ondrel::Crossover crossover;
+    ondrel::ChorusVoices voices;
+
+    juce::SmoothedValue<float> smoothDepth, smoothWidth, smoothMix, smoothOutput, smoothSwirl, smoothLush;
+    std::array<juce::SmoothedValue<float>, ondrel::numBands> smoothAmount;
+    ondrel::OutputStage outputStage;
+    juce::SmoothedValue<float> smoothBloom;
+
+    ondrel::BloomEnvelope bloom;
+
+    // Raw parameter values, read once per chunk on the audio thread.
+    struct RawParameters
+    {
+        std::atomic<float>*rate, *depth, *spread, *swirl, *width, *lush, *mix, *output, *bloom, *bloomOn;
+        std::array<std::atomic<float>*, 3> split;
+        std::array<std::atomic<float>*, ondrel::numBands> amount;
+    } raw;
+
+    std::array<float, 3> currentSplits() const noexcept;
+    float bloomTarget() const noexcept;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OndrelChorusProcessor)
+};
