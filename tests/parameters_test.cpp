@@ -24,3 +24,128 @@ TEST (Parameters, HostSeesSeventeenInTableOrder)
     }
 }
 } // namespace
+
+namespace
+{
+using namespace ondrel::params;
+
+struct TextCase
+{
+    float value;
+    const char* text;
+};
+
+TEST (Parameters, FrequencyText)
+{
+    const TextCase cases[] = { { 200.0f, "200 Hz" },     { 173.2f, "173 Hz" },   { 999.6f, "1000 Hz" },
+                               { 1000.0f, "1 kHz" },     { 1234.0f, "1.23 kHz" }, { 1500.0f, "1.5 kHz" },
+                               { 1050.0f, "1.05 kHz" },  { 1100.0f, "1.1 kHz" },  { 4000.0f, "4 kHz" },
+                               { 9999.0f, "10 kHz" },    { 10000.0f, "10 kHz" },  { 10300.0f, "10.3 kHz" },
+                               { 12000.0f, "12 kHz" },   { 172.5f, "172 Hz" },    { 173.5f, "174 Hz" } };
+    for (const auto& c : cases)
+        EXPECT_EQ (formatHz (c.value), c.text) << c.value;
+}
+
+TEST (Parameters, PercentRateAndDecibelTexts)
+{
+    const TextCase percents[] = { { 0.5f, "50%" }, { 0.0f, "0%" }, { 1.0f, "100%" }, { 0.125f, "12%" }, { 0.135f, "14%" } };
+    for (const auto& c : percents)
+        EXPECT_EQ (percentText (c.value), c.text) << c.value;
+
+    const TextCase rates[] = { { 0.05f, "0.05 Hz" }, { 0.5f, "0.50 Hz" }, { 0.999f, "1.00 Hz" }, { 1.0f, "1.0 Hz" }, { 4.0f, "4.0 Hz" } };
+    for (const auto& c : rates)
+        EXPECT_EQ (rateText (c.value), c.text) << c.value;
+
+    const TextCase decibels[] = { { 0.0f, "0.0 dB" }, { 6.0f, "+6.0 dB" }, { -24.0f, "-24.0 dB" }, { 0.04f, "+0.0 dB" } };
+    for (const auto& c : decibels)
+        EXPECT_EQ (decibelText (c.value), c.text) << c.value;
+}
+
+TEST (Parameters, TextToValueThroughTheHostInterface)
+{
+    OndrelChorusProcessor p;
+    struct Case
+    {
+        const char* id;
+        const char* text;
+        float expected; // in the parameter's units, after the framework's clamping
+    };
+    const Case cases[] = {
+        { "depth", "50%", 0.5f },       { "depth", "50 %", 0.5f },     { "depth", "50", 0.5f },
+        { "split2", "1.5 kHz", 1500.0f }, { "split2", "1.5k", 1500.0f }, { "split2", "1.5K", 1500.0f },
+        { "split2", "800 Hz", 800.0f },  { "split2", "800", 800.0f },   { "split2", "2k", 2000.0f },
+        { "split3", "20k", 12000.0f },  { "split1", "none", 60.0f },   { "rate", "2 Hz", 2.0f },
+        { "output", "+3 dB", 3.0f },    { "bloomon", "yes", 1.0f },    { "bloomon", "off", 0.0f },
+    };
+    for (const auto& c : cases)
+    {
+        auto* param = p.apvts.getParameter (c.id);
+        const float normalised = param->getValueForText (c.text);
+        EXPECT_NEAR (param->convertFrom0to1 (normalised), c.expected, 1e-3f) << c.id << " " << c.text;
+    }
+}
+
+TEST (Parameters, RangesDefaultsAndMidTravel)
+{
+    OndrelChorusProcessor p;
+    struct Case
+    {
+        const char* id;
+        const char* name;
+        float min, max, defaultValue;
+        const char* label;
+        const char* defaultText;
+        const char* midText;
+    };
+    const Case cases[] = {
+        { "rate", "Rate", 0.05f, 4.0f, 0.5f, "Hz", "0.50 Hz", "0.70 Hz" },
+        { "depth", "Depth", 0, 1, 0.5f, "", "50%", "50%" },
+        { "spread", "Spread", 0, 1, 0.4f, "", "40%", "50%" },
+        { "swirl", "Swirl", 0, 1, 0.5f, "", "50%", "50%" },
+        { "lush", "Lush", 0, 1, 0.6f, "", "60%", "50%" },
+        { "width", "Width", 0, 1, 0.8f, "", "80%", "50%" },
+        { "mix", "Mix", 0, 1, 0.5f, "", "50%", "50%" },
+        { "output", "Output", -24, 12, 0.0f, "dB", "0.0 dB", "-6.0 dB" },
+        { "bloom", "Bloom", 0, 1, 0.5f, "", "50%", "50%" },
+        { "bloomon", "Bloom On", 0, 1, 0.0f, "", "Off", "On" },
+        { "split1", "Split Low/Body", 60, 500, 200, "", "200 Hz", "173 Hz" },
+        { "split2", "Split Body/Mids", 300, 3000, 1000, "", "1 kHz", "949 Hz" },
+        { "split3", "Split Mids/Air", 1500, 12000, 4000, "", "4 kHz", "4.24 kHz" },
+        { "amtlow", "Low Amount", 0, 1, 0.0f, "", "0%", "50%" },
+        { "amtbody", "Body Amount", 0, 1, 0.75f, "", "75%", "50%" },
+        { "amtmids", "Mids Amount", 0, 1, 1.0f, "", "100%", "50%" },
+        { "amtair", "Air Amount", 0, 1, 0.8f, "", "80%", "50%" },
+    };
+    for (const auto& c : cases)
+    {
+        auto* param = p.apvts.getParameter (c.id);
+        ASSERT_NE (param, nullptr) << c.id;
+        EXPECT_EQ (param->getName (100), c.name);
+        EXPECT_EQ (param->getLabel(), c.label) << c.id;
+        const auto& range = param->getNormalisableRange();
+        EXPECT_FLOAT_EQ (range.start, c.min) << c.id;
+        EXPECT_FLOAT_EQ (range.end, c.max) << c.id;
+        if (std::string (c.id) != "bloomon")
+        {
+            EXPECT_EQ (range.interval, 0.0f) << c.id;
+            EXPECT_FALSE (range.symmetricSkew) << c.id;
+        }
+        EXPECT_FLOAT_EQ (param->convertFrom0to1 (param->getDefaultValue()), c.defaultValue) << c.id;
+        EXPECT_EQ (param->getCurrentValueAsText(), c.defaultText) << c.id;
+        EXPECT_EQ (param->getText (0.5f, 100), c.midText) << c.id;
+    }
+
+    EXPECT_FLOAT_EQ (p.apvts.getParameter ("rate")->getNormalisableRange().skew, 0.38412177f);
+    const float splitSkews[] = { 0.5106f, 0.4861f, 0.5163f };
+    for (int k = 0; k < 3; ++k)
+        EXPECT_NEAR (p.apvts.getParameter (ParamIDs::split[(size_t) k])->getNormalisableRange().skew, splitSkews[k], 1e-4f);
+}
+
+TEST (Parameters, OutputGainFloor)
+{
+    EXPECT_EQ (outputGain (-100.0f), 0.0f);
+    EXPECT_EQ (outputGain (-120.0f), 0.0f);
+    EXPECT_FLOAT_EQ (outputGain (0.0f), 1.0f);
+    EXPECT_NEAR (outputGain (-24.0f), std::pow (10.0f, -1.2f), 1e-7f);
+}
+} // namespace

@@ -28,6 +28,10 @@ public:
     /** "200 Hz", "1.5 kHz": every frequency on screen and in the host reads this way. */
     static juce::String formatHz (float hz) { return ondrel::params::formatHz (hz); }
 
+    // Single precision only; the double-precision overloads keep the framework's default.
+    using juce::AudioProcessor::processBlock;
+    using juce::AudioProcessor::processBlockBypassed;
+
     const juce::String getName() const override;
     void prepareToPlay (double sampleRate, int samplesPerBlock) override;
     void releaseResources() override {}
