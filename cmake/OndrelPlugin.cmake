@@ -10,6 +10,9 @@ endif()
 juce_add_plugin(OndrelChorus
     PRODUCT_NAME "${ONDREL_PRODUCT_NAME}"
     COMPANY_NAME "${ONDREL_COMPANY_NAME}"
+    COMPANY_WEBSITE "https://quorrel.audio"
+    COMPANY_EMAIL "support@quorrel.audio"
+    DESCRIPTION "Four-band multiband chorus"
     BUNDLE_ID "audio.quorrel.ondrelchorus"
     VERSION "${PROJECT_VERSION}"
     PLUGIN_MANUFACTURER_CODE Qorl

@@ -1,0 +1,18 @@
+# The host tests load the built plug-ins through JUCE's own VST3 and LV2 hosting, which
+# needs the framework compiled with hosting switched on: a second JUCE library, used by
+# this test program only.
+ondrel_add_juce_library(ondrel_juce_host DEFINITIONS JUCE_PLUGINHOST_VST3=1 JUCE_PLUGINHOST_LV2=1)
+
+add_executable(host_test host_test.cpp support/TestMain.cpp)
+target_include_directories(host_test PRIVATE . "${CMAKE_BINARY_DIR}/generated")
+target_link_libraries(host_test PRIVATE ondrel_juce_host GTest::gtest ondrel_warnings)
+add_dependencies(host_test OndrelChorus_VST3 OndrelChorus_LV2)
+target_compile_definitions(host_test PRIVATE
+    ONDREL_VST3_BUNDLE="${CMAKE_BINARY_DIR}/OndrelChorus_artefacts/$<CONFIG>/VST3/${ONDREL_PRODUCT_NAME}.vst3"
+    ONDREL_LV2_BUNDLE="$<TARGET_FILE_DIR:OndrelChorus_LV2>"
+    ONDREL_LV2_URI="${ONDREL_LV2_URI}")
+gtest_discover_tests(host_test DISCOVERY_TIMEOUT 120 PROPERTIES TIMEOUT 600)
+
+# lilv, as LV2 hosts use it, must read the bundle's metadata without errors or warnings.
+add_test(NAME lv2info_reads_bundle
+    COMMAND "${CMAKE_CURRENT_SOURCE_DIR}/lv2info_check.sh" "$<TARGET_FILE_DIR:OndrelChorus_LV2>" "${ONDREL_LV2_URI}")
