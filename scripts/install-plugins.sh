@@ -11,7 +11,8 @@ mkdir -p "$HOME/.vst3" "$HOME/.lv2"
 rm -rf "$HOME/.vst3/Ondrel Chorus.vst3" "$HOME/.lv2/Ondrel Chorus.lv2"
 cp -R "$art/VST3/Ondrel Chorus.vst3" "$HOME/.vst3/"
 cp -R "$art/LV2/Ondrel Chorus.lv2" "$HOME/.lv2/"
-for f in "$root"/resources/fonts/LICENSE*; do [ -f "$f" ] && cp "$f" "$HOME/.vst3/Ondrel Chorus.vst3/" && cp "$f" "$HOME/.lv2/Ondrel Chorus.lv2/"; done
+# Licences of what the plug-in embeds (the fonts'), which the build puts beside the formats.
+for f in "$art"/LICENSE*; do [ -f "$f" ] && cp "$f" "$HOME/.vst3/Ondrel Chorus.vst3/" && cp "$f" "$HOME/.lv2/Ondrel Chorus.lv2/"; done
 
 cat <<MSG
 

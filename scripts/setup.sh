@@ -32,4 +32,14 @@ if ((${#missing[@]})); then
   $SUDO apt-get update -qq
   $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 fi
+
+# The editor's fonts: the npm package pinned in resources/fonts (never committed). Only
+# reinstalled when the installed version differs from the pin.
+fonts="$(cd "$(dirname "$0")/.." && pwd)/resources/fonts"
+pin() { node -p 'require(process.argv[1]).dependencies["@fontsource/readex-pro"]' "$fonts/package.json"; }
+have() { node -p 'require(process.argv[1]).version' "$fonts/node_modules/@fontsource/readex-pro/package.json" 2>/dev/null || true; }
+if [ "$(pin)" != "$(have)" ]; then
+  echo "setup: installing @fontsource/readex-pro $(pin) in resources/fonts"
+  (cd "$fonts" && npm ci --no-audit --no-fund --loglevel=error)
+fi
 echo "setup: dependencies present"
