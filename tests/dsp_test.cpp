@@ -1,0 +1,449 @@
+// The signal path: crossover, chorus voices, Bloom and the mix/output stage.
+#include "support/ProcessorHarness.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <complex>
+
+namespace
+{
+using namespace ondrel::test;
+using ondrel::Crossover;
+
+constexpr double fs48 = 48000.0;
+
+// Magnitude in dB of an impulse response at frequency f.
+double magnitudeDb (const std::vector<float>& h, double f, double fs)
+{
+    std::complex<double> sum;
+    for (size_t n = 0; n < h.size(); ++n)
+        sum += (double) h[n] * std::polar (1.0, -2.0 * juce::MathConstants<double>::pi * f * (double) n / fs);
+    return 20.0 * std::log10 (std::abs (sum));
+}
+
+std::vector<float> bandSumImpulseResponse (const std::array<float, 3>& splits, int length = 1 << 15)
+{
+    Crossover x;
+    x.prepare (fs48, splits);
+    std::vector<float> h ((size_t) length);
+    for (int n = 0; n < length; ++n)
+    {
+        x.step();
+        float bands[4];
+        x.split (0, n == 0 ? 1.0f : 0.0f, bands);
+        h[(size_t) n] = bands[0] + bands[1] + bands[2] + bands[3];
+    }
+    return h;
+}
+
+TEST (Crossover, BandsSumToAnAllPassForEveryOrderOfSplits)
+{
+    std::array<float, 3> splits { 200.0f, 1000.0f, 4000.0f };
+    std::sort (splits.begin(), splits.end());
+    do
+    {
+        const auto h = bandSumImpulseResponse (splits);
+        double worst = 0.0;
+        for (double f = 20.0; f <= 20000.0; f *= 1.05)
+            worst = std::max (worst, std::abs (magnitudeDb (h, f, fs48)));
+        EXPECT_LT (worst, 0.01) << splits[0] << " " << splits[1] << " " << splits[2];
+    } while (std::next_permutation (splits.begin(), splits.end()));
+}
+
+TEST (Crossover, ClampingKeepsSplitsOrderedAndInRange)
+{
+    struct Case
+    {
+        std::array<float, 3> in;
+        float fs;
+        std::array<float, 3> out;
+    };
+    const Case cases[] = {
+        { { 200, 1000, 4000 }, 44100, { 200, 1000, 4000 } },
+        { { 500, 300, 1500 }, 44100, { 500, 750, 1500 } },
+        { { 200, 3000, 1500 }, 44100, { 200, 3000, 4500 } },
+        { { 200, 1000, 12000 }, 22050, { 200, 1000, 9922.5f } },
+        { { 10, 12, 14 }, 48000, { 20, 30, 45 } },
+    };
+    for (const auto& c : cases)
+    {
+        const auto f = Crossover::clampSplits (c.in, c.fs);
+        for (size_t k = 0; k < 3; ++k)
+            EXPECT_FLOAT_EQ (f[k], c.out[k]) << c.in[0] << " " << c.in[1] << " " << c.in[2] << " @" << c.fs;
+    }
+}
+
+TEST (Crossover, SplitGlidesSnapsAndStops)
+{
+    Crossover x;
+    x.prepare (fs48, { 200, 1000, 4000 });
+    EXPECT_EQ (x.cutoffs()[0], 200.0f);
+    x.setTargets ({ 500, 1000, 4000 });
+
+    int samples = 0;
+    float previous = 200.0f;
+    while (x.cutoffs()[0] != 500.0f && samples < 48000)
+    {
+        x.step();
+        ++samples;
+        const float now = x.cutoffs()[0];
+        if (samples % 16 != 0)
+        {
+            ASSERT_EQ (now, previous) << "cutoffs move only every 16th sample";
+        }
+        ASSERT_GE (now, previous);
+        previous = now;
+    }
+    EXPECT_EQ (x.cutoffs()[0], 500.0f);
+    EXPECT_LT (samples, 48000 / 2) << "a 30 ms glide settles well within half a second";
+    EXPECT_GT (samples, 16 * 10);
+
+    const int updates = x.cutoffUpdates();
+    for (int i = 0; i < 4800; ++i)
+        x.step();
+    EXPECT_EQ (x.cutoffUpdates(), updates);
+}
+
+TEST (Crossover, PreparedSplitsStartWithoutGlide)
+{
+    OndrelChorusProcessor p;
+    setParam (p, "split1", 400.0f);
+    p.prepareToPlay (44100, 64);
+    EXPECT_FLOAT_EQ (p.getCrossover().cutoffs()[0], 400.0f);
+    EXPECT_EQ (p.getCrossover().cutoffUpdates(), 1);
+}
+
+// With depth and lush at 0 every voice sits at 14 ms: each band becomes a plain delay of
+// its crossover band. Reference bands come from a separate crossover fed the same input.
+TEST (Voices, DepthAndLushZeroGiveA14msDelayPerBand)
+{
+    const int n = 4000;
+    const int delay = 672; // 14 ms at 48 kHz
+    const auto input = noise (1, n);
+
+    for (int band = 0; band < 4; ++band)
+    {
+        OndrelChorusProcessor p;
+        setLayout (p, 1, 1);
+        setParam (p, "depth", 0.0f);
+        setParam (p, "lush", 0.0f);
+        setParam (p, "mix", 1.0f);
+        for (int b = 0; b < 4; ++b)
+            setParam (p, ParamIDs::amount[(size_t) b], b == band ? 0.6f : 0.0f);
+        p.prepareToPlay (fs48, 512);
+        const auto out = render (p, input, 512);
+
+        Crossover x;
+        x.prepare (fs48, { 200, 1000, 4000 });
+        std::vector<float> reference ((size_t) n);
+        for (int i = 0; i < n; ++i)
+        {
+            x.step();
+            float bands[4];
+            x.split (0, input.getSample (0, i), bands);
+            reference[(size_t) i] = bands[band];
+        }
+
+        float worst = 0.0f;
+        for (int i = 0; i < n; ++i)
+        {
+            const float delayed = i >= delay ? reference[(size_t) (i - delay)] : 0.0f;
+            const float expected = 0.75f * 0.6f * delayed + 0.7f * input.getSample (0, i);
+            worst = std::max (worst, std::abs (out.getSample (0, i) - expected));
+        }
+        EXPECT_LT (worst, 1e-6f) << ondrel::voicings[(size_t) band].name;
+    }
+}
+
+TEST (Voices, AllAmountsZeroGiveNoChorusAndFreezeTheDrifts)
+{
+    OndrelChorusProcessor p;
+    setParam (p, "mix", 1.0f);
+    for (auto* id : ParamIDs::amount)
+        setParam (p, id, 0.0f);
+    p.prepareToPlay (fs48, 512);
+    const auto input = noise (2, 4096);
+    const auto out = render (p, input, 512);
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < 4096; ++i)
+            ASSERT_EQ (out.getSample (ch, i), 0.7f * input.getSample (ch, i));
+    EXPECT_EQ (p.chorusLevel.load(), 0.0f);
+    for (int b = 0; b < 4; ++b)
+        for (int ch = 0; ch < 2; ++ch)
+            for (int v = 0; v < 4; ++v)
+            {
+                const auto& d = p.getVoices().drift (b, ch, v);
+                ASSERT_EQ (d.countdown, 0);
+                ASSERT_EQ (d.current, 0.0f);
+            }
+}
+
+TEST (Voices, BandRatesFollowRateAndSpread)
+{
+    OndrelChorusProcessor p;
+    setParam (p, "rate", 0.5f);
+    setParam (p, "spread", 0.4f);
+    p.prepareToPlay (fs48, 64);
+    auto input = noise (2, 64);
+    render (p, input, 64);
+    const float expected[] = { 0.287f, 0.376f, 0.5f, 0.728f };
+    for (int b = 0; b < 4; ++b)
+        EXPECT_NEAR (p.getVoices().bandRateHz (b), expected[b], 0.0015f) << b;
+}
+
+TEST (Voices, LineSizesAndLongestDelay)
+{
+    struct Case
+    {
+        float fs;
+        int size;
+        float maxDelay;
+    };
+    const Case cases[] = { { 44100, 2048, 1760 }, { 48000, 2048, 1916 }, { 96000, 4096, 3836 }, { 192000, 8192, 7676 } };
+    for (const auto& c : cases)
+    {
+        ondrel::ChorusVoices v;
+        v.prepare (c.fs);
+        EXPECT_EQ (v.lineSize(), c.size) << c.fs;
+        EXPECT_EQ (v.maxDelaySamples(), c.maxDelay) << c.fs;
+    }
+}
+
+TEST (Voices, InstancesAreDeterministic)
+{
+    const auto input = noise (2, 24000);
+    OndrelChorusProcessor a, b;
+    for (auto* p : { &a, &b })
+    {
+        setParam (*p, "lush", 1.0f);
+        setParam (*p, "bloomon", 1.0f);
+        setParam (*p, "amtlow", 1.0f);
+        p->prepareToPlay (fs48, 512);
+    }
+    const auto outA = render (a, input, 512);
+    const auto outB = render (b, input, 333);
+    EXPECT_TRUE (identical (outA, outB));
+
+    // Preparing again starts the same movement over.
+    a.prepareToPlay (fs48, 512);
+    EXPECT_TRUE (identical (render (a, input, 512), outA));
+}
+
+TEST (Voices, SwirlStaggersLockstepBandsByQuarterCycles)
+{
+    OndrelChorusProcessor p;
+    setParam (p, "swirl", 1.0f);
+    setParam (p, "spread", 0.0f);
+    p.prepareToPlay (fs48, 512);
+    auto input = noise (2, 10000);
+    render (p, input, 512);
+    const float base = p.bandPhase[0].load();
+    EXPECT_GT (base, 0.0f);
+    for (int b = 1; b < 4; ++b)
+    {
+        float offset = base - p.bandPhase[(size_t) b].load();
+        offset -= std::floor (offset);
+        EXPECT_NEAR (offset, 0.25f * (float) b, 1e-5f) << b;
+    }
+}
+
+TEST (Voices, LowChorusIsMonoAndIdenticalOnBothChannels)
+{
+    OndrelChorusProcessor p;
+    setParam (p, "mix", 1.0f);
+    setParam (p, "width", 1.0f);
+    setParam (p, "lush", 1.0f);
+    for (int b = 0; b < 4; ++b)
+        setParam (p, ParamIDs::amount[(size_t) b], b == 0 ? 1.0f : 0.0f);
+    p.prepareToPlay (fs48, 512);
+    const auto input = noise (2, 8000); // different left and right
+    const auto out = render (p, input, 512);
+    float worst = 0.0f, energy = 0.0f;
+    for (int i = 0; i < 8000; ++i)
+    {
+        const float wetL = out.getSample (0, i) - 0.7f * input.getSample (0, i);
+        const float wetR = out.getSample (1, i) - 0.7f * input.getSample (1, i);
+        worst = std::max (worst, std::abs (wetL - wetR));
+        energy += wetL * wetL;
+    }
+    EXPECT_LT (worst, 1e-6f);
+    EXPECT_GT (energy, 0.1f);
+}
+
+TEST (Bloom, OffLeavesTheChorusUntouched)
+{
+    // Off, the Bloom strength must not matter at all, whatever the input does.
+    const auto input = noise (2, 24000, 0.8f);
+    juce::AudioBuffer<float> bursts (input);
+    for (int i = 0; i < 24000; ++i)
+        if ((i / 2400) % 2 == 0)
+            for (int ch = 0; ch < 2; ++ch)
+                bursts.setSample (ch, i, 0.01f * bursts.getSample (ch, i));
+
+    OndrelChorusProcessor a, b;
+    setParam (a, "bloom", 0.0f);
+    setParam (b, "bloom", 1.0f);
+    a.prepareToPlay (fs48, 512);
+    b.prepareToPlay (fs48, 512);
+    EXPECT_TRUE (identical (render (a, bursts, 512), render (b, bursts, 512)));
+    for (auto& level : b.bloomLevel)
+        EXPECT_EQ (level.load(), 1.0f);
+
+    ondrel::BloomEnvelope e;
+    e.prepare (48000);
+    for (int i = 0; i < 4800; ++i)
+        e.step (i < 2400 ? 0.001f : 1.0f);
+    for (int band = 0; band < 4; ++band)
+    {
+        EXPECT_LT (e.envelope (band), 0.5f);
+        EXPECT_EQ (e.gainFactor (band, 0.0f), 1.0f);
+        EXPECT_EQ (e.depthFactor (band, 0.0f), 1.0f);
+        EXPECT_EQ (e.level (band, 0.0f), 1.0f);
+    }
+}
+
+TEST (Bloom, ConstantLevelsNeverCountAsAttacks)
+{
+    for (float level : { 1e-4f, 0.01f, 0.3f, 1.0f })
+        for (float hz : { 0.0f, 110.0f, 1000.0f })
+        {
+            // The onset from silence is an attack; once the envelopes have settled the
+            // level holds and nothing pulls them down again.
+            ondrel::BloomEnvelope e;
+            e.prepare (48000);
+            const int settled = 15 * 48000, end = 20 * 48000;
+            bool neverPulled = true;
+            float previous = 0.0f;
+            for (int i = 0; i < end; ++i)
+            {
+                e.step (hz == 0.0f ? level : level * std::sin (6.2831853f * hz * (float) i / 48000.0f));
+                if (i > settled)
+                    neverPulled = neverPulled && e.envelope (0) >= previous;
+                previous = e.envelope (0);
+            }
+            EXPECT_TRUE (neverPulled) << level << " " << hz;
+            // In single precision the slow swell stalls a hair below 1 (at 48 kHz the
+            // 1.4 s step is below half an ulp there); 0.998 is -0.009 dB at full Bloom.
+            for (int b = 0; b < 4; ++b)
+                EXPECT_GT (e.envelope (b), 0.997f) << level << " " << hz;
+        }
+
+    ondrel::BloomEnvelope silent;
+    silent.prepare (48000);
+    for (int i = 0; i < 48000; ++i)
+        silent.step (0.0f);
+    EXPECT_EQ (silent.envelope (3), 1.0f);
+}
+
+TEST (Bloom, AttackPullsBackAndAirSwellsInFirst)
+{
+    ondrel::BloomEnvelope e;
+    e.prepare (48000);
+    for (int i = 0; i < 48000; ++i)
+        e.step (0.05f * std::sin (6.2831853f * 220.0f * (float) i / 48000.0f));
+
+    // +20 dB, then held.
+    std::array<int, 4> recovered { -1, -1, -1, -1 };
+    std::array<float, 4> lowest { 1, 1, 1, 1 };
+    for (int i = 0; i < 5 * 48000; ++i)
+    {
+        e.step (0.5f * std::sin (6.2831853f * 220.0f * (float) (i + 48000) / 48000.0f));
+        for (int b = 0; b < 4; ++b)
+        {
+            if (i < 2400) // first 50 ms
+                lowest[(size_t) b] = std::min (lowest[(size_t) b], e.envelope (b));
+            if (i > 2400 && recovered[(size_t) b] < 0 && e.envelope (b) > 0.9f)
+                recovered[(size_t) b] = i;
+        }
+    }
+    for (int b = 0; b < 4; ++b)
+    {
+        EXPECT_LT (lowest[(size_t) b], 0.5f) << b;
+        EXPECT_GT (recovered[(size_t) b], 0) << b;
+    }
+    EXPECT_LT (recovered[3], recovered[2]);
+    EXPECT_LT (recovered[2], recovered[1]);
+    EXPECT_LT (recovered[1], recovered[0]);
+}
+
+TEST (Bloom, PublishedLevelsFollowTheEnvelopesWhenOn)
+{
+    OndrelChorusProcessor p;
+    setParam (p, "bloomon", 1.0f);
+    setParam (p, "bloom", 1.0f);
+    p.prepareToPlay (fs48, 512);
+    juce::AudioBuffer<float> quiet (2, 48000), loud (2, 1024);
+    quiet.clear();
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < 1024; ++i)
+            loud.setSample (ch, i, 0.8f * std::sin (0.1f * (float) i));
+    render (p, quiet, 512);
+    for (auto& level : p.bloomLevel)
+        EXPECT_EQ (level.load(), 1.0f);
+    render (p, loud, 512);
+    for (auto& level : p.bloomLevel)
+        EXPECT_LT (level.load(), 0.6f);
+}
+
+TEST (MixOutput, MixZeroAtUnityIsBitExactPassThrough)
+{
+    OndrelChorusProcessor p;
+    setParam (p, "mix", 0.0f);
+    setParam (p, "lush", 1.0f);
+    setParam (p, "amtlow", 1.0f);
+    p.prepareToPlay (fs48, 512);
+    const auto input = noise (2, 8192, 0.9f);
+    EXPECT_TRUE (identical (render (p, input, 512), input));
+}
+
+TEST (MixOutput, MixLaw)
+{
+    EXPECT_EQ (ondrel::OutputStage::wetGain (0.0f), 0.0f);
+    EXPECT_EQ (ondrel::OutputStage::wetGain (0.25f), 0.375f);
+    EXPECT_EQ (ondrel::OutputStage::wetGain (0.5f), 0.75f);
+    EXPECT_EQ (ondrel::OutputStage::wetGain (1.0f), 0.75f);
+    EXPECT_EQ (ondrel::OutputStage::dryGain (0.5f), 1.0f);
+    EXPECT_FLOAT_EQ (ondrel::OutputStage::dryGain (1.0f), 0.7f);
+    EXPECT_FLOAT_EQ (ondrel::OutputStage::dryGain (0.75f), 0.85f);
+
+    // Mix 0.5 keeps the dry at unity: with no chorus the output is the input.
+    OndrelChorusProcessor p;
+    setParam (p, "mix", 0.5f);
+    for (auto* id : ParamIDs::amount)
+        setParam (p, id, 0.0f);
+    p.prepareToPlay (fs48, 512);
+    const auto input = noise (2, 2048);
+    EXPECT_TRUE (identical (render (p, input, 512), input));
+}
+
+TEST (MixOutput, OutputGainRampsLinearlyOver50ms)
+{
+    OndrelChorusProcessor p;
+    setParam (p, "mix", 0.0f);
+    p.prepareToPlay (fs48, 512);
+    setParam (p, "output", -24.0f);
+    juce::AudioBuffer<float> ones (2, 4800);
+    for (int ch = 0; ch < 2; ++ch)
+        juce::FloatVectorOperations::fill (ones.getWritePointer (ch), 1.0f, 4800);
+    const auto out = render (p, ones, 512);
+    const float target = std::pow (10.0f, -1.2f);
+    for (int i = 0; i < 2400; ++i)
+        ASSERT_NEAR (out.getSample (0, i), 1.0f + (target - 1.0f) * (float) (i + 1) / 2400.0f, 1e-4f) << i;
+    for (int i = 2400; i < 4800; ++i)
+        ASSERT_FLOAT_EQ (out.getSample (1, i), target);
+}
+
+TEST (MixOutput, MeterRisesFastAndFallsSlowly)
+{
+    ondrel::OutputStage stage;
+    const float fs = 48000.0f;
+    // One 10 ms chunk at full level: 1 - e^(-10/30).
+    EXPECT_NEAR (stage.updateMeter (0.5f, 480, fs), 1.0f - std::exp (-1.0f / 3.0f), 1e-6f);
+    for (int i = 0; i < 100; ++i)
+        stage.updateMeter (0.7f, 480, fs);
+    EXPECT_NEAR (stage.chorusLevelState, 1.0f, 1e-6f);
+    // Silence: falls with 300 ms per chunk.
+    EXPECT_NEAR (stage.updateMeter (0.0f, 480, fs), std::exp (-1.0f / 30.0f), 2e-6f);
+}
+} // namespace
