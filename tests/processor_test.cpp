@@ -198,3 +198,35 @@ TEST (BlockFrame, ChannelsBeyondTwoAreSilenced)
             ASSERT_EQ (out.getSample (ch, i), 0.0f);
 }
 } // namespace
+
+namespace
+{
+// A misbehaving host or upstream plug-in may hand us NaN or Inf. The plug-in passes
+// them on while they last but must not stay poisoned: once the input is finite again,
+// so is the output, well within one tail length.
+TEST (BlockFrame, RecoversFromNonFiniteInput)
+{
+    for (float bad : { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                       -std::numeric_limits<float>::infinity() })
+        for (int block : { 64, 512, 4096 })
+        {
+            OndrelChorusProcessor p;
+            setParam (p, "bloomon", 1.0f);
+            setParam (p, "amtlow", 1.0f);
+            p.prepareToPlay (48000, block);
+            auto input = noise (2, 48000);
+            for (int i = 10000; i < 10300; ++i)
+                input.setSample (i % 2, i, bad);
+            const auto out = render (p, input, block);
+
+            const int tail = (int) (p.getTailLengthSeconds() * 48000.0);
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 10300 + tail; i < 48000; ++i)
+                    ASSERT_TRUE (std::isfinite (out.getSample (ch, i))) << bad << " block " << block << " at " << i;
+            EXPECT_GT (p.chorusLevel.load(), 0.0f);
+            EXPECT_TRUE (std::isfinite (p.chorusLevel.load()));
+            for (auto& level : p.bloomLevel)
+                EXPECT_TRUE (std::isfinite (level.load()));
+        }
+}
+} // namespace

@@ -5,6 +5,11 @@
 
 namespace
 {
+inline float finiteOrZero (float x) noexcept
+{
+    return std::isfinite (x) ? x : 0.0f;
+}
+
 int smallestPowerOfTwoAbove (int n)
 {
     int size = 1;
@@ -240,12 +245,16 @@ void OndrelChorusProcessor::process (juce::AudioBuffer<float>& buffer)
         const float gain = smoothOutput.getNextValue();
         const float bloomAmount = smoothBloom.getNextValue();
 
+        // A NaN or Inf from upstream would live on for ever in the filter, delay and
+        // envelope states; the chorus hears silence instead, while the dry path passes
+        // the sample on as it came.
         const float dry[2] = { io[0][i], io[1][i] };
-        bloom.step (nch >= 2 ? 0.5f * (dry[0] + dry[1]) : dry[0]);
+        const float in[2] = { finiteOrZero (dry[0]), finiteOrZero (dry[1]) };
+        bloom.step (nch >= 2 ? 0.5f * (in[0] + in[1]) : in[0]);
 
         float bands[2][ondrel::numBands];
         for (int ch = 0; ch < nch; ++ch)
-            crossover.split (ch, dry[ch], bands[ch]);
+            crossover.split (ch, in[ch], bands[ch]);
         if (nch > 1)
         {
             const float low = 0.5f * (bands[0][0] + bands[1][0]);
