@@ -1,0 +1,262 @@
+#include "render/CommandLine.h"
+
+#include "ondrel/BuildInfo.h"
+#include "render/ParameterValues.h"
+
+#include <array>
+
+namespace ondrel::render
+{
+namespace
+{
+    constexpr std::array<int, 3> bitDepths{16, 24, 32};
+
+    juce::File fileFrom (const juce::String& arg)
+    {
+        return juce::File::getCurrentWorkingDirectory().getChildFile (arg);
+    }
+
+    // `id=value`: a word of letters, digits or underscores before the first '='. A file
+    // whose name looks like that goes after "--".
+    bool isSetting (const juce::String& arg)
+    {
+        const int equals = arg.indexOfChar ('=');
+        return equals > 0 && arg.substring (0, equals).containsOnly (
+                                 "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_");
+    }
+
+    juce::Result readNumber (const juce::String& option, const juce::String& text, double min, double max,
+                             double& result)
+    {
+        const auto number = parsePlainNumber (text);
+        if (!number || *number < min || *number > max)
+            return juce::Result::fail (option + " needs a number of seconds from " + juce::String (min) + " to " +
+                                       juce::String (max) + ", not '" + text + "'");
+        result = *number;
+        return juce::Result::ok();
+    }
+
+    juce::Result readWholeNumber (const juce::String& option, const juce::String& text, int min, int max, int& result)
+    {
+        const auto number = parsePlainNumber (text);
+        if (!number || *number != std::floor (*number) || *number < min || *number > max)
+            return juce::Result::fail (option + " needs a whole number from " + juce::String (min) + " to " +
+                                       juce::String (max) + ", not '" + text + "'");
+        result = (int)*number;
+        return juce::Result::ok();
+    }
+} // namespace
+
+juce::Result parseCommandLine (const juce::StringArray& args, Options& options)
+{
+    juce::StringArray positional;
+    bool help = false, listParams = false, generate = false, filesOnly = false;
+
+    for (int i = 0; i < args.size(); ++i)
+    {
+        const auto& arg = args[i];
+
+        if (filesOnly)
+        {
+            positional.add (arg);
+            continue;
+        }
+        if (arg == "--")
+        {
+            filesOnly = true;
+            continue;
+        }
+        if (arg == "-h")
+        {
+            help = true;
+            continue;
+        }
+        if (!arg.startsWith ("--"))
+        {
+            if (arg.startsWith ("-") && arg.length() > 1)
+                return juce::Result::fail ("unknown option '" + arg + "' (see --help)");
+            if (isSetting (arg))
+                options.settings.push_back (
+                    {arg.upToFirstOccurrenceOf ("=", false, false), arg.fromFirstOccurrenceOf ("=", false, false)});
+            else
+                positional.add (arg);
+            continue;
+        }
+
+        // --name, --name VALUE or --name=VALUE.
+        const auto name = arg.upToFirstOccurrenceOf ("=", false, false);
+        const bool hasInlineValue = arg.containsChar ('=');
+        const auto flag = [&] (bool& target)
+        {
+            if (hasInlineValue)
+                return juce::Result::fail (name + " takes no value");
+            target = true;
+            return juce::Result::ok();
+        };
+        juce::String value;
+        const auto takeValue = [&]
+        {
+            if (hasInlineValue)
+                value = arg.fromFirstOccurrenceOf ("=", false, false);
+            else if (i + 1 < args.size())
+                value = args[++i];
+            else
+                return juce::Result::fail (name + " needs a value (see --help)");
+            return juce::Result::ok();
+        };
+
+        juce::Result result = juce::Result::ok();
+        if (name == "--help")
+            result = flag (help);
+        else if (name == "--list-params")
+            result = flag (listParams);
+        else if (name == "--mono")
+            result = flag (options.monoOutput);
+        else if (name == "--state" || name == "--save-state")
+        {
+            result = takeValue();
+            if (result.wasOk())
+            {
+                if (value.isEmpty())
+                    return juce::Result::fail (name + " needs a file name");
+                (name == "--state" ? options.stateIn : options.stateOut) = fileFrom (value);
+            }
+        }
+        else if (name == "--block")
+        {
+            result = takeValue();
+            if (result.wasOk())
+                result = readWholeNumber (name, value, 1, maxBlockSize, options.blockSize);
+        }
+        else if (name == "--bits")
+        {
+            result = takeValue();
+            if (result.wasOk())
+            {
+                const auto number = parsePlainNumber (value);
+                if (!number || std::find (bitDepths.begin(), bitDepths.end(), *number) == bitDepths.end())
+                    return juce::Result::fail ("--bits needs 16, 24 or 32, not '" + value + "'");
+                options.bitDepth = (int)*number;
+            }
+        }
+        else if (name == "--tail")
+        {
+            result = takeValue();
+            if (result.wasOk())
+                result = readNumber (name, value, 0.0, maxTailSeconds, options.tailSeconds);
+        }
+        else if (name == "--bypass-at")
+        {
+            result = takeValue();
+            double seconds = 0.0;
+            if (result.wasOk())
+                result = readNumber (name, value, 0.0, maxPositionSeconds, seconds);
+            if (result.wasOk())
+                options.bypassAtSeconds = seconds;
+        }
+        else if (name == "--generate")
+        {
+            generate = true;
+            result = takeValue();
+            if (result.wasOk())
+                result = readNumber (name, value, 0.0, maxGenerateSeconds, options.generateSeconds);
+            if (result.wasOk() && options.generateSeconds <= 0.0)
+                return juce::Result::fail ("--generate needs a length above 0 seconds");
+        }
+        else
+            return juce::Result::fail ("unknown option '" + name + "' (see --help)");
+
+        if (result.failed())
+            return result;
+    }
+
+    if (help)
+    {
+        options.action = Action::help;
+        return juce::Result::ok();
+    }
+    if (listParams)
+    {
+        options.action = Action::listParams;
+        return juce::Result::ok();
+    }
+
+    if (generate)
+    {
+        if (!options.settings.empty() || options.stateIn != juce::File() || options.stateOut != juce::File())
+            return juce::Result::fail ("--generate writes the dry test signal: it takes no parameters or state");
+        if (positional.size() != 1)
+            return juce::Result::fail ("--generate needs exactly one OUTPUT file");
+        options.action = Action::generate;
+        options.output = fileFrom (positional[0]);
+        return juce::Result::ok();
+    }
+
+    if (positional.isEmpty() && options.stateOut != juce::File())
+    {
+        options.action = Action::saveState;
+        return juce::Result::ok();
+    }
+    if (positional.size() > 2)
+        return juce::Result::fail ("unexpected argument '" + positional[2] + "' (see --help)");
+    if (positional.size() < 2)
+        return juce::Result::fail ("expected INPUT and OUTPUT files (see --help)");
+
+    options.action = Action::render;
+    options.input = fileFrom (positional[0]);
+    options.output = fileFrom (positional[1]);
+    return juce::Result::ok();
+}
+
+juce::String helpText()
+{
+    return juce::String ("ondrel-render ") + build::version + ": renders audio files through " + build::productName +
+           ", the same processor the plug-in runs.\n"
+           R"(
+Usage:
+  ondrel-render [options] INPUT OUTPUT [ID=VALUE ...]
+  ondrel-render [--state FILE] [ID=VALUE ...] --save-state FILE
+  ondrel-render --generate SECONDS [--bits N] OUTPUT
+  ondrel-render --list-params
+  ondrel-render --help
+
+INPUT is a WAV, AIFF, FLAC or Ogg Vorbis file, mono or stereo. OUTPUT is a .wav file
+(32-bit float unless --bits says otherwise) or a .flac file (24-bit unless --bits 16),
+at the input's sample rate, stereo (or mono with --mono). OUTPUT appears only when the
+whole render succeeded; an existing file is replaced.
+
+Parameters: ID=VALUE, applied in order after --state. --list-params shows the IDs,
+ranges and defaults.
+  A plain number is in the parameter's own units and must lie inside its range:
+  a fraction from 0 to 1 for the percentage parameters, Hz for rate and the splits,
+  dB for output, 0 or 1 for bloomon.
+  Anything else is value text, read by the parameter's own text parser as a host's
+  text field reads it and clamped into the range: 70%, "1.5 kHz", 1.5k, -3dB, "2 Hz",
+  on, off. Value text starts with a number (bloomon also takes on/off, yes/no,
+  true/false).
+  Examples: depth=0.7 depth=70% split2="1.5 kHz" output=-3dB bloomon=on
+
+Options:
+  --state FILE         start from a saved state, as the plug-in stores it in a project
+                       or preset
+  --save-state FILE    write the resulting settings as a saved state the plug-in loads
+  --block N            process in blocks of N samples (default 512)
+  --tail SECONDS       keep rendering this long after the input ends so the chorus
+                       rings out (default 0: the output is as long as the input)
+  --bypass-at SECONDS  engage the plug-in's bypass from this time on: the output fades
+                       to the dry input over 20 ms
+  --mono               mono output through the plug-in's mono layout (a stereo input
+                       is mixed to mono first)
+  --bits N             16 or 24 (integer PCM), or 32 (floating point, WAV only)
+  --generate SECONDS   write a test signal instead of rendering: a plucked synthesiser
+                       arpeggio, mono, 48 kHz
+  --list-params        list the parameters
+  --help               show this text
+  --                   everything after this is a file name (for names with '=')
+
+A progress bar appears on stderr for inputs longer than 5 seconds when stderr is a
+terminal. An error prints one line on stderr and exits with status 1 (2 for a mistake
+on the command line), leaving no output file behind.
+)";
+}
+} // namespace ondrel::render

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <optional>
+#include <vector>
+
+namespace ondrel::render
+{
+inline constexpr int defaultBlockSize = 512;
+inline constexpr int maxBlockSize = 1 << 16;
+inline constexpr double maxTailSeconds = 3600.0;
+inline constexpr double maxPositionSeconds = 24.0 * 3600.0;
+inline constexpr double maxGenerateSeconds = 600.0;
+
+// Exit statuses: a mistake on the command line, or anything that went wrong after it.
+inline constexpr int exitUsage = 2;
+inline constexpr int exitFailure = 1;
+
+/** One `id=value` argument, as typed. */
+struct ParameterSetting
+{
+    juce::String id, text;
+};
+
+enum class Action
+{
+    render,    // INPUT OUTPUT: the main job
+    saveState, // no audio: settings (and --state) straight into --save-state
+    generate,  // write the test signal
+    listParams,
+    help
+};
+
+struct Options
+{
+    Action action = Action::render;
+    juce::File input, output;
+    std::vector<ParameterSetting> settings;
+    juce::File stateIn, stateOut;
+    int blockSize = defaultBlockSize;
+    double tailSeconds = 0.0;
+    std::optional<double> bypassAtSeconds;
+    int bitDepth = 0; // 0: the output format's default
+    bool monoOutput = false;
+    double generateSeconds = 0.0;
+};
+
+/** Reads the arguments (without the program name) into `options`. Relative paths are
+    taken from the current directory. Fails with a one-line message on a usage mistake;
+    parameter IDs and values are checked later, against the processor. */
+juce::Result parseCommandLine (const juce::StringArray& args, Options& options);
+
+/** The whole --help text. */
+juce::String helpText();
+} // namespace ondrel::render

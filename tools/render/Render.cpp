@@ -1,0 +1,476 @@
+#include "render/Render.h"
+
+#include "render/ParameterValues.h"
+#include "render/TestSignal.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <array>
+#include <csignal>
+#include <cstring>
+#include <optional>
+#include <ostream>
+#include <unistd.h>
+
+namespace ondrel::render
+{
+namespace
+{
+    constexpr int wavDefaultBits = 32; // floating point: nothing is lost or clipped
+    constexpr int flacDefaultBits = 24;
+    constexpr int flacQuality = 5; // libFLAC's default compression level
+    constexpr const char* toolName = "ondrel-render";
+
+    juce::String quoted (const juce::File& file) { return "'" + file.getFullPathName() + "'"; }
+
+    // The final rename would replace an empty folder with the file.
+    juce::Result checkNotAFolder (const juce::File& target)
+    {
+        if (target.isDirectory())
+            return juce::Result::fail ("cannot write " + quoted (target) + ": it is a folder");
+        return juce::Result::ok();
+    }
+
+    //==============================================================================
+    // Files written under a temporary name are removed if the process is interrupted
+    // before they are moved into place. The handler may only unlink, so the names wait
+    // in fixed buffers.
+    constexpr size_t maxPendingFiles = 4;
+    constexpr size_t maxPathBytes = 4096;
+    std::array<std::array<char, maxPathBytes>, maxPendingFiles> pendingPaths{};
+    std::array<volatile std::sig_atomic_t, maxPendingFiles> pendingInUse{};
+
+    void removePendingFilesAndExit (int signalNumber)
+    {
+        for (size_t i = 0; i < maxPendingFiles; ++i)
+            if (pendingInUse[i] != 0)
+                ::unlink (pendingPaths[i].data());
+        std::signal (signalNumber, SIG_DFL);
+        std::raise (signalNumber);
+    }
+
+    /** A file written beside its target under a hidden temporary name and moved into place
+        by commit(): readers never see half a file, and a failed run leaves nothing. */
+    class PendingFile
+    {
+    public:
+        explicit PendingFile (const juce::File& targetFile) : temporary (targetFile, juce::TemporaryFile::useHiddenFile)
+        {
+            static const bool handlersInstalled = []
+            {
+                for (int s : {SIGINT, SIGTERM, SIGHUP})
+                    std::signal (s, removePendingFilesAndExit);
+                return true;
+            }();
+            juce::ignoreUnused (handlersInstalled);
+
+            const auto path = temporary.getFile().getFullPathName();
+            for (slot = 0; slot < maxPendingFiles; ++slot)
+                if (pendingInUse[slot] == 0 && (size_t)path.getNumBytesAsUTF8() < maxPathBytes)
+                {
+                    path.copyToUTF8 (pendingPaths[slot].data(), maxPathBytes);
+                    pendingInUse[slot] = 1;
+                    break;
+                }
+        }
+
+        ~PendingFile()
+        {
+            if (slot < maxPendingFiles)
+                pendingInUse[slot] = 0;
+        }
+
+        const juce::File& file() const { return temporary.getFile(); }
+
+        juce::Result commit()
+        {
+            if (!temporary.overwriteTargetFileWithTemporary())
+                return juce::Result::fail ("cannot write " + quoted (temporary.getTargetFile()));
+            return juce::Result::ok();
+        }
+
+    private:
+        juce::TemporaryFile temporary;
+        size_t slot = maxPendingFiles;
+    };
+
+    //==============================================================================
+    /** A file stream that remembers whether anything failed, including the final flush
+        the audio writer triggers when it closes the file (a full disk shows up there). */
+    class CheckedFileStream : public juce::OutputStream
+    {
+    public:
+        CheckedFileStream (std::unique_ptr<juce::FileOutputStream> streamToUse, bool& failedFlag)
+            : stream (std::move (streamToUse)), failed (failedFlag)
+        {
+        }
+
+        ~CheckedFileStream() override { flush(); }
+
+        void flush() override
+        {
+            stream->flush();
+            check (true);
+        }
+        bool setPosition (juce::int64 position) override { return check (stream->setPosition (position)); }
+        juce::int64 getPosition() override { return stream->getPosition(); }
+        bool write (const void* data, size_t numBytes) override { return check (stream->write (data, numBytes)); }
+
+    private:
+        bool check (bool ok)
+        {
+            if (!ok || stream->getStatus().failed())
+                failed = true;
+            return ok;
+        }
+
+        std::unique_ptr<juce::FileOutputStream> stream;
+        bool& failed;
+    };
+
+    /** An audio file being written: WAV or FLAC by the target's extension. */
+    class AudioFileOut
+    {
+    public:
+        juce::Result open (const juce::File& target, const juce::File& destination, int requestedBits,
+                           double sampleRate, int numChannels)
+        {
+            if (auto result = checkNotAFolder (target); result.failed())
+                return result;
+
+            const auto extension = target.getFileExtension().toLowerCase();
+            int bits = requestedBits;
+            if (extension == ".wav")
+            {
+                format = std::make_unique<juce::WavAudioFormat>();
+                bits = bits == 0 ? wavDefaultBits : bits;
+            }
+            else if (extension == ".flac")
+            {
+                format = std::make_unique<juce::FlacAudioFormat>();
+                bits = bits == 0 ? flacDefaultBits : bits;
+            }
+            else
+                return juce::Result::fail (quoted (target) + ": the output must be a .wav or .flac file");
+
+            if (!format->getPossibleBitDepths().contains (bits))
+                return juce::Result::fail ("--bits " + juce::String (bits) + " is not available for " + extension +
+                                           " output (" + (extension == ".flac" ? "16 or 24" : "16, 24 or 32") + ")");
+
+            auto file = std::make_unique<juce::FileOutputStream> (destination);
+            if (file->failedToOpen())
+                return juce::Result::fail ("cannot write " + quoted (target) + ": " +
+                                           file->getStatus().getErrorMessage());
+
+            auto stream = std::make_unique<CheckedFileStream> (std::move (file), streamFailed);
+            writer.reset (
+                format->createWriterFor (stream.get(), sampleRate, (unsigned int)numChannels, bits, {}, flacQuality));
+            if (writer == nullptr)
+                return juce::Result::fail ("cannot write " + format->getFormatName() + " at " +
+                                           juce::String (sampleRate, 0) + " Hz, " + juce::String (bits) + " bits");
+            stream.release(); // the writer owns it now
+            name = target;
+            return juce::Result::ok();
+        }
+
+        juce::Result write (const juce::AudioBuffer<float>& buffer, int numSamples)
+        {
+            if (!writer->writeFromFloatArrays (buffer.getArrayOfReadPointers(), buffer.getNumChannels(), numSamples) ||
+                streamFailed)
+                return juce::Result::fail ("cannot write " + quoted (name) + " (is the disk full?)");
+            return juce::Result::ok();
+        }
+
+        /** Completes the file: the writer finishes its header and the stream flushes. */
+        juce::Result close()
+        {
+            writer.reset();
+            if (streamFailed)
+                return juce::Result::fail ("cannot write " + quoted (name) + " (is the disk full?)");
+            return juce::Result::ok();
+        }
+
+    private:
+        std::unique_ptr<juce::AudioFormat> format;
+        std::unique_ptr<juce::AudioFormatWriter> writer;
+        bool streamFailed = false;
+        juce::File name;
+    };
+
+    //==============================================================================
+    juce::Result openInput (const juce::File& file, juce::AudioFormatManager& formats,
+                            std::unique_ptr<juce::AudioFormatReader>& reader)
+    {
+        if (!file.exists())
+            return juce::Result::fail ("cannot read " + quoted (file) + ": no such file");
+        if (file.isDirectory())
+            return juce::Result::fail (quoted (file) + " is a folder, not an audio file");
+
+        formats.registerFormat (new juce::WavAudioFormat(), true);
+        formats.registerFormat (new juce::AiffAudioFormat(), false);
+        formats.registerFormat (new juce::FlacAudioFormat(), false);
+        formats.registerFormat (new juce::OggVorbisAudioFormat(), false);
+
+        reader.reset (formats.createReaderFor (file));
+        if (reader == nullptr)
+        {
+            if (!file.hasReadAccess())
+                return juce::Result::fail ("cannot read " + quoted (file) + ": permission denied");
+            return juce::Result::fail (quoted (file) + " is not a WAV, AIFF, FLAC or Ogg Vorbis file");
+        }
+        if (reader->numChannels < 1 || reader->numChannels > 2)
+            return juce::Result::fail (quoted (file) + " has " + juce::String (reader->numChannels) +
+                                       " channels; the chorus takes mono or stereo");
+        return juce::Result::ok();
+    }
+
+    /** Draws `[#####.....]  42%  3.1 / 7.4 s` on one line of a terminal, and erases it at
+        the end. */
+    class ProgressBar
+    {
+    public:
+        ProgressBar (std::ostream& streamToUse, bool isTerminal) : stream (streamToUse), terminal (isTerminal) {}
+
+        ~ProgressBar()
+        {
+            if (drawn)
+                stream << '\r' << std::string ((size_t)lineWidth, ' ') << '\r' << std::flush;
+        }
+
+        void update (juce::int64 done, juce::int64 total, double sampleRate)
+        {
+            if (!terminal || total <= 0 || (double)total < progressAfterSeconds * sampleRate)
+                return;
+            const int percent = (int)(100 * done / total);
+            if (percent == lastPercent)
+                return;
+            lastPercent = percent;
+
+            const int filled = barWidth * percent / 100;
+            juce::String line;
+            line << "[" << juce::String::repeatedString ("#", filled)
+                 << juce::String::repeatedString (".", barWidth - filled) << "] "
+                 << juce::String (percent).paddedLeft (' ', 3) << "%  " << juce::String ((double)done / sampleRate, 1)
+                 << " / " << juce::String ((double)total / sampleRate, 1) << " s";
+            lineWidth = std::max (lineWidth, line.length());
+            stream << '\r' << line << std::flush;
+            drawn = true;
+        }
+
+    private:
+        static constexpr int barWidth = 40;
+        std::ostream& stream;
+        bool terminal;
+        bool drawn = false;
+        int lastPercent = -1;
+        int lineWidth = 0;
+    };
+
+    juce::Result saveState (OndrelChorusProcessor& processor, const juce::File& destination, const juce::File& target)
+    {
+        if (auto result = checkNotAFolder (target); result.failed())
+            return result;
+
+        juce::MemoryBlock block;
+        processor.getStateInformation (block);
+        bool failed = false;
+        {
+            auto file = std::make_unique<juce::FileOutputStream> (destination);
+            if (file->failedToOpen())
+                return juce::Result::fail ("cannot write " + quoted (target) + ": " +
+                                           file->getStatus().getErrorMessage());
+            CheckedFileStream stream (std::move (file), failed);
+            stream.write (block.getData(), block.getSize());
+        }
+        return failed ? juce::Result::fail ("cannot write " + quoted (target)) : juce::Result::ok();
+    }
+
+    juce::Result writeTestSignal (const Options& options, const juce::File& destination)
+    {
+        const auto signal = pluckedArpeggio (options.generateSeconds);
+        AudioFileOut out;
+        auto result =
+            out.open (options.output, destination, options.bitDepth, testSignalSampleRate, signal.getNumChannels());
+        if (result.wasOk())
+            result = out.write (signal, signal.getNumSamples());
+        if (result.wasOk())
+            result = out.close();
+        return result;
+    }
+
+    // Error texts come from us and from the system; a command-line error stays one line.
+    std::string oneLine (const juce::String& message) { return message.replaceCharacters ("\r\n", "  ").toStdString(); }
+} // namespace
+
+//==============================================================================
+juce::Result loadState (OndrelChorusProcessor& processor, const juce::File& file)
+{
+    if (!file.existsAsFile())
+        return juce::Result::fail ("cannot read state file " + quoted (file) + ": no such file");
+
+    juce::MemoryBlock block;
+    if (!file.loadFileAsData (block))
+        return juce::Result::fail ("cannot read state file " + quoted (file));
+
+    // What the plug-in's restore accepts: the framework's tagged block around an XML
+    // document whose root names our state type.
+    const auto xml = juce::AudioProcessor::getXmlFromBinary (block.getData(), (int)block.getSize());
+    if (xml == nullptr || !xml->getTagName().equalsIgnoreCase (processor.apvts.state.getType().toString()))
+        return juce::Result::fail (quoted (file) + " is not a saved " + processor.getName() + " state");
+
+    processor.setStateInformation (block.getData(), (int)block.getSize());
+    return juce::Result::ok();
+}
+
+juce::Result renderAudio (OndrelChorusProcessor& processor, const Options& options, const juce::File& destination,
+                          const Progress& progress)
+{
+    juce::AudioFormatManager formats;
+    std::unique_ptr<juce::AudioFormatReader> reader;
+    if (auto result = openInput (options.input, formats, reader); result.failed())
+        return result;
+
+    const double sampleRate = reader->sampleRate;
+    const int fileChannels = (int)reader->numChannels;
+    // Mono out runs the mono layout, so a stereo file is mixed down before the chorus.
+    const int inChannels = options.monoOutput ? 1 : fileChannels;
+    const int outChannels = options.monoOutput ? 1 : 2;
+
+    juce::AudioProcessor::BusesLayout layout;
+    layout.inputBuses.add (juce::AudioChannelSet::canonicalChannelSet (inChannels));
+    layout.outputBuses.add (juce::AudioChannelSet::canonicalChannelSet (outChannels));
+    if (!processor.setBusesLayout (layout))
+        return juce::Result::fail ("the processor refused " + juce::String (inChannels) + " in, " +
+                                   juce::String (outChannels) + " out");
+
+    AudioFileOut out;
+    if (auto result = out.open (options.output, destination, options.bitDepth, sampleRate, outChannels);
+        result.failed())
+        return result;
+
+    const int blockSize = options.blockSize;
+    processor.setRateAndBufferSizeDetails (sampleRate, blockSize);
+    processor.prepareToPlay (sampleRate, blockSize);
+
+    const juce::int64 inputLength = reader->lengthInSamples;
+    const juce::int64 total = inputLength + (juce::int64)std::llround (options.tailSeconds * sampleRate);
+    const juce::int64 bypassAt =
+        options.bypassAtSeconds ? (juce::int64)std::llround (*options.bypassAtSeconds * sampleRate) : total;
+
+    // A host hands the plug-in one buffer with as many channels as the wider side.
+    juce::AudioBuffer<float> fileBlock (fileChannels, blockSize);
+    juce::AudioBuffer<float> block (std::max (inChannels, outChannels), blockSize);
+    juce::MidiBuffer midi;
+
+    for (juce::int64 position = 0; position < total;)
+    {
+        const bool bypassed = position >= bypassAt;
+        auto length = (int)std::min ((juce::int64)blockSize, total - position);
+        if (!bypassed && position + length > bypassAt)
+            length = (int)(bypassAt - position); // the bypass engages on its exact sample
+
+        block.clear();
+        const auto fromFile = (int)juce::jlimit ((juce::int64)0, (juce::int64)length, inputLength - position);
+        if (fromFile > 0)
+        {
+            if (!reader->read (fileBlock.getArrayOfWritePointers(), fileChannels, position, fromFile))
+                return juce::Result::fail ("cannot read " + quoted (options.input) + " (damaged file?)");
+            if (fileChannels > inChannels)
+            {
+                block.addFrom (0, 0, fileBlock, 0, 0, fromFile, 0.5f);
+                block.addFrom (0, 0, fileBlock, 1, 0, fromFile, 0.5f);
+            }
+            else
+                for (int ch = 0; ch < fileChannels; ++ch)
+                    block.copyFrom (ch, 0, fileBlock, ch, 0, fromFile);
+        }
+
+        juce::AudioBuffer<float> view (block.getArrayOfWritePointers(), block.getNumChannels(), length);
+        if (bypassed)
+            processor.processBlockBypassed (view, midi);
+        else
+            processor.processBlock (view, midi);
+
+        if (auto result = out.write (view, length); result.failed())
+            return result;
+
+        position += length;
+        if (progress)
+            progress (position, total, sampleRate);
+    }
+
+    processor.releaseResources();
+    return out.close();
+}
+
+int execute (const Options& options, std::ostream& out, std::ostream& err, bool errIsTerminal)
+{
+    const auto fail = [&err] (const juce::Result& result)
+    {
+        err << toolName << ": " << oneLine (result.getErrorMessage()) << std::endl;
+        return exitFailure;
+    };
+
+    switch (options.action)
+    {
+    case Action::help:
+        out << helpText();
+        return 0;
+
+    case Action::listParams:
+    {
+        OndrelChorusProcessor processor;
+        out << parameterTable (processor);
+        return 0;
+    }
+
+    case Action::generate:
+    {
+        PendingFile pending (options.output);
+        auto result = writeTestSignal (options, pending.file());
+        if (result.wasOk())
+            result = pending.commit();
+        return result.wasOk() ? 0 : fail (result);
+    }
+
+    case Action::render:
+    case Action::saveState:
+        break;
+    }
+
+    OndrelChorusProcessor processor;
+    if (options.stateIn != juce::File())
+        if (auto result = loadState (processor, options.stateIn); result.failed())
+            return fail (result);
+    if (auto result = applySettings (processor, options.settings); result.failed())
+        return fail (result);
+
+    // Every file is complete before any of them takes its real name.
+    std::optional<PendingFile> audio, state;
+    if (options.action == Action::render)
+    {
+        audio.emplace (options.output);
+        auto result = juce::Result::ok();
+        {
+            ProgressBar bar (err, errIsTerminal); // gone before an error is printed
+            result = renderAudio (processor, options, audio->file(),
+                                  [&bar] (juce::int64 done, juce::int64 total, double sampleRate)
+                                  { bar.update (done, total, sampleRate); });
+        }
+        if (result.failed())
+            return fail (result);
+    }
+    if (options.stateOut != juce::File())
+    {
+        state.emplace (options.stateOut);
+        if (auto result = saveState (processor, state->file(), options.stateOut); result.failed())
+            return fail (result);
+    }
+
+    for (auto* pending : {audio ? &*audio : nullptr, state ? &*state : nullptr})
+        if (pending != nullptr)
+            if (auto result = pending->commit(); result.failed())
+                return fail (result);
+    return 0;
+}
+} // namespace ondrel::render

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "processor/OndrelChorusProcessor.h"
+#include "render/CommandLine.h"
+
+#include <functional>
+#include <iosfwd>
+
+namespace ondrel::render
+{
+/** Inputs at least this long get a progress bar (on a terminal). */
+inline constexpr double progressAfterSeconds = 5.0;
+
+/** Called after every block with the samples written so far, the total and the rate. */
+using Progress = std::function<void (juce::int64 done, juce::int64 total, double sampleRate)>;
+
+/** Loads a saved-state file into the processor through the plug-in's own restore. Fails
+    when the file cannot be read or is not a state the plug-in accepts: the plug-in
+    ignores such a block silently, which a command line must not. Message thread. */
+juce::Result loadState (OndrelChorusProcessor& processor, const juce::File& file);
+
+/** Renders `options.input` through the processor, as a host would in blocks of
+    `options.blockSize`, into `destination` in the format `options.output` asks for.
+    Errors name `options.output`, so `destination` can be a temporary file. */
+juce::Result renderAudio (OndrelChorusProcessor& processor, const Options& options, const juce::File& destination,
+                          const Progress& progress = {});
+
+/** Runs a parsed command line: help, list, generate, render or state only. Returns the
+    exit status; output goes to `out`, and an error is one line on `err`. Message thread. */
+int execute (const Options& options, std::ostream& out, std::ostream& err, bool errIsTerminal = false);
+} // namespace ondrel::render
