@@ -205,6 +205,14 @@ class UpdateCheckTest : public ::testing::Test
 protected:
     void SetUp() override
     {
+        if (!UpdateCheck::isBuiltIn())
+            GTEST_SKIP() << "this build has no update check";
+
+        isolate();
+    }
+
+    void isolate()
+    {
         root = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("updatecheck", "");
         ASSERT_TRUE (root.createDirectory());
         remember ("HOME");
@@ -225,7 +233,8 @@ protected:
                 unsetenv (name.c_str());
         }
 
-        root.deleteRecursively();
+        if (root != juce::File())
+            root.deleteRecursively();
     }
 
     juce::File configHome() const { return root.getChildFile ("config"); }
@@ -603,28 +612,45 @@ TEST_F (UpdateCheckTest, EmptyEnvironmentOverrideCountsAsUnset)
     EXPECT_EQ (server.requests(), 0);
 }
 
-TEST_F (UpdateCheckTest, SwitchedOffServiceNeitherReadsNorFetches)
+/** Runs in every build: a build made without the check must behave like a switched-off one
+    even when the product asks for the check. */
+class SwitchedOffUpdateCheckTest : public UpdateCheckTest
 {
-    LoopbackServer server;
-    server.answer (200, newerList);
-    writeSettings ({}, newerList);
-    setenv (UpdateCheck::environmentVariable, server.url().toRawUTF8(), 1);
-    const auto settingsBefore = settingsFile().loadFileAsString();
+protected:
+    void SetUp() override { isolate(); }
+};
 
-    auto off = product (server.url());
-    off.enabled = false;
-    juce::SharedResourcePointer<UpdateCheck> service;
-    service->begin (off);
+TEST_F (SwitchedOffUpdateCheckTest, NeitherReadsNorFetchesNorShows)
+{
+    std::vector<bool> requested{false};
 
-    EXPECT_FALSE (service->isThreadRunning());
-    EXPECT_EQ (service->getAvailableVersion(), "");
-    EXPECT_EQ (service->getDownloadUrl(), "");
-    std::this_thread::sleep_for (std::chrono::milliseconds (200));
-    EXPECT_EQ (server.requests(), 0);
-    EXPECT_EQ (settingsFile().loadFileAsString(), settingsBefore);
+    if (!UpdateCheck::isBuiltIn())
+        requested.push_back (true);
+
+    for (const bool enabled : requested)
+    {
+        SCOPED_TRACE (enabled ? "asked for by the product" : "switched off by the product");
+        LoopbackServer server;
+        server.answer (200, newerList);
+        writeSettings ({}, newerList);
+        setenv (UpdateCheck::environmentVariable, server.url().toRawUTF8(), 1);
+        const auto settingsBefore = settingsFile().loadFileAsString();
+
+        auto description = product (server.url());
+        description.enabled = enabled;
+        juce::SharedResourcePointer<UpdateCheck> service;
+        service->begin (description);
+
+        EXPECT_FALSE (service->isThreadRunning());
+        EXPECT_EQ (service->getAvailableVersion(), "");
+        EXPECT_EQ (service->getDownloadUrl(), "");
+        std::this_thread::sleep_for (std::chrono::milliseconds (200));
+        EXPECT_EQ (server.requests(), 0);
+        EXPECT_EQ (settingsFile().loadFileAsString(), settingsBefore);
+    }
 }
 
-TEST_F (UpdateCheckTest, SettingsLiveInTheUsersConfigFolder)
+TEST_F (SwitchedOffUpdateCheckTest, SettingsLiveInTheUsersConfigFolder)
 {
     const auto home = root.getChildFile ("home");
     const auto expected = [] (const juce::File& base)

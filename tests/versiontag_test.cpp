@@ -417,6 +417,9 @@ protected:
 
 TEST_F (VersionTagWithSettingsTest, CachedNoticeShowsOnTheFirstPaint)
 {
+    if (!UpdateCheck::isBuiltIn())
+        GTEST_SKIP() << "this build has no update check";
+
     writeCache (listWith ("0.6.0", juce::String (link)));
     makeTag (false);
 
@@ -428,15 +431,31 @@ TEST_F (VersionTagWithSettingsTest, CachedNoticeShowsOnTheFirstPaint)
 TEST_F (VersionTagWithSettingsTest, SwitchedOffCheckShowsThePlainVersion)
 {
     writeCache (listWith ("0.6.0", juce::String (link)));
-    makeTag (true);
 
-    EXPECT_FALSE (check().isThreadRunning());
-    EXPECT_TRUE (samePixels (snapshotOf (*tag), expectedText ("v0.5.2", juce::Colour (plainArgb))));
-    EXPECT_EQ (mouseTargetAt (tagWidth - 5), &parent);
+    // A build without the check must look the same even when the product asks for it.
+    std::vector<bool> quiet{true};
+
+    if (!UpdateCheck::isBuiltIn())
+        quiet.push_back (false);
+
+    for (const bool switchedOff : quiet)
+    {
+        makeTag (switchedOff);
+
+        EXPECT_FALSE (check().isThreadRunning());
+        EXPECT_TRUE (samePixels (snapshotOf (*tag), expectedText ("v0.5.2", juce::Colour (plainArgb))));
+        EXPECT_EQ (mouseTargetAt (tagWidth - 5), &parent);
+
+        tag.reset();
+        service.reset();
+    }
 }
 
 TEST_F (VersionTagWithSettingsTest, FreshListReachesTheTag)
 {
+    if (!UpdateCheck::isBuiltIn())
+        GTEST_SKIP() << "this build has no update check";
+
     const auto list = root.getChildFile ("releases.json");
     ASSERT_TRUE (list.replaceWithText (listWith ("0.6.0", juce::String (link))));
     setenv (UpdateCheck::environmentVariable, juce::URL (list).toString (false).toRawUTF8(), 1);
