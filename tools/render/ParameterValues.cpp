@@ -56,41 +56,45 @@ namespace
         return plainText (range.start) + " .. " + plainText (range.end) + " (" + param.getText (0.0f, hostTextLength) +
                " .. " + param.getText (1.0f, hostTextLength) + ")";
     }
+
+    // sign? (digits [. digits?] | . digits) ([eE] sign? digits)?
+    bool isDecimalNumber (const juce::String& text)
+    {
+        auto p = text.getCharPointer();
+        const auto digits = [&p]
+        {
+            int n = 0;
+            while (juce::CharacterFunctions::isDigit (*p))
+                ++p, ++n;
+            return n;
+        };
+
+        if (*p == '+' || *p == '-')
+            ++p;
+        int mantissaDigits = digits();
+        if (*p == '.')
+        {
+            ++p;
+            mantissaDigits += digits();
+        }
+        if (mantissaDigits == 0)
+            return false;
+        if (*p == 'e' || *p == 'E')
+        {
+            ++p;
+            if (*p == '+' || *p == '-')
+                ++p;
+            if (digits() == 0)
+                return false;
+        }
+        return p.isEmpty();
+    }
 } // namespace
 
 std::optional<double> parsePlainNumber (const juce::String& text)
 {
-    // sign? (digits [. digits?] | . digits) ([eE] sign? digits)?
-    auto p = text.getCharPointer();
-    const auto digits = [&p]
-    {
-        int n = 0;
-        while (juce::CharacterFunctions::isDigit (*p))
-            ++p, ++n;
-        return n;
-    };
-
-    if (*p == '+' || *p == '-')
-        ++p;
-    int mantissaDigits = digits();
-    if (*p == '.')
-    {
-        ++p;
-        mantissaDigits += digits();
-    }
-    if (mantissaDigits == 0)
+    if (!isDecimalNumber (text))
         return std::nullopt;
-    if (*p == 'e' || *p == 'E')
-    {
-        ++p;
-        if (*p == '+' || *p == '-')
-            ++p;
-        if (digits() == 0)
-            return std::nullopt;
-    }
-    if (!p.isEmpty())
-        return std::nullopt;
-
     const double value = text.getDoubleValue();
     if (!std::isfinite (value))
         return std::nullopt;
@@ -118,6 +122,9 @@ juce::Result parseParameterValue (const juce::RangedAudioParameter& param, const
         normalised = param.convertTo0to1 ((float)*number);
         return juce::Result::ok();
     }
+
+    if (isDecimalNumber (trimmed))
+        return juce::Result::fail ("'" + trimmed + "' is too large a number");
 
     if (startsWithNumber (trimmed) || (param.isBoolean() && isSwitchWord (trimmed)))
     {

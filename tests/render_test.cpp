@@ -1,0 +1,491 @@
+// ondrel-render: its option and value parsing called directly, and the built program run
+// on files made here.
+#include "render/CommandLine.h"
+#include "render/ParameterValues.h"
+#include "support/ProcessorHarness.h"
+#include "support/RenderTool.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+namespace
+{
+using namespace ondrel::test;
+using ondrel::render::parseCommandLine;
+using ondrel::render::parseParameterValue;
+
+constexpr double rate48 = 48000.0;
+constexpr double rate44 = 44100.0;
+
+bool isOneLine (const juce::String& message) { return message.isNotEmpty() && !message.containsAnyOf ("\r\n"); }
+
+juce::RangedAudioParameter& parameter (OndrelChorusProcessor& p, const char* id) { return *p.apvts.getParameter (id); }
+
+//==============================================================================
+TEST (ParameterValue, TextReadsAsTheParametersOwnTextToValue)
+{
+    struct Case
+    {
+        const char* id;
+        const char* text;
+        float ownUnits; // what the text means, to catch both sides being wrong alike
+    };
+    const Case cases[] = {
+        {"split2", "1.5 kHz", 1500.0f}, {"split2", "1.5k", 1500.0f}, {"split3", "2K", 2000.0f},
+        {"split2", " 800 Hz ", 800.0f}, {"split1", "20k", 500.0f}, // clamped, as a host clamps
+        {"depth", "70%", 0.7f},         {"depth", "70 %", 0.7f},     {"amtair", ".5%", 0.005f},
+        {"output", "-3dB", -3.0f},      {"output", "+3 dB", 3.0f},   {"rate", "2 Hz", 2.0f},
+        {"bloomon", "on", 1.0f},        {"bloomon", "Off", 0.0f},    {"bloomon", "TRUE", 1.0f},
+        {"bloomon", "no", 0.0f},
+    };
+
+    OndrelChorusProcessor p;
+    for (const auto& c : cases)
+    {
+        auto& param = parameter (p, c.id);
+        float normalised = -1.0f;
+        ASSERT_TRUE (parseParameterValue (param, c.text, normalised).wasOk()) << c.id << "=" << c.text;
+        EXPECT_EQ (normalised, param.getValueForText (juce::String (c.text).trim())) << c.id << "=" << c.text;
+        EXPECT_NEAR (param.convertFrom0to1 (normalised), c.ownUnits, 1e-5f * std::max (1.0f, std::abs (c.ownUnits)))
+            << c.id << "=" << c.text;
+    }
+}
+
+TEST (ParameterValue, PlainNumbersAreInTheParametersOwnUnits)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"depth", "0.7"}, {"mix", "0"},     {"split2", "1500"}, {"split3", "1.2e4"}, {"output", "-3"},
+        {"rate", "0.25"}, {"bloomon", "1"}, {"bloomon", "0"},   {"amtlow", "+.5"},
+    };
+
+    OndrelChorusProcessor p;
+    for (const auto& [id, text] : cases)
+    {
+        auto& param = parameter (p, id);
+        float normalised = -1.0f;
+        ASSERT_TRUE (parseParameterValue (param, text, normalised).wasOk()) << id << "=" << text;
+        EXPECT_EQ (normalised, param.convertTo0to1 (juce::String (text).getFloatValue())) << id << "=" << text;
+    }
+}
+
+TEST (ParameterValue, RejectsTextWithoutANumberAndNumbersOutsideTheRange)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"depth", "deep"}, {"depth", ""},      {"split1", "kHz"}, {"bloomon", "maybe"}, {"bloomon", "0.5"},
+        {"bloomon", "2"},  {"depth", "70"},    {"output", "-30"}, {"split1", "20000"},  {"rate", "nan"},
+        {"rate", "inf"},   {"depth", "1e999"}, {"mix", "%"},      {"output", "dB"},
+    };
+
+    OndrelChorusProcessor p;
+    for (const auto& [id, text] : cases)
+    {
+        float normalised = -1.0f;
+        const auto result = parseParameterValue (parameter (p, id), text, normalised);
+        EXPECT_TRUE (result.failed()) << id << "=" << text << " gave " << normalised;
+        EXPECT_TRUE (isOneLine (result.getErrorMessage())) << result.getErrorMessage();
+    }
+}
+
+TEST (ParameterValue, SettingsApplyInOrderAndNameUnknownIds)
+{
+    OndrelChorusProcessor p;
+    EXPECT_TRUE (
+        ondrel::render::applySettings (p, {{"depth", "0.2"}, {"split2", "1.5 kHz"}, {"depth", "90%"}}).wasOk());
+    EXPECT_FLOAT_EQ (p.apvts.getRawParameterValue ("depth")->load(), 0.9f);
+    EXPECT_NEAR (p.apvts.getRawParameterValue ("split2")->load(), 1500.0f, 1e-2f);
+
+    const auto unknown = ondrel::render::applySettings (p, {{"mix", "0"}, {"Depth", "0.5"}});
+    ASSERT_TRUE (unknown.failed());
+    EXPECT_TRUE (unknown.getErrorMessage().contains ("'Depth'")) << unknown.getErrorMessage();
+}
+
+//==============================================================================
+TEST (CommandLine, ReadsOptionsInBothFormsAndDefaults)
+{
+    const auto here = juce::File::getCurrentWorkingDirectory();
+
+    ondrel::render::Options plain;
+    ASSERT_TRUE (parseCommandLine ({"in.wav", "out.wav"}, plain).wasOk());
+    EXPECT_EQ (plain.action, ondrel::render::Action::render);
+    EXPECT_EQ (plain.input, here.getChildFile ("in.wav"));
+    EXPECT_EQ (plain.output, here.getChildFile ("out.wav"));
+    EXPECT_EQ (plain.blockSize, 512);
+    EXPECT_EQ (plain.tailSeconds, 0.0);
+    EXPECT_FALSE (plain.bypassAtSeconds.has_value());
+    EXPECT_EQ (plain.bitDepth, 0);
+    EXPECT_FALSE (plain.monoOutput);
+
+    ondrel::render::Options o;
+    ASSERT_TRUE (
+        parseCommandLine ({"--block=64", "--tail", "1.5", "in.wav", "depth=0.7", "--bypass-at=0.25", "--bits", "16",
+                           "--mono", "/tmp/out.flac", "split2=1.5 kHz", "--state", "a.bin", "--save-state=b.bin"},
+                          o)
+            .wasOk());
+    EXPECT_EQ (o.blockSize, 64);
+    EXPECT_EQ (o.tailSeconds, 1.5);
+    EXPECT_EQ (o.bypassAtSeconds, 0.25);
+    EXPECT_EQ (o.bitDepth, 16);
+    EXPECT_TRUE (o.monoOutput);
+    EXPECT_EQ (o.output, juce::File ("/tmp/out.flac"));
+    EXPECT_EQ (o.stateIn, here.getChildFile ("a.bin"));
+    EXPECT_EQ (o.stateOut, here.getChildFile ("b.bin"));
+    ASSERT_EQ (o.settings.size(), 2u);
+    EXPECT_EQ (o.settings[1].id, "split2");
+    EXPECT_EQ (o.settings[1].text, "1.5 kHz");
+
+    ondrel::render::Options files;
+    ASSERT_TRUE (parseCommandLine ({"mix=0", "--", "a=b.wav", "--c.wav"}, files).wasOk());
+    EXPECT_EQ (files.input.getFileName(), "a=b.wav");
+    EXPECT_EQ (files.output.getFileName(), "--c.wav");
+
+    ondrel::render::Options stateOnly, generate;
+    ASSERT_TRUE (parseCommandLine ({"--state", "a.bin", "depth=1", "--save-state", "b.bin"}, stateOnly).wasOk());
+    EXPECT_EQ (stateOnly.action, ondrel::render::Action::saveState);
+    ASSERT_TRUE (parseCommandLine ({"--generate", "3", "g.wav"}, generate).wasOk());
+    EXPECT_EQ (generate.action, ondrel::render::Action::generate);
+    EXPECT_EQ (generate.generateSeconds, 3.0);
+}
+
+TEST (CommandLine, RejectsUsageMistakesInOneLine)
+{
+    const std::vector<juce::StringArray> cases = {
+        {},
+        {"in.wav"},
+        {"in.wav", "out.wav", "extra.wav"},
+        {"--block", "0", "in.wav", "out.wav"},
+        {"--block", "1.5", "in.wav", "out.wav"},
+        {"--block", "70000", "in.wav", "out.wav"},
+        {"in.wav", "out.wav", "--block"},
+        {"--bits", "12", "in.wav", "out.wav"},
+        {"--tail", "-1", "in.wav", "out.wav"},
+        {"--tail", "1s", "in.wav", "out.wav"},
+        {"--bypass-at", "soon", "in.wav", "out.wav"},
+        {"--frobnicate", "in.wav", "out.wav"},
+        {"-x", "in.wav", "out.wav"},
+        {"--mono=yes", "in.wav", "out.wav"},
+        {"--generate", "0", "g.wav"},
+        {"--generate", "2", "g.wav", "depth=1"},
+        {"--generate", "2"},
+    };
+    for (const auto& args : cases)
+    {
+        ondrel::render::Options o;
+        const auto result = parseCommandLine (args, o);
+        EXPECT_TRUE (result.failed()) << args.joinIntoString (" ");
+        EXPECT_TRUE (isOneLine (result.getErrorMessage())) << result.getErrorMessage();
+    }
+}
+
+//==============================================================================
+// The built program.
+
+/** Noise with a few samples beyond full scale, which a float file must carry unclipped. */
+juce::AudioBuffer<float> testInput (int channels, int samples, juce::int64 seed = 7)
+{
+    auto b = noise (channels, samples, 0.5f, seed);
+    b.setSample (0, 100, 1.75f);
+    b.setSample (channels - 1, 101, -3.0f);
+    return b;
+}
+
+bool sameChannel (const juce::AudioBuffer<float>& a, int channelA, const juce::AudioBuffer<float>& b, int channelB)
+{
+    return a.getNumSamples() == b.getNumSamples() &&
+           std::memcmp (a.getReadPointer (channelA), b.getReadPointer (channelB),
+                        sizeof (float) * (size_t)a.getNumSamples()) == 0;
+}
+
+TEST (RenderTool, MixZeroAtZeroDecibelsIsBitExactThroughFloatWav)
+{
+    struct Case
+    {
+        int inChannels;
+        juce::StringArray extraArgs;
+        int outChannels;
+    };
+    const Case cases[] = {
+        {2, {}, 2},
+        {1, {}, 2}, // mono in, both output channels carry it
+        {1, {"--mono"}, 1},
+        {2, {"--block", "37"}, 2},
+    };
+
+    TempFolder folder;
+    for (const auto& c : cases)
+    {
+        const auto input = testInput (c.inChannels, 17640);
+        ASSERT_TRUE (writeFloatWav (folder.file ("in.wav"), input, rate44));
+
+        juce::StringArray args{"in.wav", "out.wav", "mix=0", "output=0 dB"};
+        args.addArray (c.extraArgs);
+        const auto run = runTool (folder.path(), args);
+        ASSERT_EQ (run.exitCode, 0) << run.err;
+        EXPECT_EQ (run.err, "");
+
+        const auto out = readAudio (folder.file ("out.wav"));
+        EXPECT_TRUE (out.floatingPoint);
+        EXPECT_EQ (out.bitsPerSample, 32);
+        EXPECT_EQ (out.sampleRate, rate44);
+        ASSERT_EQ (out.samples.getNumChannels(), c.outChannels);
+        for (int ch = 0; ch < c.outChannels; ++ch)
+            EXPECT_TRUE (sameChannel (out.samples, ch, input, std::min (ch, c.inChannels - 1)))
+                << args.joinIntoString (" ") << ", channel " << ch;
+    }
+}
+
+TEST (RenderTool, SavedStateReproducesTheRenderBothWays)
+{
+    TempFolder folder;
+    ASSERT_TRUE (writeFloatWav (folder.file ("in.wav"), testInput (2, 24000), rate48));
+
+    const auto set = runTool (folder.path(), {"in.wav", "set.wav", "depth=0.9", "split2=1.5 kHz", "bloomon=on",
+                                              "lush=100%", "--save-state", "s.bin"});
+    ASSERT_EQ (set.exitCode, 0) << set.err;
+    const auto restored = runTool (folder.path(), {"--state", "s.bin", "in.wav", "restored.wav"});
+    ASSERT_EQ (restored.exitCode, 0) << restored.err;
+    const auto defaults = runTool (folder.path(), {"in.wav", "defaults.wav"});
+    ASSERT_EQ (defaults.exitCode, 0) << defaults.err;
+
+    const auto a = readAudio (folder.file ("set.wav")).samples;
+    EXPECT_TRUE (identical (a, readAudio (folder.file ("restored.wav")).samples));
+    EXPECT_GT (maxAbsDiff (a, readAudio (folder.file ("defaults.wav")).samples), 1e-3f);
+
+    // The file is the plug-in's own block: a processor restores it, and the tool writes it
+    // back byte for byte.
+    juce::MemoryBlock block;
+    ASSERT_TRUE (folder.file ("s.bin").loadFileAsData (block));
+    OndrelChorusProcessor p;
+    p.setStateInformation (block.getData(), (int)block.getSize());
+    EXPECT_FLOAT_EQ (p.apvts.getRawParameterValue ("depth")->load(), 0.9f);
+    EXPECT_EQ (p.apvts.getRawParameterValue ("bloomon")->load(), 1.0f);
+    juce::MemoryBlock saved;
+    p.getStateInformation (saved);
+    EXPECT_EQ (saved, block);
+
+    const auto again = runTool (folder.path(), {"--state", "s.bin", "--save-state", "again.bin"});
+    ASSERT_EQ (again.exitCode, 0) << again.err;
+    juce::MemoryBlock againBlock;
+    ASSERT_TRUE (folder.file ("again.bin").loadFileAsData (againBlock));
+    EXPECT_EQ (againBlock, block);
+
+    // Settings on the command line apply on top of the state.
+    const auto dry = runTool (folder.path(), {"--state", "s.bin", "in.wav", "dry.wav", "mix=0"});
+    ASSERT_EQ (dry.exitCode, 0) << dry.err;
+    EXPECT_TRUE (identical (readAudio (folder.file ("dry.wav")).samples, readAudio (folder.file ("in.wav")).samples));
+}
+
+TEST (RenderTool, ReadsEveryInputFormatAndWritesEveryOutputFormat)
+{
+    TempFolder folder;
+    const auto source = noise (2, 12000, 0.5f, 11);
+
+    // Inputs: with mix 0 the output is the input as the decoder reads it.
+    juce::AiffAudioFormat aiff;
+    juce::FlacAudioFormat flac;
+    juce::OggVorbisAudioFormat ogg;
+    juce::WavAudioFormat wav;
+    constexpr int oggQuality = 4;
+    ASSERT_TRUE (writeAudio (aiff, folder.file ("in.aiff"), source, rate48, 24));
+    ASSERT_TRUE (writeAudio (flac, folder.file ("in.flac"), source, rate48, 24));
+    ASSERT_TRUE (writeAudio (ogg, folder.file ("in.ogg"), source, rate48, 32, oggQuality));
+    ASSERT_TRUE (writeAudio (wav, folder.file ("in16.wav"), source, rate48, 16));
+    for (const auto* name : {"in.aiff", "in.flac", "in.ogg", "in16.wav"})
+    {
+        const auto run = runTool (folder.path(), {name, "out.wav", "mix=0"});
+        ASSERT_EQ (run.exitCode, 0) << name << ": " << run.err;
+        const auto decoded = readAudio (folder.file (name)).samples;
+        ASSERT_GT (decoded.getNumSamples(), 0) << name;
+        EXPECT_TRUE (identical (readAudio (folder.file ("out.wav")).samples, decoded)) << name;
+    }
+
+    // Outputs: the float render, quantised to the requested depth.
+    ASSERT_TRUE (writeFloatWav (folder.file ("in.wav"), source, rate48));
+    ASSERT_EQ (runTool (folder.path(), {"in.wav", "float.wav"}).exitCode, 0);
+    const auto reference = readAudio (folder.file ("float.wav")).samples;
+
+    const std::pair<const char*, juce::StringArray> outputs[] = {
+        {"out16.wav", {"--bits", "16"}},
+        {"out24.wav", {"--bits", "24"}},
+        {"out24.flac", {}},
+        {"out16.flac", {"--bits", "16"}},
+    };
+    for (const auto& [name, extra] : outputs)
+    {
+        juce::StringArray args{"in.wav", name};
+        args.addArray (extra);
+        const auto run = runTool (folder.path(), args);
+        ASSERT_EQ (run.exitCode, 0) << name << ": " << run.err;
+
+        const auto out = readAudio (folder.file (name));
+        const int bits = juce::String (name).containsIgnoreCase ("16") ? 16 : 24;
+        EXPECT_EQ (out.bitsPerSample, bits) << name;
+        EXPECT_FALSE (out.floatingPoint) << name;
+        EXPECT_EQ (out.sampleRate, rate48) << name;
+        ASSERT_EQ (out.samples.getNumChannels(), 2) << name;
+        ASSERT_EQ (out.samples.getNumSamples(), reference.getNumSamples()) << name;
+        EXPECT_LE (maxAbsDiff (out.samples, reference), 1.0f / (float)(1 << (bits - 1))) << name;
+    }
+}
+
+TEST (RenderTool, TailRingsOutAndBypassEngagesOnItsSample)
+{
+    TempFolder folder;
+    constexpr int length = 14400; // 0.3 s
+    const auto input = noise (2, length, 0.5f, 5);
+    ASSERT_TRUE (writeFloatWav (folder.file ("in.wav"), input, rate48));
+
+    ASSERT_EQ (runTool (folder.path(), {"in.wav", "tail.wav", "--tail", "0.2"}).exitCode, 0);
+    const auto tail = readAudio (folder.file ("tail.wav")).samples;
+    ASSERT_EQ (tail.getNumSamples(), length + 9600);
+    EXPECT_GT (tail.getMagnitude (length, 480), 1e-3f); // the chorus still sounds after the input
+
+    // All chorus, so the bypass is plain to see; 4800 is not on a block boundary.
+    constexpr int bypassAt = 4800;
+    constexpr int fadeSamples = 960; // 20 ms
+    ASSERT_EQ (runTool (folder.path(), {"in.wav", "wet.wav", "mix=1"}).exitCode, 0);
+    const auto run = runTool (folder.path(), {"in.wav", "bypass.wav", "mix=1", "--bypass-at", "0.1"});
+    ASSERT_EQ (run.exitCode, 0) << run.err;
+    const auto wet = readAudio (folder.file ("wet.wav")).samples;
+    const auto bypass = readAudio (folder.file ("bypass.wav")).samples;
+    ASSERT_EQ (bypass.getNumSamples(), length);
+
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        EXPECT_EQ (std::memcmp (bypass.getReadPointer (ch), wet.getReadPointer (ch), sizeof (float) * bypassAt), 0);
+        EXPECT_NE (bypass.getSample (ch, bypassAt), wet.getSample (ch, bypassAt));
+        const int dryFrom = bypassAt + fadeSamples;
+        EXPECT_EQ (std::memcmp (bypass.getReadPointer (ch, dryFrom), input.getReadPointer (ch, dryFrom),
+                                sizeof (float) * (size_t)(length - dryFrom)),
+                   0);
+        EXPECT_NE (bypass.getSample (ch, dryFrom - fadeSamples / 2), input.getSample (ch, dryFrom - fadeSamples / 2));
+    }
+}
+
+//==============================================================================
+std::map<juce::String, juce::MemoryBlock> contents (const juce::File& folder)
+{
+    std::map<juce::String, juce::MemoryBlock> files;
+    // Hidden files too: that is where unfinished outputs would be.
+    for (const auto& entry : juce::RangedDirectoryIterator (folder, true, "*", juce::File::findFilesAndDirectories))
+    {
+        juce::MemoryBlock data;
+        if (!entry.isDirectory())
+            entry.getFile().loadFileAsData (data);
+        files[entry.getFile().getRelativePathFrom (folder)] = data;
+    }
+    return files;
+}
+
+TEST (RenderTool, EveryErrorIsOneLineAndLeavesTheFolderAsItWas)
+{
+    TempFolder folder;
+    ASSERT_TRUE (writeFloatWav (folder.file ("in.wav"), noise (2, 4800), rate48));
+    ASSERT_TRUE (writeFloatWav (folder.file ("three.wav"), noise (3, 4800), rate48));
+    ASSERT_TRUE (folder.file ("notaudio.wav").replaceWithText ("RIFF? no, just text\n"));
+    ASSERT_TRUE (folder.file ("garbage.bin").replaceWithText ("VC2! and then nothing sensible"));
+    juce::MemoryBlock otherRoot;
+    juce::AudioProcessor::copyXmlToBinary (juce::XmlElement ("SomeOtherPlugin"), otherRoot);
+    ASSERT_TRUE (folder.file ("other.bin").replaceWithData (otherRoot.getData(), otherRoot.getSize()));
+    ASSERT_TRUE (folder.file ("existing.wav").replaceWithText ("an earlier render"));
+    ASSERT_TRUE (folder.file ("folder.wav").createDirectory());
+    const auto before = contents (folder.path());
+
+    const std::pair<const char*, juce::StringArray> cases[] = {
+        {"missing input", {"missing.wav", "out.wav"}},
+        {"input not audio", {"notaudio.wav", "out.wav"}},
+        {"input a folder", {"folder.wav", "out.wav"}},
+        {"three channels", {"three.wav", "out.wav"}},
+        {"unknown parameter", {"in.wav", "out.wav", "wobble=1"}},
+        {"unparsable value", {"in.wav", "out.wav", "depth=deep"}},
+        {"number out of range", {"in.wav", "out.wav", "split1=20000"}},
+        {"missing state", {"--state", "missing.bin", "in.wav", "out.wav"}},
+        {"damaged state", {"--state", "garbage.bin", "in.wav", "out.wav"}},
+        {"another plug-in's state", {"--state", "other.bin", "in.wav", "out.wav"}},
+        {"audio as state", {"--state", "in.wav", "in.wav", "out.wav"}},
+        {"no such output folder", {"in.wav", "nowhere/out.wav"}},
+        {"output under a file", {"in.wav", "in.wav/out.wav"}},
+        {"output is a folder", {"in.wav", "folder.wav"}},
+        {"output format", {"in.wav", "out.mp3"}},
+        {"float FLAC", {"in.wav", "out.flac", "--bits", "32"}},
+        {"existing output kept", {"in.wav", "existing.wav", "depth=deep"}},
+        {"state unwritable after render", {"in.wav", "out.wav", "--save-state", "nowhere/s.bin"}},
+        {"generate unwritable", {"--generate", "1", "nowhere/g.wav"}},
+        {"usage", {"in.wav"}},
+        {"usage value", {"--block", "0", "in.wav", "out.wav"}},
+    };
+    for (const auto& [name, args] : cases)
+    {
+        const auto run = runTool (folder.path(), args);
+        EXPECT_NE (run.exitCode, 0) << name;
+        EXPECT_TRUE (run.err.startsWith ("ondrel-render: ")) << name << ": " << run.err;
+        EXPECT_TRUE (run.err.endsWith ("\n") && isOneLine (run.err.dropLastCharacters (1))) << name << ": " << run.err;
+        EXPECT_EQ (run.out, "") << name;
+        EXPECT_TRUE (contents (folder.path()) == before) << name << " left files behind or changed them";
+    }
+}
+
+TEST (RenderTool, ListsEveryParameterWithItsDefaultText)
+{
+    TempFolder folder;
+    const auto run = runTool (folder.path(), {"--list-params"});
+    ASSERT_EQ (run.exitCode, 0) << run.err;
+
+    juce::StringArray lines;
+    lines.addLines (run.out.trimEnd());
+    OndrelChorusProcessor p;
+    const auto& params = p.getParameters();
+    ASSERT_EQ (lines.size(), params.size() + 1) << run.out; // a header, then host order
+    for (int i = 0; i < params.size(); ++i)
+    {
+        auto* param = dynamic_cast<juce::RangedAudioParameter*> (params[i]);
+        const auto& line = lines[i + 1];
+        EXPECT_TRUE (line.startsWith (param->paramID + " ")) << line;
+        EXPECT_TRUE (line.contains (param->getName (100))) << line;
+        EXPECT_TRUE (line.endsWith (param->getText (param->getDefaultValue(), 100))) << line;
+    }
+    EXPECT_TRUE (lines[12].contains ("300 .. 3000")) << lines[12];
+
+    const auto help = runTool (folder.path(), {"--help"});
+    EXPECT_EQ (help.exitCode, 0);
+    EXPECT_TRUE (help.out.contains ("Usage:"));
+}
+
+TEST (RenderTool, GeneratesTheSameTestSignalEveryTime)
+{
+    TempFolder folder;
+    ASSERT_EQ (runTool (folder.path(), {"--generate", "1.6", "a.wav"}).exitCode, 0);
+    ASSERT_EQ (runTool (folder.path(), {"--generate", "1.6", "b.wav"}).exitCode, 0);
+    const auto a = readAudio (folder.file ("a.wav"));
+    EXPECT_EQ (a.sampleRate, rate48);
+    ASSERT_EQ (a.samples.getNumChannels(), 1);
+    ASSERT_EQ (a.samples.getNumSamples(), 76800);
+    EXPECT_TRUE (identical (a.samples, readAudio (folder.file ("b.wav")).samples));
+    EXPECT_NEAR (a.samples.getMagnitude (0, a.samples.getNumSamples()), 0.5f, 1e-6f);
+    for (int note = 0; note < 8; ++note) // eighth notes, each with a pluck of its own
+        EXPECT_GT (a.samples.getRMSLevel (0, note * 9600, 480), 0.02f) << note;
+}
+
+TEST (RenderTool, ProgressBarOnlyOnATerminalAndOnlyForLongInputs)
+{
+    if (!juce::File ("/usr/bin/script").existsAsFile())
+        GTEST_SKIP() << "util-linux script is not installed";
+
+    TempFolder folder;
+    constexpr double lowRate = 8000.0; // six seconds that render in a moment
+    ASSERT_TRUE (writeFloatWav (folder.file ("long.wav"), noise (1, 48000), lowRate));
+    ASSERT_TRUE (writeFloatWav (folder.file ("short.wav"), noise (1, 24000), lowRate));
+
+    const auto piped = runTool (folder.path(), {"long.wav", "out.wav"});
+    ASSERT_EQ (piped.exitCode, 0);
+    EXPECT_EQ (piped.err, "");
+
+    const auto terminal = runTool (folder.path(), {"long.wav", "out.wav"}, true);
+    ASSERT_EQ (terminal.exitCode, 0) << terminal.out;
+    EXPECT_TRUE (terminal.out.contains ("100%") && terminal.out.contains ("6.0 / 6.0 s")) << terminal.out;
+
+    const auto shortOnTerminal = runTool (folder.path(), {"short.wav", "out.wav"}, true);
+    ASSERT_EQ (shortOnTerminal.exitCode, 0) << shortOnTerminal.out;
+    EXPECT_FALSE (shortOnTerminal.out.contains ("%")) << shortOnTerminal.out;
+}
+} // namespace
