@@ -1,0 +1,253 @@
+// The render tool and the plug-ins are one processor: the same input through ondrel-render
+// and through the built VST3 and LV2, hosted by the framework with the same parameter
+// values set through the host's parameter interface, gives the same output.
+#include "parameters/Parameters.h"
+#include "support/RenderTool.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+namespace
+{
+using namespace ondrel::test;
+
+constexpr double sampleRate = 48000.0;
+constexpr int blockSize = 512; // the tool's default, and what the hosts here use
+constexpr int inputSamples = 48000;
+
+// Within float rounding: the LV2 ports carry values in plain units, which the plug-in
+// normalises again, so a parameter could differ from the tool's in its last bit.
+constexpr float tolerance = 1e-6f;
+
+// The framework's LV2 wrapper prepares the processor when the host instantiates it, and
+// the host restores the parameters after that: the plug-in starts from the defaults and
+// glides to the settings (50 ms smoothing, 30 ms split glide). The VST3, like the tool,
+// is prepared with the settings in place. LV2 output is compared once the glides are over.
+constexpr int lv2SettledFrom = 24000;
+
+/** A temporary HOME whose .lv2 folder holds the built bundle: the framework's LV2 host
+    looks only in the standard folders. */
+class TemporaryHome
+{
+public:
+    TemporaryHome()
+    {
+        if (auto* home = std::getenv ("HOME"))
+            previous = home;
+        const auto bundle = juce::File (ONDREL_LV2_BUNDLE);
+        auto lv2 = folder.getFile().getChildFile (".lv2");
+        lv2.createDirectory();
+        bundle.createSymbolicLink (lv2.getChildFile (bundle.getFileName()), true);
+        setenv ("HOME", folder.getFile().getFullPathName().toRawUTF8(), 1);
+    }
+    ~TemporaryHome()
+    {
+        setenv ("HOME", previous.toRawUTF8(), 1);
+        folder.getFile().deleteRecursively();
+    }
+
+private:
+    juce::TemporaryFile folder{juce::String(), juce::TemporaryFile::useHiddenFile};
+    juce::String previous;
+};
+
+/** Our parameter set on its own, for the normalised values a VST3 host sends: the
+    plug-in's skewed ranges, straight from the layout it is built from. */
+class ParameterSet : public juce::AudioProcessor
+{
+public:
+    ParameterSet() : state (*this, nullptr, "OndrelChorus", ondrel::params::createLayout()) {}
+
+    const juce::String getName() const override { return {}; }
+    void prepareToPlay (double, int) override {}
+    void releaseResources() override {}
+    using juce::AudioProcessor::processBlock;
+    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
+    double getTailLengthSeconds() const override { return 0.0; }
+    bool acceptsMidi() const override { return false; }
+    bool producesMidi() const override { return false; }
+    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
+    bool hasEditor() const override { return false; }
+    int getNumPrograms() override { return 1; }
+    int getCurrentProgram() override { return 0; }
+    void setCurrentProgram (int) override {}
+    const juce::String getProgramName (int) override { return {}; }
+    void changeProgramName (int, const juce::String&) override {}
+    void getStateInformation (juce::MemoryBlock&) override {}
+    void setStateInformation (const void*, int) override {}
+
+    juce::AudioProcessorValueTreeState state;
+};
+
+struct Setting
+{
+    const char* id;
+    float value; // in the parameter's own units
+};
+
+struct Case
+{
+    const char* name;
+    std::vector<Setting> settings;
+};
+
+const std::vector<Case> cases = {
+    {"defaults", {}},
+    {"Bloom on", {{"bloomon", 1.0f}, {"bloom", 0.8f}}},
+    {"lush and wide",
+     {{"lush", 1.0f},
+      {"width", 1.0f},
+      {"depth", 0.8f},
+      {"spread", 0.7f},
+      {"swirl", 0.8f},
+      {"mix", 0.7f},
+      {"rate", 1.2f}}},
+    {"splits out of order", {{"split1", 450.0f}, {"split2", 350.0f}, {"split3", 1600.0f}, {"amtlow", 0.6f}}},
+};
+
+/** Stereo plucks of noise over a low tone: attacks for Bloom, content in every band. */
+juce::AudioBuffer<float> testInput()
+{
+    constexpr int pluckEvery = 12000;
+    constexpr double pluckDecaySamples = 2400.0;
+    constexpr double toneHz = 110.0;
+    juce::AudioBuffer<float> b (2, inputSamples);
+    juce::Random random (21);
+    for (int i = 0; i < inputSamples; ++i)
+    {
+        const auto envelope = (float)std::exp (-(i % pluckEvery) / pluckDecaySamples);
+        const auto tone = 0.1f * (float)std::sin (juce::MathConstants<double>::twoPi * toneHz * (double)i / sampleRate);
+        for (int ch = 0; ch < 2; ++ch)
+            b.setSample (ch, i, tone + 0.4f * envelope * (2.0f * random.nextFloat() - 1.0f));
+    }
+    return b;
+}
+
+class ToolAndPlugin : public ::testing::TestWithParam<const char*>
+{
+protected:
+    std::unique_ptr<juce::AudioPluginInstance> load()
+    {
+        const juce::String format = GetParam();
+        std::unique_ptr<juce::AudioPluginFormat> host;
+        juce::String identifier;
+        if (format == "VST3")
+        {
+            host = std::make_unique<juce::VST3PluginFormat>();
+            identifier = ONDREL_VST3_BUNDLE;
+        }
+        else
+        {
+            host = std::make_unique<juce::LV2PluginFormat>();
+            identifier = ONDREL_LV2_URI;
+        }
+
+        juce::OwnedArray<juce::PluginDescription> found;
+        host->findAllTypesForFile (found, identifier);
+        if (found.size() != 1)
+        {
+            ADD_FAILURE() << format << ": expected one plug-in at " << identifier;
+            return nullptr;
+        }
+        juce::String error;
+        auto instance = host->createInstanceFromDescription (*found[0], sampleRate, blockSize, error);
+        EXPECT_NE (instance, nullptr) << error;
+        formats.push_back (std::move (host));
+        return instance;
+    }
+
+    static bool isVst3() { return juce::String (GetParam()) == "VST3"; }
+
+    /** Sets the parameters as a host does, by name through the hosted parameters: the
+        VST3 takes the plug-in's normalised value, the LV2 host a linear position on the
+        port's plain range. */
+    void setParameters (juce::AudioPluginInstance& plugin, const std::vector<Setting>& settings)
+    {
+        std::map<juce::String, juce::AudioProcessorParameter*> hosted;
+        for (auto* param : plugin.getParameters())
+            hosted[param->getName (100)] = param;
+
+        for (const auto& s : settings)
+        {
+            auto* ours = parameterSet.state.getParameter (s.id);
+            ASSERT_NE (ours, nullptr) << s.id;
+            const auto name = ours->getName (100);
+            ASSERT_EQ (hosted.count (name), 1u) << name;
+            auto* param = hosted.at (name);
+            const auto& range = ours->getNormalisableRange();
+            const float value =
+                isVst3() ? ours->convertTo0to1 (s.value) : (s.value - range.start) / (range.end - range.start);
+            param->setValueNotifyingHost (value);
+        }
+
+        // LV2 hands parameter changes over during a run: let one pass before the render,
+        // which prepares the plug-in afresh.
+        plugin.prepareToPlay (sampleRate, blockSize);
+        juce::AudioBuffer<float> silence (2, blockSize);
+        silence.clear();
+        juce::MidiBuffer midi;
+        plugin.processBlock (silence, midi);
+        plugin.releaseResources();
+    }
+
+    static juce::AudioBuffer<float> render (juce::AudioPluginInstance& plugin, const juce::AudioBuffer<float>& input)
+    {
+        plugin.prepareToPlay (sampleRate, blockSize);
+        auto out = input;
+        juce::MidiBuffer midi;
+        for (int start = 0; start < out.getNumSamples(); start += blockSize)
+        {
+            const int length = std::min (blockSize, out.getNumSamples() - start);
+            juce::AudioBuffer<float> block (out.getArrayOfWritePointers(), 2, start, length);
+            plugin.processBlock (block, midi);
+        }
+        plugin.releaseResources();
+        return out;
+    }
+
+    TemporaryHome home;
+    ParameterSet parameterSet;
+    std::vector<std::unique_ptr<juce::AudioPluginFormat>> formats;
+};
+
+float maxDifference (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b, int from = 0)
+{
+    float m = 0.0f;
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = from; i < a.getNumSamples(); ++i)
+            m = std::max (m, std::abs (a.getSample (ch, i) - b.getSample (ch, i)));
+    return m;
+}
+
+TEST_P (ToolAndPlugin, RenderTheSameForTheSameSettings)
+{
+    TempFolder folder;
+    const auto input = testInput();
+    ASSERT_TRUE (writeFloatWav (folder.file ("in.wav"), input, sampleRate));
+
+    for (const auto& c : cases)
+    {
+        juce::StringArray args{"in.wav", "out.wav"};
+        for (const auto& s : c.settings)
+            args.add (juce::String (s.id) + "=" + juce::String (s.value, 6));
+        const auto run = runTool (folder.path(), args);
+        ASSERT_EQ (run.exitCode, 0) << c.name << ": " << run.err;
+        const auto tool = readAudio (folder.file ("out.wav")).samples;
+        ASSERT_EQ (tool.getNumChannels(), 2);
+        ASSERT_EQ (tool.getNumSamples(), inputSamples);
+
+        auto plugin = load();
+        ASSERT_NE (plugin, nullptr);
+        setParameters (*plugin, c.settings);
+        const auto hosted = render (*plugin, input);
+
+        EXPECT_LE (maxDifference (tool, hosted, isVst3() ? 0 : lv2SettledFrom), tolerance) << c.name;
+        EXPECT_GT (maxDifference (tool, input), 1e-2f) << c.name << ": the chorus should be audible";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Formats, ToolAndPlugin, ::testing::Values ("VST3", "LV2"));
+} // namespace
