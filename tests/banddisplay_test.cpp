@@ -678,6 +678,27 @@ TEST_F (BandDisplayFixture, ClosingDuringADragClosesTheGesture)
     expectOneGesture (log, indexOf ("split2"), false);
 }
 
+TEST_F (BandDisplayFixture, CrossedSplitsFromTheHostAreShownAsTheyAreAndADragReordersThem)
+{
+    // The split ranges overlap, so automation can put split1 above split2.
+    set ("split1", 500.0f);
+    set ("split2", 300.0f);
+    ASSERT_GT (dividerX (0), dividerX (1));
+
+    // BODY's column ends before it starts: it draws no wave; the others still do.
+    const auto r = record();
+    for (int b = 0; b < 4; ++b)
+        EXPECT_EQ (r.shapesIn (bandColour (b).withAlpha (0.45f + 0.55f * valueOf (ParamIDs::amount[(size_t)b]))).size(),
+                   b == 1 ? 0u : 1u)
+            << "band " << b;
+    EXPECT_EQ (display.bandAt ({dividerX (0) + 1.0f, 90.0f}), 2);
+
+    // Touching divider 2 applies the spacing again: it jumps to 1.5 x split1.
+    const juce::Point<float> press (dividerX (1), 90.0f);
+    drag (press, {{press.x + 1.0f, 90.0f}});
+    EXPECT_NEAR (valueOf ("split2"), 750.0f, 0.01f);
+}
+
 // ---------------------------------------------------------------------------------------
 // Painting
 

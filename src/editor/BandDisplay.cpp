@@ -320,9 +320,10 @@ void BandDisplay::paintBandWaves (juce::Graphics& g, const Geometry& geo, const 
         const auto bc = juce::Colour (OndrelColours::band[(size_t)b]);
         const auto& voicing = ondrel::voicings[(size_t)b];
 
+        // Automation can cross the splits; a column that ends before it starts shows nothing.
         juce::Graphics::ScopedSaveState column (g);
-        g.reduceClipRegion (juce::roundToInt (x0), juce::roundToInt (geo.plotTop()), juce::roundToInt (x1 - x0),
-                            juce::roundToInt (ph));
+        g.reduceClipRegion (juce::roundToInt (x0), juce::roundToInt (geo.plotTop()),
+                            std::max (juce::roundToInt (x1 - x0), 0), juce::roundToInt (ph));
 
         if (b == hoverBand || b == dragBand)
         {
