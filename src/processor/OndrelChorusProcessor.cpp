@@ -306,14 +306,3 @@ void OndrelChorusProcessor::setStateInformation (const void* data, int sizeInByt
 {
     ondrel::state::restore (apvts, data, sizeInBytes);
 }
-
-// The custom editor is not built yet: until then hosts show their generic controls.
-bool OndrelChorusProcessor::hasEditor() const
-{
-    return false;
-}
-
-juce::AudioProcessorEditor* OndrelChorusProcessor::createEditor()
-{
-    return nullptr;
-}
