@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Set up, build every format and install the plug-ins for the current user.
+# Set up, build every format, install the plug-ins for the current user and render a
+# short demo with the command-line tool.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$root/build}
@@ -25,3 +26,5 @@ Open it: rescan plug-ins in your host (Ardour, Reaper, Bitwig, Carla...) and ins
 "Ondrel Chorus" (category Fx/Modulation) on a mono or stereo track, or run the
 Standalone app above. Headless check: lv2info https://quorrel.audio/plugins/ondrel-chorus
 MSG
+
+bash "$root/scripts/demo.sh"
