@@ -23,7 +23,7 @@ bool isOneLine (const juce::String& message) { return message.isNotEmpty() && !m
 juce::RangedAudioParameter& parameter (OndrelChorusProcessor& p, const char* id) { return *p.apvts.getParameter (id); }
 
 //==============================================================================
-TEST (ParameterValue, TextReadsAsTheParametersOwnTextToValue)
+TEST (RenderValues, TextReadsAsTheParametersOwnTextToValue)
 {
     struct Case
     {
@@ -52,7 +52,7 @@ TEST (ParameterValue, TextReadsAsTheParametersOwnTextToValue)
     }
 }
 
-TEST (ParameterValue, PlainNumbersAreInTheParametersOwnUnits)
+TEST (RenderValues, PlainNumbersAreInTheParametersOwnUnits)
 {
     const std::pair<const char*, const char*> cases[] = {
         {"depth", "0.7"}, {"mix", "0"},     {"split2", "1500"}, {"split3", "1.2e4"}, {"output", "-3"},
@@ -69,7 +69,7 @@ TEST (ParameterValue, PlainNumbersAreInTheParametersOwnUnits)
     }
 }
 
-TEST (ParameterValue, RejectsTextWithoutANumberAndNumbersOutsideTheRange)
+TEST (RenderValues, RejectsTextWithoutANumberAndNumbersOutsideTheRange)
 {
     const std::pair<const char*, const char*> cases[] = {
         {"depth", "deep"}, {"depth", ""},      {"split1", "kHz"}, {"bloomon", "maybe"}, {"bloomon", "0.5"},
@@ -87,7 +87,7 @@ TEST (ParameterValue, RejectsTextWithoutANumberAndNumbersOutsideTheRange)
     }
 }
 
-TEST (ParameterValue, SettingsApplyInOrderAndNameUnknownIds)
+TEST (RenderValues, SettingsApplyInOrderAndNameUnknownIds)
 {
     OndrelChorusProcessor p;
     EXPECT_TRUE (
@@ -101,7 +101,7 @@ TEST (ParameterValue, SettingsApplyInOrderAndNameUnknownIds)
 }
 
 //==============================================================================
-TEST (CommandLine, ReadsOptionsInBothFormsAndDefaults)
+TEST (RenderCommandLine, ReadsOptionsInBothFormsAndDefaults)
 {
     const auto here = juce::File::getCurrentWorkingDirectory();
 
@@ -147,7 +147,7 @@ TEST (CommandLine, ReadsOptionsInBothFormsAndDefaults)
     EXPECT_EQ (generate.generateSeconds, 3.0);
 }
 
-TEST (CommandLine, RejectsUsageMistakesInOneLine)
+TEST (RenderCommandLine, RejectsUsageMistakesInOneLine)
 {
     const std::vector<juce::StringArray> cases = {
         {},
@@ -232,6 +232,15 @@ TEST (RenderTool, MixZeroAtZeroDecibelsIsBitExactThroughFloatWav)
             EXPECT_TRUE (sameChannel (out.samples, ch, input, std::min (ch, c.inChannels - 1)))
                 << args.joinIntoString (" ") << ", channel " << ch;
     }
+
+    // Mono out from a stereo file runs the mono layout on the mix of both channels.
+    const auto stereo = testInput (2, 4410);
+    ASSERT_TRUE (writeFloatWav (folder.file ("in.wav"), stereo, rate44));
+    ASSERT_EQ (runTool (folder.path(), {"in.wav", "out.wav", "mix=0", "--mono"}).exitCode, 0);
+    juce::AudioBuffer<float> downmix (1, stereo.getNumSamples());
+    for (int i = 0; i < stereo.getNumSamples(); ++i)
+        downmix.setSample (0, i, 0.5f * stereo.getSample (0, i) + 0.5f * stereo.getSample (1, i));
+    EXPECT_TRUE (identical (readAudio (folder.file ("out.wav")).samples, downmix));
 }
 
 TEST (RenderTool, SavedStateReproducesTheRenderBothWays)

@@ -3,7 +3,9 @@
 #include "ondrel/BuildInfo.h"
 #include "render/ParameterValues.h"
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 
 namespace ondrel::render
 {
