@@ -1,0 +1,56 @@
+// Runs one setting of the benchmark for a given number of seconds of audio and nothing
+// else, so that an instruction counter can attribute the cost to processBlock alone:
+//
+//   valgrind --tool=callgrind --toggle-collect='OndrelChorusProcessor::processBlock(*'
+//            ondrel_bench_count defaults 10
+//
+// collects only what runs inside processBlock; the collected instruction total divided
+// by the frame count this program prints is the cost per stereo frame.
+#include "BenchSetup.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+int main (int argc, char** argv)
+{
+    using namespace ondrel::bench;
+
+    Setting setting = Setting::defaults;
+    if (argc > 1)
+    {
+        bool known = false;
+        for (auto s : {Setting::defaults, Setting::lush, Setting::bloom})
+            if (std::strcmp (argv[1], settingName (s)) == 0)
+            {
+                setting = s;
+                known = true;
+            }
+        if (!known)
+        {
+            std::fprintf (stderr, "usage: %s [defaults|lush|bloom] [seconds]\n", argv[0]);
+            return 2;
+        }
+    }
+    const double seconds = argc > 2 ? std::atof (argv[2]) : 10.0;
+    const int blocks = std::max (1, (int)(seconds * sampleRate / blockSize));
+
+    juce::ScopedJuceInitialiser_GUI juce;
+    OndrelChorusProcessor p;
+    configure (p, setting);
+    const auto source = makeSource();
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    juce::MidiBuffer midi;
+
+    float check = 0.0f;
+    for (int block = 0; block < blocks; ++block)
+    {
+        loadBlock (buffer, source, block);
+        p.processBlock (buffer, midi);
+        check += buffer.getSample (0, blockSize - 1);
+    }
+
+    std::printf ("setting %s blocks %d frames %lld checksum %g\n", settingName (setting), blocks,
+                 (long long)blocks * blockSize, (double)check);
+    return 0;
+}
