@@ -69,13 +69,13 @@ public:
     void setRate (float rateHz, float spread) noexcept;
 
     /** Step A: writes this sample's band samples into the lines of the first nch channels. */
-    void write (const float (&bands)[numChannels][numBands], int nch) noexcept
+    void write (const float (&bands)[numBands][numChannels], int nch) noexcept
     {
         for (int b = 0; b < numBands; ++b)
             for (int ch = 0; ch < nch; ++ch)
             {
-                auto& line = lines[(size_t) (2 * b + ch)];
-                line.buffer[(size_t) line.writePos] = bands[ch][b];
+                auto& line = lines[(size_t)(2 * b + ch)];
+                line.buffer[(size_t)line.writePos] = bands[b][ch];
                 line.writePos = (line.writePos + 1) & line.mask;
             }
     }
@@ -94,12 +94,12 @@ public:
     float masterPhaseValue() const noexcept { return masterPhase; }
 
     // Read-only views for tests and the display.
-    float bandRateHz (int band) const noexcept { return inc[(size_t) band] * sampleRate; }
+    float bandRateHz (int band) const noexcept { return inc[(size_t)band] * sampleRate; }
     float maxDelaySamples() const noexcept { return maxDelay; }
-    int lineSize() const noexcept { return (int) lines[0].buffer.size(); }
+    int lineSize() const noexcept { return (int)lines[0].buffer.size(); }
     const Drift& drift (int band, int ch, int voice) const noexcept
     {
-        return drifts[(size_t) (8 * band + 4 * ch + voice)];
+        return drifts[(size_t)(8 * band + 4 * ch + voice)];
     }
 
     /** The Catmull-Rom read of `line` at `delay` samples behind the newest sample. */
@@ -108,14 +108,14 @@ public:
 private:
     std::array<DelayLine, numBands * numChannels> lines;
     std::array<Drift, numBands * numChannels * maxVoices> drifts;
-    std::array<float, numBands> bandLfo {};
-    std::array<float, numBands> shimmerPhase {};
+    std::array<float, numBands> bandLfo{};
+    std::array<float, numBands> shimmerPhase{};
     float masterPhase = 0.0f;
     float maxDelay = 0.0f;
 
     float sampleRate = 48000.0f;
     float msToSamples = 48.0f;
-    std::array<float, numBands> inc {}, shimmerInc {};
+    std::array<float, numBands> inc{}, shimmerInc{};
     float masterInc = 0.0f, pull = 0.0f;
 };
 } // namespace ondrel

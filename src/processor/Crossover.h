@@ -1,6 +1,7 @@
 #pragma once
 
-#include <juce_dsp/juce_dsp.h>
+#include "processor/Simd.h"
+#include "processor/Voicings.h"
 
 #include <array>
 
@@ -17,7 +18,12 @@ struct SplitGlide
 
 /** Four-band phase-compensated Linkwitz-Riley crossover (LOW, BODY, MIDS, AIR) whose
     three split frequencies glide, stay ascending and keep a 1.5 ratio. The bands of one
-    channel add up to an all-pass copy of its input. Audio thread, after prepare. */
+    channel add up to an all-pass copy of its input. Audio thread, after prepare.
+
+    The six fourth-order filters (three splitters, three all-passes) compute exactly what
+    the framework's juce::dsp::LinkwitzRileyFilter computes, operation for operation, but
+    run as nine second-order sections scheduled in six four-lane steps: both channels
+    side by side, and each all-pass beside the splitter it waits on. */
 class Crossover
 {
 public:
@@ -41,18 +47,12 @@ public:
         }
     }
 
-    /** Splits one sample of channel `ch` into LOW, BODY, MIDS, AIR. */
-    void split (int ch, float x, float* bands) noexcept
-    {
-        float low1, high1, low2, high2, low3, high3;
-        split1Filter.processSample (ch, x, low1, high1);
-        split2Filter.processSample (ch, high1, low2, high2);
-        split3Filter.processSample (ch, high2, low3, high3);
-        bands[0] = lowAllpass3.processSample (ch, lowAllpass2.processSample (ch, low1));
-        bands[1] = bodyAllpass3.processSample (ch, low2);
-        bands[2] = low3;
-        bands[3] = high3;
-    }
+    /** Splits one sample of each of the first `nch` channels (1 or 2) into LOW, BODY,
+        MIDS, AIR: bands[band][channel]. A single channel leaves channel 1's state alone. */
+    void split (const float (&in)[2], int nch, float (&bands)[numBands][2]) noexcept;
+
+    /** Splits one sample of channel `ch` alone into LOW, BODY, MIDS, AIR. */
+    void split (int ch, float x, float* bands) noexcept;
 
     /** The crossover frequencies the filters currently use, after clamping. */
     std::array<float, 3> cutoffs() const noexcept { return applied; }
@@ -65,16 +65,37 @@ public:
     static std::array<float, 3> clampSplits (const std::array<float, 3>& u, float sampleRate) noexcept;
 
 private:
+    // One second-order section of a Linkwitz-Riley filter in four lanes: its two states
+    // and its coefficients (k = sqrt 2 + g, as the framework forms it each sample).
+    struct alignas (16) Section
+    {
+        float s1[4], s2[4];
+        float k[4], g[4], h[4];
+    };
+
+    // The schedule: which section of which filter each lane of each step runs. Lanes 0
+    // and 1 are channels 0 and 1; lanes 2 and 3 the same channels of an all-pass.
+    enum Step
+    {
+        split1First,      // split1 first section | idle
+        split1Second,     // split1 second section | idle
+        split2FirstLow2,  // split2 first section | lowAllpass2
+        split2SecondLow3, // split2 second section | lowAllpass3
+        split3FirstBody3, // split3 first section | bodyAllpass3
+        split3Second,     // split3 second section | idle
+        numSteps
+    };
+
     void glide() noexcept;
     void applyCutoffs() noexcept;
+    void setCoefficients (Step step, int firstLane, float cutoffHz) noexcept;
 
-    juce::dsp::LinkwitzRileyFilter<float> split1Filter, split2Filter, split3Filter;
-    juce::dsp::LinkwitzRileyFilter<float> lowAllpass2, lowAllpass3, bodyAllpass3;
+    std::array<Section, numSteps> sections{};
     std::array<SplitGlide, 3> splitGlide;
     int splitTick = 0;
 
-    float sampleRate = 48000.0f;
-    std::array<float, 3> applied {};
+    double sampleRate = 48000.0;
+    std::array<float, 3> applied{};
     int updates = 0;
 };
 } // namespace ondrel

@@ -252,14 +252,10 @@ void OndrelChorusProcessor::process (juce::AudioBuffer<float>& buffer)
         const float in[2] = { finiteOrZero (dry[0]), finiteOrZero (dry[1]) };
         bloom.step (nch >= 2 ? 0.5f * (in[0] + in[1]) : in[0]);
 
-        float bands[2][ondrel::numBands];
-        for (int ch = 0; ch < nch; ++ch)
-            crossover.split (ch, in[ch], bands[ch]);
+        float bands[ondrel::numBands][2]; // per band, per channel
+        crossover.split (in, nch, bands);
         if (nch > 1)
-        {
-            const float low = 0.5f * (bands[0][0] + bands[1][0]);
-            bands[0][0] = bands[1][0] = low;
-        }
+            bands[0][0] = bands[0][1] = 0.5f * (bands[0][0] + bands[0][1]);
 
         voices.write (bands, nch);
         voices.advancePhases();

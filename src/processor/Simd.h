@@ -1,0 +1,333 @@
+#pragma once
+
+// Four-lane float and int vectors for the signal path: SSE2 on x86-64 (the baseline every
+// 64-bit PC has), plain arrays elsewhere. Both give bit-identical results lane by lane,
+// because every operation is a single IEEE operation per lane.
+//
+// Alongside them live the two pieces of maths the voices need per lane, each with a
+// scalar twin that computes exactly the same value: floor for the read positions and
+// phase wraps, and the sine of the movement and shimmer.
+
+#include <cstdint>
+#include <cstring>
+
+#if defined(__SSE2__) || defined(_M_X64) || (defined(_M_IX86_FP) && _M_IX86_FP >= 2)
+#define ONDREL_SIMD_SSE2 1
+#include <emmintrin.h>
+#else
+#define ONDREL_SIMD_SSE2 0
+#endif
+
+namespace ondrel::simd
+{
+#if ONDREL_SIMD_SSE2
+
+struct F4
+{
+    __m128 v;
+};
+struct I4
+{
+    __m128i v;
+};
+
+inline F4 broadcast (float x) noexcept { return {_mm_set1_ps (x)}; }
+inline I4 broadcast (int x) noexcept { return {_mm_set1_epi32 (x)}; }
+inline F4 zero() noexcept { return {_mm_setzero_ps()}; }
+inline F4 load (const float* p) noexcept { return {_mm_load_ps (p)}; }
+inline F4 loadUnaligned (const float* p) noexcept { return {_mm_loadu_ps (p)}; }
+inline I4 load (const int* p) noexcept { return {_mm_load_si128 (reinterpret_cast<const __m128i*> (p))}; }
+inline F4 make (float a, float b, float c, float d) noexcept { return {_mm_setr_ps (a, b, c, d)}; }
+inline void store (float* p, F4 a) noexcept { _mm_store_ps (p, a.v); }
+inline void storeUnaligned (float* p, F4 a) noexcept { _mm_storeu_ps (p, a.v); }
+inline void store (int* p, I4 a) noexcept { _mm_store_si128 (reinterpret_cast<__m128i*> (p), a.v); }
+
+inline F4 operator+ (F4 a, F4 b) noexcept { return {_mm_add_ps (a.v, b.v)}; }
+inline F4 operator- (F4 a, F4 b) noexcept { return {_mm_sub_ps (a.v, b.v)}; }
+inline F4 operator* (F4 a, F4 b) noexcept { return {_mm_mul_ps (a.v, b.v)}; }
+inline F4 operator/ (F4 a, F4 b) noexcept { return {_mm_div_ps (a.v, b.v)}; }
+/** (a < b) ? a : b per lane. */
+inline F4 min (F4 a, F4 b) noexcept { return {_mm_min_ps (a.v, b.v)}; }
+/** (a > b) ? a : b per lane. */
+inline F4 max (F4 a, F4 b) noexcept { return {_mm_max_ps (a.v, b.v)}; }
+
+// Masks are all-ones or all-zero lanes, kept in the float type.
+inline F4 lessThan (F4 a, F4 b) noexcept { return {_mm_cmplt_ps (a.v, b.v)}; }
+inline F4 greaterThan (F4 a, F4 b) noexcept { return {_mm_cmpgt_ps (a.v, b.v)}; }
+inline F4 bitAnd (F4 a, F4 b) noexcept { return {_mm_and_ps (a.v, b.v)}; }
+inline F4 bitOr (F4 a, F4 b) noexcept { return {_mm_or_ps (a.v, b.v)}; }
+inline F4 bitXor (F4 a, F4 b) noexcept { return {_mm_xor_ps (a.v, b.v)}; }
+/** a where mask is false, 0 where it is true. */
+inline F4 bitAndNot (F4 mask, F4 a) noexcept { return {_mm_andnot_ps (mask.v, a.v)}; }
+/** Bit i set when lane i's sign bit is (for masks: when the lane is true). */
+inline int signBits (F4 a) noexcept { return _mm_movemask_ps (a.v); }
+
+inline I4 operator+ (I4 a, I4 b) noexcept { return {_mm_add_epi32 (a.v, b.v)}; }
+inline I4 operator& (I4 a, I4 b) noexcept { return {_mm_and_si128 (a.v, b.v)}; }
+inline I4 lessThan (I4 a, I4 b) noexcept { return {_mm_cmplt_epi32 (a.v, b.v)}; }
+inline int signBits (I4 a) noexcept { return _mm_movemask_ps (_mm_castsi128_ps (a.v)); }
+template <int n> inline I4 shiftLeft (I4 a) noexcept { return {_mm_slli_epi32 (a.v, n)}; }
+
+inline I4 truncateToInt (F4 a) noexcept { return {_mm_cvttps_epi32 (a.v)}; }
+inline F4 toFloat (I4 a) noexcept { return {_mm_cvtepi32_ps (a.v)}; }
+inline I4 bitsOf (F4 a) noexcept { return {_mm_castps_si128 (a.v)}; }
+inline F4 fromBits (I4 a) noexcept { return {_mm_castsi128_ps (a.v)}; }
+
+/** Lanes (a[i0], a[i1], a[i2], a[i3]). */
+template <int i0, int i1, int i2, int i3> inline F4 shuffle (F4 a) noexcept
+{
+    return {_mm_shuffle_ps (a.v, a.v, _MM_SHUFFLE (i3, i2, i1, i0))};
+}
+
+/** Lanes (a[i0], a[i1], b[i2], b[i3]). */
+template <int i0, int i1, int i2, int i3> inline F4 shuffle (F4 a, F4 b) noexcept
+{
+    return {_mm_shuffle_ps (a.v, b.v, _MM_SHUFFLE (i3, i2, i1, i0))};
+}
+
+/** Rows become columns. */
+inline void transpose (F4& a, F4& b, F4& c, F4& d) noexcept { _MM_TRANSPOSE4_PS (a.v, b.v, c.v, d.v); }
+
+inline float lane0 (F4 a) noexcept { return _mm_cvtss_f32 (a.v); }
+
+#else
+
+struct F4
+{
+    float v[4];
+};
+struct I4
+{
+    std::int32_t v[4];
+};
+
+template <typename V, typename Op> inline V lanewise (V a, V b, Op op) noexcept
+{
+    V r;
+    for (int i = 0; i < 4; ++i)
+        r.v[i] = op (a.v[i], b.v[i]);
+    return r;
+}
+
+inline F4 broadcast (float x) noexcept { return {{x, x, x, x}}; }
+inline I4 broadcast (int x) noexcept { return {{x, x, x, x}}; }
+inline F4 zero() noexcept { return broadcast (0.0f); }
+inline F4 load (const float* p) noexcept { return {{p[0], p[1], p[2], p[3]}}; }
+inline F4 loadUnaligned (const float* p) noexcept { return load (p); }
+inline I4 load (const int* p) noexcept { return {{p[0], p[1], p[2], p[3]}}; }
+inline F4 make (float a, float b, float c, float d) noexcept { return {{a, b, c, d}}; }
+inline void store (float* p, F4 a) noexcept { std::memcpy (p, a.v, sizeof (a.v)); }
+inline void storeUnaligned (float* p, F4 a) noexcept { store (p, a); }
+inline void store (int* p, I4 a) noexcept { std::memcpy (p, a.v, sizeof (a.v)); }
+
+inline std::uint32_t bitsOfFloat (float x) noexcept
+{
+    std::uint32_t u;
+    std::memcpy (&u, &x, sizeof (u));
+    return u;
+}
+inline float floatOfBits (std::uint32_t u) noexcept
+{
+    float x;
+    std::memcpy (&x, &u, sizeof (x));
+    return x;
+}
+inline float maskOf (bool b) noexcept { return floatOfBits (b ? 0xffffffffu : 0u); }
+
+inline F4 operator+ (F4 a, F4 b) noexcept
+{
+    return lanewise (a, b, [] (float x, float y) { return x + y; });
+}
+inline F4 operator- (F4 a, F4 b) noexcept
+{
+    return lanewise (a, b, [] (float x, float y) { return x - y; });
+}
+inline F4 operator* (F4 a, F4 b) noexcept
+{
+    return lanewise (a, b, [] (float x, float y) { return x * y; });
+}
+inline F4 operator/ (F4 a, F4 b) noexcept
+{
+    return lanewise (a, b, [] (float x, float y) { return x / y; });
+}
+inline F4 min (F4 a, F4 b) noexcept
+{
+    return lanewise (a, b, [] (float x, float y) { return x < y ? x : y; });
+}
+inline F4 max (F4 a, F4 b) noexcept
+{
+    return lanewise (a, b, [] (float x, float y) { return x > y ? x : y; });
+}
+inline F4 lessThan (F4 a, F4 b) noexcept
+{
+    return lanewise (a, b, [] (float x, float y) { return maskOf (x < y); });
+}
+inline F4 greaterThan (F4 a, F4 b) noexcept
+{
+    return lanewise (a, b, [] (float x, float y) { return maskOf (x > y); });
+}
+inline F4 bitAnd (F4 a, F4 b) noexcept
+{
+    return lanewise (a, b, [] (float x, float y) { return floatOfBits (bitsOfFloat (x) & bitsOfFloat (y)); });
+}
+inline F4 bitOr (F4 a, F4 b) noexcept
+{
+    return lanewise (a, b, [] (float x, float y) { return floatOfBits (bitsOfFloat (x) | bitsOfFloat (y)); });
+}
+inline F4 bitXor (F4 a, F4 b) noexcept
+{
+    return lanewise (a, b, [] (float x, float y) { return floatOfBits (bitsOfFloat (x) ^ bitsOfFloat (y)); });
+}
+inline int signBits (F4 a) noexcept
+{
+    int bits = 0;
+    for (int i = 0; i < 4; ++i)
+        bits |= (int)(bitsOfFloat (a.v[i]) >> 31) << i;
+    return bits;
+}
+
+inline I4 operator+ (I4 a, I4 b) noexcept
+{
+    // Wrapping addition, as the vector unit does.
+    return lanewise (
+        a, b, [] (std::int32_t x, std::int32_t y) { return (std::int32_t) ((std::uint32_t)x + (std::uint32_t)y); });
+}
+inline I4 operator& (I4 a, I4 b) noexcept
+{
+    return lanewise (a, b, [] (std::int32_t x, std::int32_t y) { return x & y; });
+}
+inline I4 lessThan (I4 a, I4 b) noexcept
+{
+    return lanewise (a, b, [] (std::int32_t x, std::int32_t y) { return x < y ? -1 : 0; });
+}
+inline int signBits (I4 a) noexcept
+{
+    int bits = 0;
+    for (int i = 0; i < 4; ++i)
+        bits |= (a.v[i] < 0 ? 1 : 0) << i;
+    return bits;
+}
+template <int n> inline I4 shiftLeft (I4 a) noexcept
+{
+    I4 r;
+    for (int i = 0; i < 4; ++i)
+        r.v[i] = (std::int32_t) ((std::uint32_t)a.v[i] << n);
+    return r;
+}
+
+inline I4 truncateToInt (F4 a) noexcept
+{
+    I4 r;
+    for (int i = 0; i < 4; ++i)
+        r.v[i] = (std::int32_t)a.v[i];
+    return r;
+}
+inline F4 toFloat (I4 a) noexcept
+{
+    F4 r;
+    for (int i = 0; i < 4; ++i)
+        r.v[i] = (float)a.v[i];
+    return r;
+}
+inline I4 bitsOf (F4 a) noexcept
+{
+    I4 r;
+    std::memcpy (r.v, a.v, sizeof (r.v));
+    return r;
+}
+inline F4 fromBits (I4 a) noexcept
+{
+    F4 r;
+    std::memcpy (r.v, a.v, sizeof (r.v));
+    return r;
+}
+
+template <int i0, int i1, int i2, int i3> inline F4 shuffle (F4 a) noexcept
+{
+    return {{a.v[i0], a.v[i1], a.v[i2], a.v[i3]}};
+}
+
+template <int i0, int i1, int i2, int i3> inline F4 shuffle (F4 a, F4 b) noexcept
+{
+    return {{a.v[i0], a.v[i1], b.v[i2], b.v[i3]}};
+}
+
+inline void transpose (F4& a, F4& b, F4& c, F4& d) noexcept
+{
+    const F4 r[4] = {a, b, c, d};
+    F4* out[4] = {&a, &b, &c, &d};
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j)
+            out[i]->v[j] = r[j].v[i];
+}
+
+inline float lane0 (F4 a) noexcept { return a.v[0]; }
+
+inline F4 bitAndNot (F4 mask, F4 a) noexcept { return bitXor (a, bitAnd (a, mask)); }
+
+#endif
+
+// Floor --------------------------------------------------------------------------------
+
+/** floor (x) for |x| below 2^31, the value std::floor gives (a zero result is +0). */
+inline F4 floor (F4 x) noexcept
+{
+    const F4 t = toFloat (truncateToInt (x));
+    return t - bitAnd (lessThan (x, t), broadcast (1.0f));
+}
+
+inline float floor (float x) noexcept
+{
+    const float t = (float)(std::int32_t)x;
+    return x < t ? t - 1.0f : t;
+}
+
+// Sine ---------------------------------------------------------------------------------
+//
+// sin (x) for |x| up to a few hundred, within 1.2e-7 of the exact sine (two units in the
+// last place of values near 1; about 92 % of results are the correctly rounded sine).
+// x is reduced by the nearest multiple k of pi in two steps (pi split so the first
+// product is exact), then sin (r) = r + r^3 q (r^2) with a minimax polynomial q on
+// |r| <= pi / 2, negated for odd k. Cheap enough to run per voice in four lanes, and the
+// vector and scalar forms agree bit for bit.
+namespace sine
+{
+    inline constexpr float invPi = 0.318309886f;
+    inline constexpr float roundingBias = 12582912.0f; // 1.5 x 2^23: adding it rounds to an integer
+    inline constexpr float piHigh = 3.140625f;         // 8 significant bits: k x piHigh is exact
+    inline constexpr float piLow = 9.67653589793e-4f;  // pi - piHigh
+    inline constexpr float c3 = -0.16666659550272592f;
+    inline constexpr float c5 = 0.0083330662428975402f;
+    inline constexpr float c7 = -0.00019809602703649433f;
+    inline constexpr float c9 = 2.6057802522193647e-6f;
+} // namespace sine
+
+inline F4 sin (F4 x) noexcept
+{
+    const F4 biased = x * broadcast (sine::invPi) + broadcast (sine::roundingBias);
+    const F4 k = biased - broadcast (sine::roundingBias);
+    // The lowest bit of the biased value is k's parity; moved to the sign bit it negates
+    // r for odd k.
+    const F4 oddSign = fromBits (shiftLeft<31> (bitsOf (biased)));
+    const F4 r = bitXor ((x - k * broadcast (sine::piHigh)) - k * broadcast (sine::piLow), oddSign);
+    const F4 r2 = r * r;
+    const F4 q =
+        broadcast (sine::c3) + r2 * (broadcast (sine::c5) + r2 * (broadcast (sine::c7) + r2 * broadcast (sine::c9)));
+    return r + (r * r2) * q;
+}
+
+inline float sin (float x) noexcept
+{
+    const float biased = x * sine::invPi + sine::roundingBias;
+    const float k = biased - sine::roundingBias;
+    std::uint32_t biasedBits, rBits;
+    std::memcpy (&biasedBits, &biased, sizeof (biasedBits));
+    float r = (x - k * sine::piHigh) - k * sine::piLow;
+    std::memcpy (&rBits, &r, sizeof (rBits));
+    rBits ^= biasedBits << 31;
+    std::memcpy (&r, &rBits, sizeof (r));
+    const float r2 = r * r;
+    const float q = sine::c3 + r2 * (sine::c5 + r2 * (sine::c7 + r2 * sine::c9));
+    return r + (r * r2) * q;
+}
+} // namespace ondrel::simd
