@@ -1,5 +1,7 @@
 #include "parameters/SavedState.h"
 
+#include <cmath>
+
 namespace ondrel::state
 {
 namespace
@@ -7,6 +9,24 @@ namespace
     const juce::Identifier paramType { "PARAM" };
     const juce::Identifier idProperty { "id" };
     const juce::Identifier valueProperty { "value" };
+
+    // The block: magic, text length, text, zero byte.
+    constexpr int lengthOffset = 4;
+    constexpr int textOffset = 8;
+
+    /** True when an element names an attribute twice, which well-formed XML never does.
+        The framework keeps both: its tree reads the first and writes back the last. */
+    bool repeatsAnAttribute (const juce::XmlElement& element)
+    {
+        for (int i = 0; i < element.getNumAttributes(); ++i)
+            for (int j = i + 1; j < element.getNumAttributes(); ++j)
+                if (element.getAttributeName (i) == element.getAttributeName (j))
+                    return true;
+        for (const auto* child : element.getChildIterator())
+            if (repeatsAnAttribute (*child))
+                return true;
+        return false;
+    }
 } // namespace
 
 void save (juce::AudioProcessorValueTreeState& apvts, juce::MemoryBlock& dest)
@@ -19,17 +39,32 @@ void save (juce::AudioProcessorValueTreeState& apvts, juce::MemoryBlock& dest)
 
 void restore (juce::AudioProcessorValueTreeState& apvts, const void* data, int sizeInBytes)
 {
-    if (data == nullptr || sizeInBytes <= 8)
+    if (data == nullptr || sizeInBytes <= textOffset)
+        return;
+
+    // The framework's text reading assumes valid UTF-8: a sequence cut short at the end of
+    // the text makes it step past the end of the buffer. Such a block is damaged anyway.
+    const auto* bytes = static_cast<const char*> (data);
+    const auto declaredLength = (int) juce::ByteOrder::littleEndianInt (bytes + lengthOffset);
+    if (! juce::CharPointer_UTF8::isValidString (bytes + textOffset, std::min (declaredLength, sizeInBytes - textOffset)))
         return;
 
     const auto xml = juce::AudioProcessor::getXmlFromBinary (data, sizeInBytes);
-    if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (apvts.state.getType().toString()))
+    if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (apvts.state.getType().toString())
+        || repeatsAnAttribute (*xml))
         return;
+
+    auto tree = juce::ValueTree::fromXml (*xml);
+
+    // "nan" reads as a number and slips through the range clamping into the parameter;
+    // like any other value that is not a number it counts as 0.
+    for (auto child : tree)
+        if (const auto* value = child.getPropertyPointer (valueProperty); value != nullptr && std::isnan ((double) *value))
+            child.setProperty (valueProperty, 0.0, nullptr);
 
     // The framework would reset a parameter the document does not name to its default;
     // a state from a build with fewer parameters must leave the others as they are, so
     // name them here with their current values.
-    auto tree = juce::ValueTree::fromXml (*xml);
     for (auto* parameter : apvts.processor.getParameters())
     {
         const auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter);
