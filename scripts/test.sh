@@ -1,9 +1,19 @@
 #!/usr/bin/env bash
 # Set up, build and run the whole test suite.
+#
+# In CI (CI=true), or by hand with ONDREL_SANITIZERS=1, the reliability stages follow:
+# the unit tests under AddressSanitizer + UndefinedBehaviorSanitizer, a bounded fuzzing
+# run of the saved state and the concurrency test under ThreadSanitizer
+# (scripts/sanitizers.sh; three more builds, so not on every local run). Every stage
+# runs even when an earlier one failed, so one run shows every failure.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$root/build}
 bash "$root/scripts/setup.sh"
 bash "$root/scripts/build.sh"
-cd "$build"
-ctest --output-on-failure -j "$(nproc 2>/dev/null || echo 2)"
+status=0
+(cd "$build" && ctest --output-on-failure -j "$(nproc 2>/dev/null || echo 2)") || status=1
+if [ "${CI:-}" = true ] || [ "${ONDREL_SANITIZERS:-0}" = 1 ]; then
+  bash "$root/scripts/sanitizers.sh" || status=1
+fi
+exit "$status"

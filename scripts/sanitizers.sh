@@ -1,0 +1,101 @@
+#!/usr/bin/env bash
+# The reliability stages that need builds of their own (CI runs them after the test suite;
+# scripts/test.sh runs them when CI=true or ONDREL_SANITIZERS=1):
+#
+#   build-asan   clang, AddressSanitizer + UndefinedBehaviorSanitizer + libFuzzer coverage:
+#                every unit test program, then the saved-state fuzzer for FUZZ_SECONDS
+#   build-tsan   ThreadSanitizer: the concurrency test
+#
+# The host tests stay in the plain build: they load the plug-in binaries through the
+# framework's hosting, and the processor code they reach is what the unit tests run here.
+#
+# Usage: scripts/sanitizers.sh [asan] [fuzz] [tsan]   (no argument: all three)
+# FUZZ_SECONDS (default 60) bounds the fuzzing run; run it longer by hand with, e.g.,
+#   build-asan/state_fuzz -max_len=8192 build-asan/fuzz-corpus fuzz/corpus
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+asan=${ASAN_BUILD_DIR:-$root/build-asan}
+tsan=${TSAN_BUILD_DIR:-$root/build-tsan}
+jobs=$(nproc 2>/dev/null || echo 2)
+fuzz_seconds=${FUZZ_SECONDS:-60}
+supp="$root/tests/sanitizers"
+
+stages=("$@")
+[ ${#stages[@]} -gt 0 ] || stages=(asan fuzz tsan)
+wants() { [[ " ${stages[*]} " == *" $1 "* ]]; }
+
+# A finding fails the program that made it, with a stack that names the line.
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1:check_initialization_order=1:detect_stack_use_after_return=1"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+export LSAN_OPTIONS="print_suppressions=0"
+export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1"
+# Suppressions, for findings inside system libraries only (each line says why).
+[ ! -f "$supp/lsan.supp" ] || LSAN_OPTIONS+=":suppressions=$supp/lsan.supp"
+[ ! -f "$supp/tsan.supp" ] || TSAN_OPTIONS+=":suppressions=$supp/tsan.supp"
+
+# Every unit test program (tests/<room>_test.cpp); the *host_test programs load built plug-ins.
+unit_tests=()
+for source in "$root"/tests/*_test.cpp; do
+  name=$(basename "$source" .cpp)
+  [[ $name == *host_test ]] || unit_tests+=("$name")
+done
+
+passed=()
+failed=()
+# Runs one stage, timed; a failure is noted and the next stage still runs.
+stage() {
+  local name=$1 t
+  shift
+  t=$(date +%s)
+  if "$@"; then
+    echo "sanitizers: $name passed in $(($(date +%s) - t)) s"
+    passed+=("$name")
+  else
+    echo "sanitizers: $name FAILED after $(($(date +%s) - t)) s"
+    failed+=("$name")
+    return 1
+  fi
+}
+
+asan_build() {
+  if [ ! -f "$asan/CMakeCache.txt" ]; then
+    CC=clang CXX=clang++ cmake -S "$root" -B "$asan" -DCMAKE_BUILD_TYPE=Release \
+      -DONDREL_SANITIZE=ON -DONDREL_FUZZ=ON -DONDREL_BUILD_BENCH=OFF || return 1
+  fi
+  local targets=(state_fuzz)
+  wants asan && targets+=("${unit_tests[@]}")
+  cmake --build "$asan" -j "$jobs" --target "${targets[@]}"
+}
+
+# Only the programs built here: not the host tests, nor the bundle check.
+asan_tests() { (cd "$asan" && ctest --output-on-failure -j "$jobs" -E '_NOT_BUILT$|^lv2info'); }
+
+# New inputs go to a scratch corpus; the seeds in fuzz/corpus stay as committed.
+fuzz() {
+  mkdir -p "$asan/fuzz-corpus" "$asan/fuzz-artifacts"
+  "$asan/state_fuzz" -max_total_time="$fuzz_seconds" -max_len=8192 -timeout=10 -print_final_stats=1 \
+    -artifact_prefix="$asan/fuzz-artifacts/" "$asan/fuzz-corpus" "$root/fuzz/corpus"
+}
+
+tsan_build() {
+  if [ ! -f "$tsan/CMakeCache.txt" ]; then
+    cmake -S "$root" -B "$tsan" -DCMAKE_BUILD_TYPE=Release -DONDREL_TSAN=ON -DONDREL_BUILD_BENCH=OFF || return 1
+  fi
+  cmake --build "$tsan" -j "$jobs" --target concurrency_test
+}
+
+tsan_tests() { (cd "$tsan" && ctest --output-on-failure -R '^Concurrency\.'); }
+
+if wants asan || wants fuzz; then
+  if stage "ASan+UBSan build" asan_build; then
+    if wants asan; then stage "ASan+UBSan unit tests" asan_tests || true; fi
+    if wants fuzz; then stage "saved-state fuzzing (${fuzz_seconds} s)" fuzz || true; fi
+  fi
+fi
+if wants tsan; then
+  if stage "TSan build" tsan_build; then stage "TSan concurrency test" tsan_tests || true; fi
+fi
+
+[ ${#failed[@]} -eq 0 ] || echo "sanitizers: failed stages: ${failed[*]}"
+echo "sanitizers: ${#passed[@]} passed, ${#failed[@]} failed"
+[ ${#failed[@]} -eq 0 ]
