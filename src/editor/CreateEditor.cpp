@@ -1,14 +1,12 @@
+#include "editor/OndrelChorusEditor.h"
 #include "processor/OndrelChorusProcessor.h"
 
 // The processor's window lives with the editor code, so the signal path builds without it.
 
-// The custom editor is not built yet: until then hosts show their generic controls.
-bool OndrelChorusProcessor::hasEditor() const
-{
-    return false;
-}
+bool OndrelChorusProcessor::hasEditor() const { return true; }
 
 juce::AudioProcessorEditor* OndrelChorusProcessor::createEditor()
 {
-    return nullptr;
+    // The plug-in wrapper owns the editor and deletes it before the processor.
+    return new OndrelChorusEditor (*this);
 }

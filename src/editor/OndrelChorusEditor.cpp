@@ -1,0 +1,301 @@
+#include "editor/OndrelChorusEditor.h"
+
+#include "corvel/Look.h"
+#include "editor/OndrelColours.h"
+#include "ondrel/BuildInfo.h"
+#include "parameters/Parameters.h"
+#include "processor/OndrelChorusProcessor.h"
+
+#include <cmath>
+
+namespace look = corvel::look;
+
+namespace
+{
+struct Control
+{
+    const char* parameterID;
+    const char* name;
+    const char* tooltip;
+};
+
+// The band knobs, in band order; their parameters are ParamIDs::amount, their accents the
+// band colours.
+struct BandControl
+{
+    const char* name;
+    const char* tooltip;
+};
+constexpr std::array<BandControl, ondrel::numBands> bandControls{{
+    {"LOW", "Chorus on the lowest band. Usually best off, to keep the bass solid. Always mono."},
+    {"BODY", "Chorus on the lower mids: deep, slow and warm."},
+    {"MIDS", "Chorus on the mids: the classic stereo chorus."},
+    {"AIR", "Chorus on the highs: a quicker, brighter shimmer."},
+}};
+
+// The MOTION panel, top row then bottom row.
+constexpr std::array<Control, 8> motionControls{{
+    {ParamIDs::rate, "Rate", "Speed of the chorus movement."},
+    {ParamIDs::depth, "Depth", "How far the pitch wobbles. Higher = a more obvious chorus."},
+    {ParamIDs::spread, "Spread",
+     "Speed differences between bands. 0 = all bands move together; higher = each band moves at its own speed. "
+     "Works in mono too."},
+    {ParamIDs::swirl, "Swirl",
+     "Staggers the bands so the movement rolls up through the spectrum. Clearest with Spread near 0."},
+    {ParamIDs::lush, "Lush", "Ensemble thickness: spreads the voices apart in time and space and adds a fast shimmer."},
+    {ParamIDs::width, "Width", "Left/right separation of the chorus. No effect in mono. LOW always stays mono."},
+    {ParamIDs::mix, "Mix", "Blend of dry and chorus. 50% = about equal; the dry signal is untouched up to 50%."},
+    {ParamIDs::output, "Output", "Overall output level."},
+}};
+constexpr size_t motionPerRow = 4;
+
+constexpr Control bloomControl{
+    ParamIDs::bloom, "Amount",
+    "How much the chorus breathes with your playing. Note attacks pull it back; held notes let it swell in, "
+    "highs first. Works at any input level."};
+constexpr const char* bloomButtonText = "On";
+constexpr const char* bloomButtonTooltip = "Turn Bloom on or off. Off = a steady chorus, exactly as before.";
+
+constexpr juce::uint32 motionAccent = Knob::motionAccent;
+constexpr juce::uint32 bloomAccent = Knob::bloomAccent;
+constexpr float bloomDialRadius = 20.0f; // large text bands, smaller dial
+
+constexpr int tooltipDelayMs = 600;
+
+// Version tag.
+constexpr float versionTextSize = 8.0f;
+constexpr float versionTracking = 0.08f;
+constexpr juce::uint32 versionTextColour = 0xffa0959f;
+constexpr juce::uint32 versionNoticeColour = 0xffe6edf3;
+
+// Layout, in pixels.
+constexpr int versionTagRightInset = 336;
+constexpr int versionTagBottomInset = 22;
+constexpr int versionTagWidth = 300;
+constexpr int versionTagHeight = 14;
+constexpr float lampRightInset = 56.0f;
+constexpr float lampY = 48.0f;
+constexpr float sideMargin = 36.0f;
+constexpr float bandAreaTop = 100.0f;
+constexpr float bandAreaHeight = 178.0f;
+constexpr int bandDisplayInset = 8;
+constexpr float panelTop = 294.0f;
+constexpr float panelHeight = 222.0f;
+constexpr float bandsPanelX = 36.0f;
+constexpr float bandsPanelWidth = 380.0f;
+constexpr float motionPanelX = 432.0f;
+constexpr float motionPanelWidth = 392.0f;
+constexpr float bloomPanelX = 840.0f;
+constexpr float bloomPanelRightInset = 876.0f; // the Bloom panel takes what is left, less the margin
+constexpr int bloomColumnX = 840;
+constexpr int bloomKnobInset = 12; // the knob is the column's width less this
+constexpr int bloomKnobTop = 311;
+constexpr int bloomKnobHeight = 112;
+constexpr int bloomButtonWidth = 68;
+constexpr int bloomButtonHeight = 20;
+constexpr int bloomButtonTop = 428;
+constexpr float bloomMeterWidth = 66.0f;
+constexpr float bloomMeterTop = 462.0f;
+constexpr float bloomMeterHeight = 36.0f;
+constexpr int panelPadding = 12; // knobs start this far inside a panel, both sides
+constexpr int bandKnobTop = 30;  // below the panel's caption
+constexpr int bandKnobHeight = 160;
+constexpr int motionFirstRowTop = 18;
+constexpr int motionSecondRowTop = 110;
+constexpr int motionKnobHeight = 94;
+
+// The tick.
+constexpr float lampPulseBase = 0.55f;
+constexpr float lampPulseSwing = 0.25f;
+constexpr float lampMixFloor = 0.25f;
+constexpr float lampMixShare = 0.75f;
+constexpr float lampLevelShare = 0.35f;
+constexpr float lampEase = 0.35f;
+constexpr int lampRepaintHalf = 15;
+constexpr float meterEase = 0.5f;
+constexpr int meterRepaintMargin = 2;
+constexpr float bloomOffKnobAlpha = 0.45f;
+constexpr float bloomOnKnobAlpha = 1.0f;
+
+// Range texts: lo and hi on the same side of this share one unit.
+constexpr float kiloHz = 1000.0f;
+constexpr juce::juce_wchar enDash = 0x2013;
+
+juce::String rangeText (float lo, float hi)
+{
+    auto a = OndrelChorusProcessor::formatHz (lo);
+    const auto b = OndrelChorusProcessor::formatHz (hi);
+
+    if ((lo < kiloHz) == (hi < kiloHz))
+        a = a.upToFirstOccurrenceOf (" ", false, false);
+
+    return a + " " + juce::String::charToString (enDash) + " " + b;
+}
+} // namespace
+
+OndrelChorusEditor::OndrelChorusEditor (OndrelChorusProcessor& p)
+    : juce::AudioProcessorEditor (p), processor (p), tooltipWindow (this, tooltipDelayMs), bandDisplay (p),
+      rateKnob (p.apvts, motionControls[0].parameterID, motionControls[0].name, false, juce::Colour (motionAccent)),
+      depthKnob (p.apvts, motionControls[1].parameterID, motionControls[1].name, false, juce::Colour (motionAccent)),
+      spreadKnob (p.apvts, motionControls[2].parameterID, motionControls[2].name, false, juce::Colour (motionAccent)),
+      swirlKnob (p.apvts, motionControls[3].parameterID, motionControls[3].name, false, juce::Colour (motionAccent)),
+      lushKnob (p.apvts, motionControls[4].parameterID, motionControls[4].name, false, juce::Colour (motionAccent)),
+      widthKnob (p.apvts, motionControls[5].parameterID, motionControls[5].name, false, juce::Colour (motionAccent)),
+      mixKnob (p.apvts, motionControls[6].parameterID, motionControls[6].name, false, juce::Colour (motionAccent)),
+      outputKnob (p.apvts, motionControls[7].parameterID, motionControls[7].name, false, juce::Colour (motionAccent)),
+      bloomKnob (p.apvts, bloomControl.parameterID, bloomControl.name, true, juce::Colour (bloomAccent)),
+      bloomButton (bloomButtonText),
+      versionTag ({ondrel::build::productName, ondrel::build::version, ondrel::build::companyName, {}, true},
+                  look::font (versionTextSize, look::Weight::regular, versionTracking),
+                  juce::Colour (versionTextColour), juce::Colour (versionNoticeColour))
+{
+    addAndMakeVisible (versionTag);
+    setLookAndFeel (&lookAndFeel);
+    addAndMakeVisible (bandDisplay);
+
+    for (size_t b = 0; b < bandKnobs.size(); ++b)
+    {
+        bandKnobs[b] = std::make_unique<Knob> (processor.apvts, ParamIDs::amount[b], bandControls[b].name, true,
+                                               juce::Colour (OndrelColours::band[b]));
+        addAndMakeVisible (*bandKnobs[b]);
+    }
+
+    for (auto* knob : motionKnobs())
+        addAndMakeVisible (*knob);
+    addAndMakeVisible (bloomKnob);
+
+    bloomButton.setClickingTogglesState (true);
+    addAndMakeVisible (bloomButton);
+    bloomAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment> (
+        processor.apvts, ParamIDs::bloomOn, bloomButton);
+
+    for (size_t b = 0; b < bandKnobs.size(); ++b)
+        bandKnobs[b]->slider.setTooltip (bandControls[b].tooltip);
+    const auto knobs = motionKnobs();
+    for (size_t i = 0; i < knobs.size(); ++i)
+        knobs[i]->slider.setTooltip (motionControls[i].tooltip);
+    bloomKnob.slider.setTooltip (bloomControl.tooltip);
+    bloomButton.setTooltip (bloomButtonTooltip);
+
+    bloomKnob.radius = bloomDialRadius;
+    bloomKnob.resized();
+
+    setSize (windowWidth, windowHeight);
+
+    // Lamp, range texts, the Bloom knob's opacity and the meter are right before the first paint.
+    timerCallback();
+    startTimerHz (tickHz);
+}
+
+OndrelChorusEditor::~OndrelChorusEditor()
+{
+    stopTimer();
+    setLookAndFeel (nullptr);
+}
+
+std::array<Knob*, 8> OndrelChorusEditor::motionKnobs() noexcept
+{
+    return {&rateKnob, &depthKnob, &spreadKnob, &swirlKnob, &lushKnob, &widthKnob, &mixKnob, &outputKnob};
+}
+
+void OndrelChorusEditor::resized()
+{
+    const auto w = getWidth();
+    const auto h = getHeight();
+    const auto width = (float)w;
+
+    versionTag.setBounds (w - versionTagRightInset, h - versionTagBottomInset, versionTagWidth, versionTagHeight);
+    lampCentre = {width - lampRightInset, lampY};
+
+    const auto innerWidth = width - 2.0f * sideMargin;
+    bandArea = {sideMargin, bandAreaTop, innerWidth, bandAreaHeight};
+    bandDisplay.setBounds (juce::roundToInt (sideMargin) + bandDisplayInset,
+                           juce::roundToInt (bandAreaTop) + bandDisplayInset,
+                           juce::roundToInt (juce::jmax (0.0f, innerWidth - 2.0f * (float)bandDisplayInset)),
+                           juce::roundToInt (bandAreaHeight) - 2 * bandDisplayInset);
+
+    bandsPanel = {bandsPanelX, panelTop, bandsPanelWidth, panelHeight};
+    motionPanel = {motionPanelX, panelTop, motionPanelWidth, panelHeight};
+    bloomPanel = {bloomPanelX, panelTop, width - bloomPanelRightInset, panelHeight};
+
+    // The Bloom column: knob, button and meter centred on the panel's middle.
+    const auto bw = juce::roundToInt (width - bloomPanelRightInset);
+    const auto cx = bloomColumnX + bw / 2;
+    bloomKnob.setBounds (cx - (bw - bloomKnobInset) / 2, bloomKnobTop, bw - bloomKnobInset, bloomKnobHeight);
+    bloomButton.setBounds (cx - bloomButtonWidth / 2, bloomButtonTop, bloomButtonWidth, bloomButtonHeight);
+    bloomMeter = {(float)cx - bloomMeterWidth * 0.5f, bloomMeterTop, bloomMeterWidth, bloomMeterHeight};
+
+    const auto kw = juce::jmax (0, juce::roundToInt (bandsPanel.getWidth()) - 2 * panelPadding) / ondrel::numBands;
+    const auto kx = juce::roundToInt (bandsPanel.getX()) + panelPadding;
+    const auto ky = juce::roundToInt (bandsPanel.getY()) + bandKnobTop;
+    for (size_t b = 0; b < bandKnobs.size(); ++b)
+        bandKnobs[b]->setBounds (kx + (int)b * kw, ky, kw, bandKnobHeight);
+
+    const auto mw = juce::jmax (0, juce::roundToInt (motionPanel.getWidth()) - 2 * panelPadding) / (int)motionPerRow;
+    const auto x0 = juce::roundToInt (motionPanel.getX()) + panelPadding;
+    const auto y0 = juce::roundToInt (motionPanel.getY());
+    const auto knobs = motionKnobs();
+    for (size_t i = 0; i < knobs.size(); ++i)
+    {
+        const auto column = (int)(i % motionPerRow);
+        const auto top = i < motionPerRow ? motionFirstRowTop : motionSecondRowTop;
+        knobs[i]->setBounds (x0 + column * mw, y0 + top, mw, motionKnobHeight);
+    }
+}
+
+float OndrelChorusEditor::lampTarget (float mix, float lfoPhase, float chorusLevel) noexcept
+{
+    const auto pulse =
+        lampPulseBase + lampPulseSwing * (0.5f + 0.5f * std::sin (juce::MathConstants<float>::twoPi * lfoPhase));
+    return juce::jlimit (0.0f, 1.0f, (lampMixFloor + lampMixShare * mix) * (pulse + lampLevelShare * chorusLevel));
+}
+
+void OndrelChorusEditor::timerCallback()
+{
+    bandDisplay.repaint();
+
+    const auto mix = processor.apvts.getRawParameterValue (ParamIDs::mix)->load();
+    const auto target = lampTarget (mix, processor.lfoPhase.load(), processor.chorusLevel.load());
+    lampGlow += (target - lampGlow) * lampEase;
+    repaint ((int)lampCentre.x - lampRepaintHalf, (int)lampCentre.y - lampRepaintHalf, 2 * lampRepaintHalf,
+             2 * lampRepaintHalf);
+
+    auto textsChanged = false;
+    for (size_t b = 0; b < rangeTexts.size(); ++b)
+    {
+        auto text = bandRangeText ((int)b);
+        if (text != rangeTexts[b])
+        {
+            rangeTexts[b] = std::move (text);
+            textsChanged = true;
+        }
+    }
+    if (textsChanged)
+        repaint (bandsPanel.toNearestInt());
+
+    // The framework ignores an unchanged opacity, so this repaints only on a switch.
+    bloomKnob.setAlpha (bloomButton.getToggleState() ? bloomOnKnobAlpha : bloomOffKnobAlpha);
+
+    for (size_t b = 0; b < bloomLevels.size(); ++b)
+        bloomLevels[b] += (processor.bloomLevel[b].load() - bloomLevels[b]) * meterEase;
+    repaint (bloomMeter.expanded ((float)meterRepaintMargin).toNearestInt());
+}
+
+juce::String OndrelChorusEditor::bandRangeText (int band) const
+{
+    jassert (band >= 0 && band < ondrel::numBands);
+
+    const auto split = [this] (size_t k) { return processor.apvts.getRawParameterValue (ParamIDs::split[k])->load(); };
+
+    switch (band)
+    {
+    case 0:
+        return "< " + OndrelChorusProcessor::formatHz (split (0));
+    case 1:
+        return rangeText (split (0), split (1));
+    case 2:
+        return rangeText (split (1), split (2));
+    default:
+        return "> " + OndrelChorusProcessor::formatHz (split (2));
+    }
+}

@@ -1,0 +1,99 @@
+#pragma once
+
+#include "corvel/VersionTag.h"
+#include "editor/BandDisplay.h"
+#include "editor/Knob.h"
+#include "editor/OndrelLookAndFeel.h"
+#include "processor/Voicings.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <array>
+#include <memory>
+
+class OndrelChorusProcessor;
+
+/** The plug-in window: a fixed 996 × 570 surface with the header (title, hints and the
+    breathing lamp), the band display, the BAND AMOUNT, MOTION and BLOOM panels and the
+    footer with the maker's mark and the version tag.
+
+    Every control changes its parameter through the parameter tree only (attachments, or the
+    band display's own gestures), so hosts see and record every change. What the editor shows
+    of the running audio comes from the processor's published atomics, read by a 40 Hz tick
+    that moves the lamp and the Bloom meter, keeps the band range texts current, dims the
+    Bloom knob while Bloom is off and redraws the band display.
+
+    Everything here runs on the message thread. The processor outlives the editor. */
+class OndrelChorusEditor : public juce::AudioProcessorEditor, public juce::Timer
+{
+public:
+    /** Builds the whole window on `p` and starts the tick. Message thread. */
+    explicit OndrelChorusEditor (OndrelChorusProcessor& p);
+
+    /** Stops the tick before anything is torn down, then detaches the look and feel; the
+        members go in reverse order, so every attachment is gone before its control and the
+        look and feel outlives every component. Message thread. */
+    ~OndrelChorusEditor() override;
+
+    /** The window's own surface beneath the children. Reads only what `resized` and the tick
+        keep; formats nothing. Message thread. */
+    void paint (juce::Graphics& g) override;
+
+    /** Places every child and the painted areas. Message thread. */
+    void resized() override;
+
+    /** The 40 Hz tick. Message thread. */
+    void timerCallback() override;
+
+    /** The frequency range of band 0 (LOW) to 3 (AIR), from the current split values as they
+        are, even when automation has crossed them: "< 200 Hz", "200 Hz – 1 kHz",
+        "1 – 4 kHz", "> 4 kHz". Only 0 to 3 are valid. Message thread. */
+    juce::String bandRangeText (int band) const;
+
+    /** Where the lamp's brightness heads for a mix (0..1), the master movement phase (cycles)
+        and the chorus level (0..1): it pulses with the movement, grows with mix and level,
+        and stays within 0..1. Any thread. */
+    static float lampTarget (float mix, float lfoPhase, float chorusLevel) noexcept;
+
+    static constexpr int windowWidth = 996;
+    static constexpr int windowHeight = 570;
+    static constexpr int tickHz = 40;
+
+private:
+    friend struct OndrelChorusEditorProbe; // the editor tests look at the painted state
+
+    void paintHeader (juce::Graphics& g, float width) const;
+    void paintLamp (juce::Graphics& g) const;
+    void paintPanels (juce::Graphics& g) const;
+    void paintBloomMeter (juce::Graphics& g) const;
+    void paintRangeTexts (juce::Graphics& g) const;
+    void paintFooter (juce::Graphics& g, float width, float height) const;
+
+    /** The eight MOTION knobs in their table order: top row, then bottom row. */
+    std::array<Knob*, 8> motionKnobs() noexcept;
+
+    OndrelChorusProcessor& processor;
+    // Before every component, so it outlives all of them.
+    OndrelLookAndFeel lookAndFeel;
+    juce::TooltipWindow tooltipWindow;
+    BandDisplay bandDisplay;
+    std::array<std::unique_ptr<Knob>, ondrel::numBands> bandKnobs;
+    Knob rateKnob, depthKnob, spreadKnob, swirlKnob, lushKnob, widthKnob, mixKnob, outputKnob;
+    Knob bloomKnob;
+    juce::TextButton bloomButton;
+    // After the button, so it is destroyed first.
+    std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> bloomAttachment;
+
+    juce::Rectangle<float> bandArea;
+    juce::Rectangle<float> bandsPanel, motionPanel, bloomPanel;
+    juce::Rectangle<float> bloomMeter;
+    std::array<float, ondrel::numBands> bloomLevels{1.0f, 1.0f, 1.0f, 1.0f};
+    juce::Point<float> lampCentre;
+    float lampGlow = 0.0f;
+    std::array<juce::String, ondrel::numBands> rangeTexts;
+
+    corvel::VersionTag versionTag;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OndrelChorusEditor)
+};

@@ -1,0 +1,917 @@
+// The plug-in window: its children and their parameters, the fixed layout, the range texts,
+// the 40 Hz tick and what it repaints, what the window paints itself, and opening and closing
+// it while audio runs and every parameter is automated. Ends with pictures of the whole
+// window for a look by eye.
+
+#include "editor/OndrelChorusEditor.h"
+
+#include "corvel/Look.h"
+#include "corvel/UpdateCheck.h"
+#include "editor/OndrelColours.h"
+#include "parameters/Parameters.h"
+#include "processor/OndrelChorusProcessor.h"
+#include "support/ProcessorHarness.h"
+#include "support/RecordingGraphics.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstdlib>
+#include <iostream>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace juce
+{
+// The framework's own message pump step (its plug-in wrappers declare it the same way); modal
+// loops are switched off in this build, so the tests drive the message loop with it.
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+} // namespace juce
+
+namespace look = corvel::look;
+using ondrel::test::Recording;
+using ondrel::test::RecordingGraphics;
+
+/** Read access to the window's painted state and its children. */
+struct OndrelChorusEditorProbe
+{
+    OndrelChorusEditor& editor;
+
+    Knob& bandKnob (size_t b) { return *editor.bandKnobs[b]; }
+    std::array<Knob*, 8> motionKnobs() { return editor.motionKnobs(); }
+    Knob& bloomKnob() { return editor.bloomKnob; }
+    juce::TextButton& bloomButton() { return editor.bloomButton; }
+    BandDisplay& bandDisplay() { return editor.bandDisplay; }
+    juce::TooltipWindow& tooltipWindow() { return editor.tooltipWindow; }
+    corvel::VersionTag& versionTag() { return editor.versionTag; }
+    juce::LookAndFeel& lookAndFeel() { return editor.lookAndFeel; }
+
+    juce::Rectangle<float> bandArea() const { return editor.bandArea; }
+    juce::Rectangle<float> bandsPanel() const { return editor.bandsPanel; }
+    juce::Rectangle<float> motionPanel() const { return editor.motionPanel; }
+    juce::Rectangle<float> bloomPanel() const { return editor.bloomPanel; }
+    juce::Rectangle<float> bloomMeter() const { return editor.bloomMeter; }
+    juce::Point<float> lampCentre() const { return editor.lampCentre; }
+
+    float& lampGlow() { return editor.lampGlow; }
+    std::array<float, ondrel::numBands>& bloomLevels() { return editor.bloomLevels; }
+    const std::array<juce::String, ondrel::numBands>& rangeTexts() const { return editor.rangeTexts; }
+};
+
+namespace
+{
+using Rect = juce::Rectangle<int>;
+using RectF = juce::Rectangle<float>;
+
+constexpr int width = OndrelChorusEditor::windowWidth;
+constexpr int height = OndrelChorusEditor::windowHeight;
+
+// A port where nothing listens: the update check fails at once and never leaves the machine.
+constexpr const char* deadReleaseList = "http://127.0.0.1:9/";
+
+/** The whole program runs with a private settings folder and the update check pointed at a
+    dead local address, so no test touches the network or the user's settings. */
+class QuietUpdateCheck : public ::testing::Environment
+{
+public:
+    void SetUp() override
+    {
+        root = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("editortest", "");
+        ASSERT_TRUE (root.createDirectory());
+
+        for (const char* name : {"HOME", "XDG_CONFIG_HOME", corvel::UpdateCheck::environmentVariable})
+        {
+            const char* value = std::getenv (name);
+            saved.emplace_back (name, value != nullptr ? std::optional<std::string> (value) : std::nullopt);
+        }
+
+        setenv ("HOME", root.getChildFile ("home").getFullPathName().toRawUTF8(), 1);
+        setenv ("XDG_CONFIG_HOME", root.getChildFile ("config").getFullPathName().toRawUTF8(), 1);
+        setenv (corvel::UpdateCheck::environmentVariable, deadReleaseList, 1);
+    }
+
+    void TearDown() override
+    {
+        for (const auto& [name, value] : saved)
+        {
+            if (value.has_value())
+                setenv (name.c_str(), value->c_str(), 1);
+            else
+                unsetenv (name.c_str());
+        }
+
+        root.deleteRecursively();
+    }
+
+private:
+    juce::File root;
+    std::vector<std::pair<std::string, std::optional<std::string>>> saved;
+};
+
+[[maybe_unused]] auto* const quietUpdateCheck = ::testing::AddGlobalTestEnvironment (new QuietUpdateCheck);
+
+/** Runs the messages that are waiting (attachment updates from other threads, timers that are
+    due), at most `limit` of them. */
+void pumpMessages (int limit = 100)
+{
+    for (int i = 0; i < limit && juce::dispatchNextMessageOnSystemQueue (true); ++i)
+    {
+    }
+}
+
+/** Every area the window and its children asked to have repainted, in window coordinates. */
+class RepaintLog : public juce::CachedComponentImage
+{
+public:
+    std::vector<Rect> areas;
+
+    void paint (juce::Graphics&) override {}
+    bool invalidateAll() override
+    {
+        areas.push_back ({0, 0, width, height});
+        return true;
+    }
+    bool invalidate (const Rect& area) override
+    {
+        areas.push_back (area);
+        return true;
+    }
+    void releaseResources() override {}
+
+    bool contains (Rect area) const { return std::find (areas.begin(), areas.end(), area) != areas.end(); }
+};
+
+struct EditorFixture : public ::testing::Test
+{
+    OndrelChorusProcessor processor;
+    std::unique_ptr<OndrelChorusEditor> editor;
+
+    EditorFixture()
+    {
+        editor = std::make_unique<OndrelChorusEditor> (processor);
+        // Visible as a host shows it; there is no window on screen, so nothing paints by itself.
+        editor->setVisible (true);
+    }
+
+    OndrelChorusEditorProbe probe() { return {*editor}; }
+
+    juce::RangedAudioParameter& param (const char* id) { return *processor.apvts.getParameter (id); }
+    void set (const char* id, float value) { ondrel::test::setParam (processor, id, value); }
+    float valueOf (const char* id) { return param (id).convertFrom0to1 (param (id).getValue()); }
+
+    void tick() { editor->timerCallback(); }
+
+    /** What the window itself paints (without its children), recorded. */
+    Recording paintSurface()
+    {
+        juce::Image image (juce::Image::ARGB, width, height, true);
+        RecordingGraphics context (image);
+        {
+            juce::Graphics g (context);
+            editor->paint (g);
+        }
+        return context.recording;
+    }
+
+    /** The glyphs drawn in exactly this colour, left to right as drawn. */
+    static std::vector<Recording::Glyph> glyphsIn (const Recording& r, juce::Colour colour)
+    {
+        std::vector<Recording::Glyph> found;
+        for (const auto& glyph : r.glyphs)
+            if (glyph.colour == colour)
+                found.push_back (glyph);
+        return found;
+    }
+
+    /** The whole window with its children, as the screen would show it. */
+    juce::Image snapshot() { return editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f); }
+};
+
+//==============================================================================
+TEST_F (EditorFixture, TheProcessorOpensThisWindow)
+{
+    EXPECT_TRUE (processor.hasEditor());
+
+    std::unique_ptr<juce::AudioProcessorEditor> made (processor.createEditor());
+    ASSERT_NE (dynamic_cast<OndrelChorusEditor*> (made.get()), nullptr);
+    EXPECT_EQ (&made->processor, &processor);
+    EXPECT_EQ (made->getWidth(), width);
+    EXPECT_EQ (made->getHeight(), height);
+}
+
+TEST_F (EditorFixture, FixedSizeThatNeitherUserNorHostCanChange)
+{
+    EXPECT_EQ (editor->getWidth(), 996);
+    EXPECT_EQ (editor->getHeight(), 570);
+    EXPECT_FALSE (editor->isResizable());
+    EXPECT_EQ (editor->resizableCorner, nullptr);
+    // No resize corner or border among the children.
+    for (auto* child : editor->getChildren())
+    {
+        EXPECT_EQ (dynamic_cast<juce::ResizableCornerComponent*> (child), nullptr);
+        EXPECT_EQ (dynamic_cast<juce::ResizableBorderComponent*> (child), nullptr);
+    }
+}
+
+TEST_F (EditorFixture, LayoutAtTheWindowSize)
+{
+    auto p = probe();
+    const auto knobs = p.motionKnobs();
+
+    struct Case
+    {
+        const char* what;
+        juce::Component* component;
+        Rect expected;
+    };
+    const Case cases[] = {
+        {"version tag", &p.versionTag(), {660, 548, 300, 14}},
+        {"band display", &p.bandDisplay(), {44, 108, 908, 162}},
+        {"LOW", &p.bandKnob (0), {48, 324, 89, 160}},
+        {"BODY", &p.bandKnob (1), {137, 324, 89, 160}},
+        {"MIDS", &p.bandKnob (2), {226, 324, 89, 160}},
+        {"AIR", &p.bandKnob (3), {315, 324, 89, 160}},
+        {"Rate", knobs[0], {444, 312, 92, 94}},
+        {"Depth", knobs[1], {536, 312, 92, 94}},
+        {"Spread", knobs[2], {628, 312, 92, 94}},
+        {"Swirl", knobs[3], {720, 312, 92, 94}},
+        {"Lush", knobs[4], {444, 404, 92, 94}},
+        {"Width", knobs[5], {536, 404, 92, 94}},
+        {"Mix", knobs[6], {628, 404, 92, 94}},
+        {"Output", knobs[7], {720, 404, 92, 94}},
+        {"Bloom knob", &p.bloomKnob(), {846, 311, 108, 112}},
+        {"Bloom button", &p.bloomButton(), {866, 428, 68, 20}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (c.component->getBounds(), c.expected) << c.what;
+
+    struct AreaCase
+    {
+        const char* what;
+        RectF actual, expected;
+    };
+    const AreaCase areas[] = {
+        {"band area", p.bandArea(), {36, 100, 924, 178}},    {"BAND AMOUNT", p.bandsPanel(), {36, 294, 380, 222}},
+        {"MOTION", p.motionPanel(), {432, 294, 392, 222}},   {"BLOOM", p.bloomPanel(), {840, 294, 120, 222}},
+        {"Bloom meter", p.bloomMeter(), {867, 462, 66, 36}},
+    };
+    for (const auto& a : areas)
+        EXPECT_EQ (a.actual, a.expected) << a.what;
+
+    EXPECT_EQ (p.lampCentre(), juce::Point<float> (940.0f, 48.0f));
+    // The band display fills its area less 8 pixels all round.
+    EXPECT_EQ (p.bandDisplay().getBounds().toFloat(), p.bandArea().reduced (8.0f));
+}
+
+TEST_F (EditorFixture, ChildrenAreStackedInTheOrderTheyWereAdded)
+{
+    auto p = probe();
+    std::vector<juce::Component*> expected{&p.versionTag(), &p.bandDisplay()};
+    for (size_t b = 0; b < 4; ++b)
+        expected.push_back (&p.bandKnob (b));
+    for (auto* knob : p.motionKnobs())
+        expected.push_back (knob);
+    expected.push_back (&p.bloomKnob());
+    expected.push_back (&p.bloomButton());
+    // The tooltip window stays above everything and hidden until a tip shows.
+    expected.push_back (&p.tooltipWindow());
+
+    ASSERT_EQ (editor->getNumChildComponents(), (int)expected.size());
+    for (size_t i = 0; i < expected.size(); ++i)
+        EXPECT_EQ (editor->getChildComponent ((int)i), expected[i]) << "child " << i;
+
+    EXPECT_FALSE (p.tooltipWindow().isVisible());
+    EXPECT_TRUE (p.tooltipWindow().isAlwaysOnTop());
+    for (size_t i = 0; i + 1 < expected.size(); ++i)
+        EXPECT_TRUE (expected[i]->isVisible()) << "child " << i;
+}
+
+TEST_F (EditorFixture, EveryChildDrawsThroughTheWindowsLookAndFeel)
+{
+    auto p = probe();
+    EXPECT_EQ (&editor->getLookAndFeel(), &p.lookAndFeel());
+    for (auto* child : editor->getChildren())
+        EXPECT_EQ (&child->getLookAndFeel(), &p.lookAndFeel());
+    EXPECT_EQ (&p.bloomKnob().slider.getLookAndFeel(), &p.lookAndFeel());
+}
+
+TEST_F (EditorFixture, ControlsDriveTheirParametersAndCarryTheirTooltips)
+{
+    auto p = probe();
+    const auto knobs = p.motionKnobs();
+
+    struct Case
+    {
+        Knob* knob;
+        const char* parameterID;
+        float value; // in the parameter's own units
+        const char* tooltip;
+    };
+    const Case cases[] = {
+        {&p.bandKnob (0), "amtlow", 0.3f,
+         "Chorus on the lowest band. Usually best off, to keep the bass solid. Always mono."},
+        {&p.bandKnob (1), "amtbody", 0.2f, "Chorus on the lower mids: deep, slow and warm."},
+        {&p.bandKnob (2), "amtmids", 0.4f, "Chorus on the mids: the classic stereo chorus."},
+        {&p.bandKnob (3), "amtair", 0.1f, "Chorus on the highs: a quicker, brighter shimmer."},
+        {knobs[0], "rate", 2.0f, "Speed of the chorus movement."},
+        {knobs[1], "depth", 0.9f, "How far the pitch wobbles. Higher = a more obvious chorus."},
+        {knobs[2], "spread", 0.1f,
+         "Speed differences between bands. 0 = all bands move together; higher = each band moves at its own "
+         "speed. Works in mono too."},
+        {knobs[3], "swirl", 0.8f,
+         "Staggers the bands so the movement rolls up through the spectrum. Clearest with Spread near 0."},
+        {knobs[4], "lush", 0.15f,
+         "Ensemble thickness: spreads the voices apart in time and space and adds a fast shimmer."},
+        {knobs[5], "width", 0.35f, "Left/right separation of the chorus. No effect in mono. LOW always stays mono."},
+        {knobs[6], "mix", 0.7f, "Blend of dry and chorus. 50% = about equal; the dry signal is untouched up to 50%."},
+        {knobs[7], "output", -6.0f, "Overall output level."},
+        {&p.bloomKnob(), "bloom", 0.25f,
+         "How much the chorus breathes with your playing. Note attacks pull it back; held notes let it swell in, "
+         "highs first. Works at any input level."},
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.parameterID);
+        // Host automation moves the dial...
+        set (c.parameterID, c.value);
+        EXPECT_NEAR (c.knob->slider.getValue(), c.value, 1e-4);
+        // ...and turning the dial moves the parameter.
+        const auto& range = param (c.parameterID).getNormalisableRange();
+        const auto turned = range.convertFrom0to1 (0.5f);
+        c.knob->slider.setValue (turned, juce::sendNotificationSync);
+        EXPECT_NEAR (valueOf (c.parameterID), turned, 1e-4f);
+
+        EXPECT_EQ (c.knob->slider.getTooltip(), juce::String (c.tooltip));
+        // The text above and below the dial shows no tip.
+        EXPECT_EQ (dynamic_cast<juce::TooltipClient*> (c.knob), nullptr);
+    }
+
+    EXPECT_EQ (p.bloomButton().getTooltip(),
+               juce::String ("Turn Bloom on or off. Off = a steady chorus, exactly as before."));
+    // The band display explains itself.
+    EXPECT_NE (dynamic_cast<juce::TooltipClient*> (&p.bandDisplay()), nullptr);
+}
+
+TEST_F (EditorFixture, BandKnobsAreLargeAndCarryTheirBandColours)
+{
+    auto p = probe();
+    const char* names[] = {"LOW", "BODY", "MIDS", "AIR"};
+    for (size_t b = 0; b < 4; ++b)
+    {
+        auto& knob = p.bandKnob (b);
+        EXPECT_EQ (knob.radius, 25.0f) << names[b];
+        EXPECT_EQ ((juce::int64)knob.slider.getProperties()["accent"], (juce::int64)OndrelColours::band[b]) << names[b];
+    }
+    for (auto* knob : p.motionKnobs())
+    {
+        EXPECT_EQ (knob->radius, 15.0f);
+        EXPECT_EQ ((juce::int64)knob->slider.getProperties()["accent"], (juce::int64)0xff9cc0e0);
+    }
+
+    // The Bloom knob keeps the large text bands with a smaller dial.
+    EXPECT_EQ (p.bloomKnob().radius, 20.0f);
+    EXPECT_EQ ((juce::int64)p.bloomKnob().slider.getProperties()["accent"], (juce::int64)0xffb7d5ea);
+    const auto dial = p.bloomKnob().slider.getBounds();
+    EXPECT_EQ (dial.getWidth(), 2 * (int)std::ceil (1.42f * 20.0f) + 2);
+}
+
+TEST_F (EditorFixture, BloomButtonTogglesBloomOnAndShowsItsLamp)
+{
+    auto& button = probe().bloomButton();
+    EXPECT_EQ (button.getButtonText(), juce::String ("On"));
+    EXPECT_TRUE (button.getClickingTogglesState());
+    EXPECT_FALSE (button.getProperties().contains ("noLamp"));
+    EXPECT_FALSE (button.getToggleState());
+
+    button.triggerClick();
+    pumpMessages(); // a click is delivered as a message
+    EXPECT_TRUE (button.getToggleState());
+    EXPECT_EQ (valueOf (ParamIDs::bloomOn), 1.0f);
+    EXPECT_EQ (button.getButtonText(), juce::String ("On"));
+
+    set (ParamIDs::bloomOn, 0.0f);
+    EXPECT_FALSE (button.getToggleState());
+}
+
+//==============================================================================
+TEST_F (EditorFixture, RangeTextsFollowTheSplitsAsTheyAre)
+{
+    const juce::String dash = juce::String::charToString (0x2013);
+
+    EXPECT_EQ (editor->bandRangeText (0), juce::String ("< 200 Hz"));
+    EXPECT_EQ (editor->bandRangeText (1), "200 Hz " + dash + " 1 kHz");
+    EXPECT_EQ (editor->bandRangeText (2), "1 " + dash + " 4 kHz");
+    EXPECT_EQ (editor->bandRangeText (3), juce::String ("> 4 kHz"));
+
+    struct Case
+    {
+        float split1, split2, split3;
+        int band;
+        const char* expected; // '~' stands for the en dash
+    };
+    const Case cases[] = {
+        {120.0f, 800.0f, 4000.0f, 1, "120 ~ 800 Hz"},
+        {200.0f, 1500.0f, 12000.0f, 2, "1.5 ~ 12 kHz"},
+        {500.0f, 300.0f, 4000.0f, 1, "500 ~ 300 Hz"}, // crossed by automation: shown in that order
+        // Just under 1 kHz: formatted as 1000 Hz but on the other side of the unit, so both keep theirs.
+        {200.0f, 999.6f, 4000.0f, 2, "1000 Hz ~ 4 kHz"},
+        {200.0f, 1000.0f, 4000.0f, 1, "200 Hz ~ 1 kHz"},
+        {60.0f, 1000.0f, 12000.0f, 0, "< 60 Hz"},
+        {60.0f, 1000.0f, 12000.0f, 3, "> 12 kHz"},
+        {60.0f, 1000.0f, 10300.0f, 3, "> 10.3 kHz"},
+    };
+    for (const auto& c : cases)
+    {
+        set (ParamIDs::split[0], c.split1);
+        set (ParamIDs::split[1], c.split2);
+        set (ParamIDs::split[2], c.split3);
+        EXPECT_EQ (editor->bandRangeText (c.band), juce::String (c.expected).replaceCharacter ('~', 0x2013))
+            << c.split1 << " " << c.split2 << " " << c.split3 << " band " << c.band;
+    }
+}
+
+TEST_F (EditorFixture, TheTickKeepsTheRangeTextsCurrent)
+{
+    auto p = probe();
+    // The constructor's own tick already filled them.
+    for (int b = 0; b < 4; ++b)
+        EXPECT_EQ (p.rangeTexts()[(size_t)b], editor->bandRangeText (b));
+
+    set (ParamIDs::split[0], 120.0f);
+    EXPECT_EQ (p.rangeTexts()[0], juce::String ("< 200 Hz")); // until the next tick
+    tick();
+    EXPECT_EQ (p.rangeTexts()[0], juce::String ("< 120 Hz"));
+    EXPECT_EQ (p.rangeTexts()[1], editor->bandRangeText (1));
+}
+
+//==============================================================================
+TEST (LampTarget, PulsesWithTheMovementAndGrowsWithMixAndLevel)
+{
+    constexpr int steps = 1000;
+    float lowest = 1.0f, highest = 0.0f;
+    int atFull = 0;
+    for (int i = 0; i < steps; ++i)
+    {
+        const auto phase = (float)i / (float)steps;
+        const auto quiet = OndrelChorusEditor::lampTarget (0.0f, phase, 0.0f);
+        lowest = std::min (lowest, quiet);
+        highest = std::max (highest, quiet);
+
+        const auto full = OndrelChorusEditor::lampTarget (1.0f, phase, 1.0f);
+        EXPECT_LE (full, 1.0f);
+        atFull += full == 1.0f ? 1 : 0;
+    }
+
+    // Mix at 0 and no chorus: 0.25 x 0.55 to 0.25 x 0.8.
+    EXPECT_NEAR (lowest, 0.1375f, 1e-5f);
+    EXPECT_NEAR (highest, 0.2f, 1e-5f);
+    // Full mix and level: pinned at 1 whenever the pulse is above 0.65, more than half the cycle.
+    EXPECT_GT (atFull, steps / 2);
+    EXPECT_LT (atFull, steps);
+
+    // The pulse peaks a quarter cycle in and bottoms out at three quarters.
+    EXPECT_NEAR (OndrelChorusEditor::lampTarget (0.0f, 0.25f, 0.0f), 0.2f, 1e-6f);
+    EXPECT_NEAR (OndrelChorusEditor::lampTarget (0.0f, 0.75f, 0.0f), 0.1375f, 1e-6f);
+    EXPECT_NEAR (OndrelChorusEditor::lampTarget (0.5f, 0.0f, 0.5f), 0.625f * (0.675f + 0.175f), 1e-6f);
+    // Out-of-range inputs never push the lamp past its limits.
+    EXPECT_EQ (OndrelChorusEditor::lampTarget (1.0f, 0.25f, 4.0f), 1.0f);
+    EXPECT_EQ (OndrelChorusEditor::lampTarget (0.0f, 0.25f, -4.0f), 0.0f);
+}
+
+TEST_F (EditorFixture, TheTickEasesLampAndMeterTowardsThePublishedValues)
+{
+    auto p = probe();
+    set (ParamIDs::mix, 0.0f);
+    processor.lfoPhase = 0.25f;
+    processor.chorusLevel = 0.0f;
+    p.lampGlow() = 0.0f;
+    tick();
+    EXPECT_NEAR (p.lampGlow(), 0.35f * 0.2f, 1e-6f);
+    tick();
+    EXPECT_NEAR (p.lampGlow(), 0.07f + 0.35f * (0.2f - 0.07f), 1e-6f);
+
+    // A new editor starts dark and with full meter bars whatever the audio is doing; the
+    // constructor's tick is the first step.
+    processor.bloomLevel[0] = 0.2f;
+    processor.bloomLevel[3] = 0.0f;
+    OndrelChorusEditor fresh (processor);
+    OndrelChorusEditorProbe q{fresh};
+    EXPECT_NEAR (q.lampGlow(), 0.35f * 0.2f, 1e-6f);
+    EXPECT_NEAR (q.bloomLevels()[0], 0.6f, 1e-6f);
+    EXPECT_EQ (q.bloomLevels()[1], 1.0f);
+    EXPECT_NEAR (q.bloomLevels()[3], 0.5f, 1e-6f);
+    fresh.timerCallback();
+    EXPECT_NEAR (q.bloomLevels()[0], 0.4f, 1e-6f);
+    EXPECT_NEAR (q.bloomLevels()[3], 0.25f, 1e-6f);
+}
+
+TEST_F (EditorFixture, TheBloomKnobIsDimmedWhileBloomIsOff)
+{
+    auto& knob = probe().bloomKnob();
+    // 0.45 is kept as an opacity of 115 out of 255.
+    EXPECT_NEAR (knob.getAlpha(), 115.0f / 255.0f, 1e-6f);
+
+    set (ParamIDs::bloomOn, 1.0f);
+    tick();
+    EXPECT_EQ (knob.getAlpha(), 1.0f);
+
+    set (ParamIDs::bloomOn, 0.0f);
+    tick();
+    EXPECT_NEAR (knob.getAlpha(), 115.0f / 255.0f, 1e-6f);
+
+    // Only the Bloom knob dims.
+    for (auto* other : probe().motionKnobs())
+        EXPECT_EQ (other->getAlpha(), 1.0f);
+}
+
+TEST_F (EditorFixture, TheTickRepaintsOnlyWhatChanges)
+{
+    auto* log = new RepaintLog();
+    editor->setCachedComponentImage (log); // the window owns it from here
+    log->areas.clear();
+
+    const Rect lamp{925, 33, 30, 30};
+    const Rect meter{865, 460, 70, 40};
+    const Rect display{44, 108, 908, 162};
+    const Rect bands{36, 294, 380, 222};
+    const Rect bloomKnob{846, 311, 108, 112};
+
+    // Nothing moved: the band display, the lamp square and the meter, nothing more.
+    tick();
+    EXPECT_EQ (log->areas, (std::vector<Rect>{display, lamp, meter}));
+
+    // A split moved: the BAND AMOUNT panel too, once.
+    log->areas.clear();
+    set (ParamIDs::split[1], 1500.0f);
+    tick();
+    EXPECT_EQ (log->areas, (std::vector<Rect>{display, lamp, bands, meter}));
+    log->areas.clear();
+    tick();
+    EXPECT_FALSE (log->contains (bands));
+
+    // Bloom switched on: the Bloom knob once, for its opacity.
+    set (ParamIDs::bloomOn, 1.0f);
+    log->areas.clear();
+    tick();
+    EXPECT_TRUE (log->contains (bloomKnob));
+    log->areas.clear();
+    tick();
+    EXPECT_EQ (log->areas, (std::vector<Rect>{display, lamp, meter}));
+
+    editor->setCachedComponentImage (nullptr);
+}
+
+//==============================================================================
+TEST_F (EditorFixture, TitleSubtitleAndHintsSitOnTheirBaselines)
+{
+    const auto r = paintSurface();
+
+    const auto first = glyphsIn (r, juce::Colour (0xffe6edf3));
+    const auto second = glyphsIn (r, juce::Colour (0xffb7d5ea));
+    ASSERT_EQ (first.size(), 6u);  // ONDREL
+    ASSERT_EQ (second.size(), 6u); // CHORUS
+    EXPECT_FLOAT_EQ (first.front().position.x, 40.0f);
+    for (const auto& glyph : first)
+        EXPECT_FLOAT_EQ (glyph.position.y, 48.0f);
+    for (const auto& glyph : second)
+        EXPECT_FLOAT_EQ (glyph.position.y, 48.0f);
+
+    // The second word starts one letter space and 13.94 pixels after the measured first word.
+    const auto title = look::font (34.0f, look::Weight::extraLight, 0.42f);
+    juce::GlyphArrangement word;
+    word.addLineOfText (title, "ONDREL", 0.0f, 0.0f);
+    const auto m = word.getBoundingBox (0, -1, true).getWidth() - title.getExtraKerningFactor() * title.getHeight();
+    EXPECT_NEAR (second.front().position.x, 40.0f + m + 14.28f + 13.94f, 1e-3f);
+    EXPECT_NEAR (first.front().font.getHeightInPoints(), 34.0f, 1e-3f);
+
+    // Subtitle and both hints are in the muted colour: 16 + 35 + 41 glyphs less the blanks.
+    const auto muted = glyphsIn (r, juce::Colour (0xffa0959f));
+    const auto countOn = [&muted] (float y)
+    { return std::count_if (muted.begin(), muted.end(), [y] (const auto& g) { return g.position.y == y; }); };
+    EXPECT_GT (countOn (66.0f), 0);
+    EXPECT_GT (countOn (44.0f), 0);
+    EXPECT_GT (countOn (57.0f), 0);
+    EXPECT_FLOAT_EQ (std::min_element (muted.begin(), muted.end(),
+                                       [] (const auto& a, const auto& b) { return a.position.x < b.position.x; })
+                         ->position.x,
+                     41.0f);
+}
+
+TEST_F (EditorFixture, BackgroundRulesAndRowDivider)
+{
+    const auto r = paintSurface();
+    ASSERT_FALSE (r.shapes.empty());
+    EXPECT_TRUE (r.shapes.front().gradient);
+    EXPECT_EQ (r.shapes.front().bounds, RectF (0, 0, 996, 570));
+
+    const auto header = r.shapesIn (juce::Colour (0x59b7d5ea));
+    ASSERT_FALSE (header.empty());
+    EXPECT_EQ (header.front().bounds, RectF (0, 84, 996, 1));
+
+    const auto footer = r.shapesIn (juce::Colour (0x35b7d5ea));
+    ASSERT_EQ (footer.size(), 1u);
+    EXPECT_EQ (footer.front().bounds, RectF (36, 536, 924, 1));
+
+    const auto divider = r.shapesIn (juce::Colour (0x0dffffff));
+    ASSERT_EQ (divider.size(), 1u);
+    EXPECT_EQ (divider.front().bounds, RectF (452, 414, 352, 1));
+}
+
+TEST_F (EditorFixture, LampGlowsWithItsSmoothedBrightness)
+{
+    auto p = probe();
+    const auto lampColour = juce::Colour (0xffb7d5ea);
+
+    struct Case
+    {
+        float glow;
+        int coreAlpha;
+        bool halo;
+    };
+    const Case cases[] = {
+        {0.0f, 89, false}, {-0.5f, 89, false}, {0.5f, 172, true}, {1.0f, 255, true}, {3.0f, 255, true}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.glow);
+        p.lampGlow() = c.glow;
+        const auto r = paintSurface();
+
+        const auto core = r.shapesIn (lampColour.withAlpha ((juce::uint8)c.coreAlpha));
+        ASSERT_FALSE (core.empty());
+        EXPECT_NEAR (core.back().bounds.getCentreX(), 940.0f, 0.01f);
+        EXPECT_NEAR (core.back().bounds.getCentreY(), 48.0f, 0.01f);
+        EXPECT_NEAR (core.back().bounds.getWidth(), 9.0f, 0.01f);
+
+        const auto halo = r.shapesIn (lampColour.withAlpha (0.18f * c.glow));
+        EXPECT_EQ (!halo.empty(), c.halo);
+
+        // The ring: an 18-pixel circle outlined 1 pixel thick, whatever the glow.
+        const auto rings = r.shapesIn (juce::Colour (0x59b7d5ea));
+        const auto ring = std::find_if (rings.begin(), rings.end(),
+                                        [] (const auto& s) { return !s.isRect && s.bounds.getWidth() > 15.0f; });
+        ASSERT_NE (ring, rings.end());
+        EXPECT_NEAR (ring->bounds.getWidth(), 19.0f, 0.05f);
+        EXPECT_NEAR (ring->bounds.getCentreX(), 940.0f, 0.01f);
+    }
+}
+
+TEST_F (EditorFixture, PanelsCarryTheirCaptions)
+{
+    const auto r = paintSurface();
+    const auto captions = glyphsIn (r, juce::Colour (0xcceee7e3));
+    struct Case
+    {
+        float x, y;
+        size_t letters;
+    };
+    const Case cases[] = {{50, 312, 10}, {446, 312, 6}, {854, 312, 5}}; // BAND AMOUNT, MOTION, BLOOM
+    for (const auto& c : cases)
+    {
+        const auto count = std::count_if (
+            captions.begin(), captions.end(),
+            [&c] (const auto& g) { return g.position.y == c.y && g.position.x >= c.x && g.position.x < c.x + 200.0f; });
+        EXPECT_GE ((size_t)count, c.letters) << c.x;
+        const auto firstAt = std::any_of (captions.begin(), captions.end(),
+                                          [&c] (const auto& g) { return g.position.x == c.x && g.position.y == c.y; });
+        EXPECT_TRUE (firstAt) << c.x;
+    }
+}
+
+TEST_F (EditorFixture, BloomMeterShowsTheLevelsFaintlyWhileBloomIsOff)
+{
+    auto p = probe();
+    p.bloomLevels() = {1.0f, 0.5f, 0.25f, 0.1f};
+
+    for (const bool on : {false, true})
+    {
+        SCOPED_TRACE (on ? "on" : "off");
+        set (ParamIDs::bloomOn, on ? 1.0f : 0.0f);
+        const auto r = paintSurface();
+
+        for (size_t b = 0; b < 4; ++b)
+        {
+            const auto rgb = juce::Colour (OndrelColours::band[b]);
+            const auto x = 867.0f + 18.0f * (float)b;
+
+            const auto track = r.shapesIn (rgb.withAlpha ((juce::uint8)0x0f));
+            ASSERT_EQ (track.size(), 1u);
+            EXPECT_EQ (track.front().bounds, RectF (x, 462, 12, 36));
+
+            // The fill is the whole track, clipped to the level's share from the bottom.
+            const auto fill = r.shapesIn (rgb.withAlpha ((juce::uint8) (on ? 0x38 : 0x14)));
+            ASSERT_EQ (fill.size(), 1u);
+            EXPECT_EQ (fill.front().bounds, RectF (x, 462, 12, 36));
+
+            const auto outline = r.shapesIn (rgb.withAlpha ((juce::uint8) (on ? 0x80 : 0x33)));
+            ASSERT_EQ (outline.size(), 1u);
+            EXPECT_NEAR (outline.front().bounds.getX(), x, 0.01f);
+            EXPECT_NEAR (outline.front().bounds.getWidth(), 12.0f, 0.01f);
+        }
+    }
+}
+
+TEST_F (EditorFixture, BloomBarsFillFromTheBottomAndNeverOutsideTheirTrack)
+{
+    auto p = probe();
+    set (ParamIDs::bloomOn, 1.0f);
+    const auto meter = p.bloomMeter().expanded (2.0f).toNearestInt();
+
+    const auto meterImage = [&] (std::array<float, 4> levels)
+    {
+        p.bloomLevels() = levels;
+        juce::Image image (juce::Image::ARGB, width, height, true);
+        {
+            juce::Graphics g (image);
+            editor->paint (g);
+        }
+        return image.getClippedImage (meter).createCopy();
+    };
+    const auto same = [] (const juce::Image& a, const juce::Image& b)
+    {
+        for (int y = 0; y < a.getHeight(); ++y)
+            for (int x = 0; x < a.getWidth(); ++x)
+                if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
+                    return false;
+        return true;
+    };
+
+    const auto full = meterImage ({1, 1, 1, 1});
+    const auto empty = meterImage ({0, 0, 0, 0});
+    EXPECT_TRUE (same (meterImage ({5, 1.5f, 1.0001f, 1e9f}), full));
+    EXPECT_TRUE (same (meterImage ({-5, -0.5f, -1e-4f, -1e9f}), empty));
+    EXPECT_FALSE (same (full, empty));
+
+    // Half a level fills the lower half of the bar: the top of the track stays as when empty.
+    const auto half = meterImage ({0.5f, 0.5f, 0.5f, 0.5f});
+    const int barX = 867 - meter.getX() + 6;
+    const int top = 462 - meter.getY() + 4, bottom = 462 - meter.getY() + 32;
+    EXPECT_EQ (half.getPixelAt (barX, top), empty.getPixelAt (barX, top));
+    EXPECT_EQ (half.getPixelAt (barX, bottom), full.getPixelAt (barX, bottom));
+}
+
+TEST_F (EditorFixture, RangeTextsSitUnderTheBandKnobsInTheirColours)
+{
+    auto p = probe();
+    const auto r = paintSurface();
+    const auto font = look::font (8.0f, look::Weight::regular, 0.02f);
+
+    for (size_t b = 0; b < 4; ++b)
+    {
+        SCOPED_TRACE (b);
+        const auto glyphs = glyphsIn (r, juce::Colour (OndrelColours::band[b]));
+        ASSERT_FALSE (glyphs.empty());
+        for (const auto& glyph : glyphs)
+            EXPECT_FLOAT_EQ (glyph.position.y, 486.0f);
+
+        // Centred on the knob: the measured text starts half its width left of the knob's centre.
+        const auto& text = p.rangeTexts()[b];
+        juce::GlyphArrangement line;
+        line.addLineOfText (font, text, 0.0f, 0.0f);
+        const auto w = line.getBoundingBox (0, -1, true).getWidth() - font.getExtraKerningFactor() * font.getHeight();
+        EXPECT_NEAR (glyphs.front().position.x, p.bandKnob (b).getBounds().toFloat().getCentreX() - w * 0.5f, 1e-3f);
+    }
+}
+
+TEST_F (EditorFixture, FooterShowsTheMakersMarkAndName)
+{
+    const auto r = paintSurface();
+    const auto offWhite = juce::Colour (0xffeee7e3);
+
+    // The mark: one stroke in each colour, inside the placed design square.
+    const RectF square{40.0f - 2.0f * 11.0f / 48.0f, 543.0f - 16.0f * 11.0f / 48.0f, 100.0f * 11.0f / 48.0f,
+                       100.0f * 11.0f / 48.0f};
+    const auto within = square.expanded (0.7f); // half the stroke
+    for (const auto colour : {offWhite, look::quorrelTeal})
+    {
+        std::vector<Recording::Shape> strokes;
+        for (const auto& s : r.shapesIn (colour))
+            if (s.bounds.getY() > 530.0f)
+                strokes.push_back (s);
+        ASSERT_EQ (strokes.size(), 1u) << colour.toString();
+        EXPECT_TRUE (within.contains (strokes.front().bounds)) << strokes.front().bounds.toString();
+        EXPECT_GT (strokes.front().bounds.getWidth(), 5.0f);
+    }
+
+    // The name: QUORREL then AUDIO on the baseline 557, the gap measured in the regular face.
+    const auto quorrel = glyphsIn (r, offWhite);
+    const auto audio = glyphsIn (r, look::quorrelTeal);
+    ASSERT_EQ (quorrel.size(), 7u);
+    ASSERT_EQ (audio.size(), 5u);
+    EXPECT_FLOAT_EQ (quorrel.front().position.x, 70.0f);
+    for (const auto* word : {&quorrel, &audio})
+        for (const auto& glyph : *word)
+            EXPECT_FLOAT_EQ (glyph.position.y, 557.0f);
+
+    const auto regular = look::font (9.5f, look::Weight::regular, 0.28f);
+    const auto measure = [&regular] (const char* text)
+    {
+        juce::GlyphArrangement line;
+        line.addLineOfText (regular, text, 0.0f, 0.0f);
+        return line.getBoundingBox (0, -1, true).getWidth() - regular.getExtraKerningFactor() * regular.getHeight();
+    };
+    EXPECT_NEAR (audio.front().position.x, 70.0f + measure ("QUORREL") + 2.66f + 0.6f * measure ("A"), 1e-3f);
+    EXPECT_EQ (audio.front().font.getTypefacePtr(), look::face (look::Weight::light));
+    EXPECT_EQ (quorrel.front().font.getTypefacePtr(), look::face (look::Weight::regular));
+}
+
+//==============================================================================
+TEST (EditorLifetime, OpensAndClosesWhileAudioRunsAndEveryParameterIsAutomated)
+{
+    OndrelChorusProcessor processor;
+    processor.prepareToPlay (48000.0, 256);
+
+    std::atomic<bool> running{true};
+    std::atomic<int> blocks{0};
+    std::thread audio (
+        [&]
+        {
+            // The host's audio thread: process, and automate every parameter between blocks.
+            const auto source = ondrel::test::noise (2, 256, 0.3f);
+            juce::AudioBuffer<float> buffer (2, 256);
+            juce::MidiBuffer midi;
+            juce::Random random (7);
+            const auto& params = processor.getParameters();
+            while (running.load())
+            {
+                for (auto* param : params)
+                    param->setValueNotifyingHost (random.nextFloat());
+                for (int ch = 0; ch < 2; ++ch)
+                    buffer.copyFrom (ch, 0, source, ch, 0, 256);
+                processor.processBlock (buffer, midi);
+                blocks.fetch_add (1);
+            }
+        });
+
+    constexpr int openings = 60;
+    for (int i = 0; i < openings; ++i)
+    {
+        auto editor = std::make_unique<OndrelChorusEditor> (processor);
+        editor->setVisible (true);
+        // Let the attachments' updates from the audio thread, the tick and a paint happen.
+        for (int step = 0; step < 3; ++step)
+        {
+            pumpMessages (50);
+            editor->timerCallback();
+            if (step == 1)
+                editor->createComponentSnapshot (editor->getLocalBounds(), true, 0.25f);
+        }
+        // Close while the audio thread still automates; updates may still be queued.
+        editor.reset();
+        pumpMessages (20);
+    }
+
+    running = false;
+    audio.join();
+    pumpMessages();
+    EXPECT_GT (blocks.load(), 0);
+
+    // The processor is intact and a new window still opens on it.
+    OndrelChorusEditor last (processor);
+    EXPECT_EQ (last.getWidth(), width);
+}
+
+//==============================================================================
+TEST_F (EditorFixture, Pictures)
+{
+    const auto folder = juce::File (ONDREL_TEST_OUTPUT);
+    ASSERT_TRUE (folder.createDirectory());
+
+    const auto save = [&folder] (const juce::Image& image, const char* name)
+    {
+        const auto file = folder.getChildFile (name);
+        file.deleteFile();
+        juce::FileOutputStream out (file);
+        ASSERT_TRUE (out.openedOk());
+        ASSERT_TRUE (juce::PNGImageFormat().writeImageToStream (image, out));
+        std::cout << "[ picture ] " << file.getFullPathName() << "\n";
+    };
+
+    // Defaults, with a little movement so the waves and the lamp are not at rest.
+    processor.lfoPhase = 0.25f;
+    processor.chorusLevel = 0.4f;
+    for (int i = 0; i < 12; ++i)
+        tick();
+    auto image = snapshot();
+    EXPECT_EQ (image.getWidth(), width);
+    EXPECT_EQ (image.getHeight(), height);
+    save (image, "editor-defaults.png");
+
+    // Bloom on, a changed split and Bloom holding the bands back to different degrees.
+    set (ParamIDs::bloomOn, 1.0f);
+    set (ParamIDs::split[1], 1500.0f);
+    set (ParamIDs::split[0], 120.0f);
+    set (ParamIDs::mix, 0.8f);
+    processor.chorusLevel = 0.8f;
+    const float levels[] = {0.9f, 0.7f, 0.45f, 0.2f};
+    for (size_t b = 0; b < 4; ++b)
+        processor.bloomLevel[b] = levels[b];
+    for (int i = 0; i < 12; ++i)
+        tick();
+    save (snapshot(), "editor-bloom-on.png");
+}
+} // namespace
