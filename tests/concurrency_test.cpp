@@ -1,14 +1,19 @@
 // The threads a host runs at once: the audio thread processing without pause, automation
-// from other threads, saves and restores with the parameter tree's timer on the message
-// thread, and a display reading the published values. Built with ThreadSanitizer this is
-// the race check; in every build it checks that nothing breaks and that the parameters
-// and the saved state agree afterwards.
+// from other threads, and on the message thread saves and restores, the parameter tree's
+// timer and the editor opening, ticking, painting and closing; meanwhile another reader
+// polls the published values. Built with ThreadSanitizer this is the race check; in every
+// build it checks that nothing breaks and that the parameters and the saved state agree
+// afterwards.
+#include "corvel/UpdateCheck.h"
 #include "support/ProcessorHarness.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
+#include <optional>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -31,7 +36,43 @@ constexpr int blockSize = 256;
 constexpr int noiseBlocks = 16;
 constexpr int bypassPeriodBlocks = 50; // a host bypass switch every this many blocks
 constexpr int automationThreads = 2;
-constexpr float restoreTolerance = 1.0e-6f; // normalised
+constexpr float restoreTolerance = 1.0e-6f;                      // normalised
+constexpr auto editorOpenTime = std::chrono::milliseconds (120); // a few of its 40 Hz ticks
+constexpr auto editorClosedTime = std::chrono::milliseconds (30);
+
+// A port where nothing listens: the editor's update check fails at once, on this machine.
+constexpr const char* deadReleaseList = "http://127.0.0.1:9/";
+
+/** While it lives, the update check writes its settings into a temporary folder and asks a
+    dead local address, so the test touches neither the user's files nor the network. */
+class QuietUpdateCheck
+{
+public:
+    QuietUpdateCheck()
+    {
+        for (const char* name : {"HOME", "XDG_CONFIG_HOME", corvel::UpdateCheck::environmentVariable})
+        {
+            const char* value = std::getenv (name);
+            saved.emplace_back (name, value != nullptr ? std::optional<std::string> (value) : std::nullopt);
+        }
+        setenv ("HOME", folder.getFile().getChildFile ("home").getFullPathName().toRawUTF8(), 1);
+        setenv ("XDG_CONFIG_HOME", folder.getFile().getChildFile ("config").getFullPathName().toRawUTF8(), 1);
+        setenv (corvel::UpdateCheck::environmentVariable, deadReleaseList, 1);
+    }
+
+    ~QuietUpdateCheck()
+    {
+        for (const auto& [name, value] : saved)
+            if (value.has_value())
+                setenv (name.c_str(), value->c_str(), 1);
+            else
+                unsetenv (name.c_str());
+    }
+
+private:
+    juce::TemporaryFile folder{juce::String(), juce::TemporaryFile::useHiddenFile};
+    std::vector<std::pair<std::string, std::optional<std::string>>> saved;
+};
 
 juce::MemoryBlock save (OndrelChorusProcessor& p)
 {
@@ -57,6 +98,7 @@ void expectConsistent (OndrelChorusProcessor& p)
 
 TEST (Concurrency, HostThreadsLeaveParametersAndStateConsistent)
 {
+    QuietUpdateCheck quiet;
     OndrelChorusProcessor p;
     setLayout (p, 2, 2);
     p.prepareToPlay (sampleRate, blockSize);
@@ -128,8 +170,11 @@ TEST (Concurrency, HostThreadsLeaveParametersAndStateConsistent)
             }
         });
 
-    // This thread is the message thread: saves, restores and the tree's own timer.
-    long restores = 0;
+    // This thread is the message thread: saves, restores, the tree's own timer, and the
+    // editor, which the user opens and closes while everything else goes on.
+    long restores = 0, editorsOpened = 0;
+    std::unique_ptr<juce::AudioProcessorEditor> editor;
+    auto editorSince = Clock::now();
     for (const auto deadline = Clock::now() + runTime; Clock::now() < deadline; ++restores)
     {
         const auto block = save (p);
@@ -137,7 +182,24 @@ TEST (Concurrency, HostThreadsLeaveParametersAndStateConsistent)
         while (juce::dispatchNextMessageOnSystemQueue (true))
         {
         }
+
+        const auto now = Clock::now();
+        if (editor == nullptr && now - editorSince >= editorClosedTime)
+        {
+            editor.reset (p.createEditor());
+            editorSince = now;
+            ++editorsOpened;
+        }
+        else if (editor != nullptr && now - editorSince >= editorOpenTime)
+        {
+            // What the window would show now, painted from the current values.
+            const auto image = editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f);
+            EXPECT_TRUE (image.isValid());
+            editor.reset();
+            editorSince = now;
+        }
     }
+    editor.reset();
 
     stop = true;
     audio.join();
@@ -148,12 +210,14 @@ TEST (Concurrency, HostThreadsLeaveParametersAndStateConsistent)
     RecordProperty ("blocks", (int)blocks.load());
     RecordProperty ("automation_rounds", (int)automationRounds.load());
     RecordProperty ("restores", (int)restores);
+    RecordProperty ("editors_opened", (int)editorsOpened);
 
     // Every thread got its turns while the others ran.
     EXPECT_GT (blocks.load(), 0);
     EXPECT_GT (automationRounds.load(), 0);
     EXPECT_GT (readings.load(), 0);
     EXPECT_GT (restores, 0);
+    EXPECT_GT (editorsOpened, 0);
     EXPECT_EQ (nonFiniteSamples.load(), 0);
     EXPECT_EQ (publishedOutOfRange.load(), 0);
 
