@@ -209,6 +209,13 @@ TEST_F (EditorFixture, FixedSizeThatNeitherUserNorHostCanChange)
     EXPECT_EQ (editor->getHeight(), 570);
     EXPECT_FALSE (editor->isResizable());
     EXPECT_EQ (editor->resizableCorner, nullptr);
+
+    // A resize that a wrapper passes on from the host goes through the constraints and is refused.
+    ASSERT_NE (editor->getConstrainer(), nullptr);
+    editor->setBoundsConstrained ({0, 0, 640, 400});
+    EXPECT_EQ (editor->getBounds(), Rect (0, 0, 996, 570));
+    editor->setBoundsConstrained ({0, 0, 1400, 900});
+    EXPECT_EQ (editor->getBounds(), Rect (0, 0, 996, 570));
     // No resize corner or border among the children.
     for (auto* child : editor->getChildren())
     {

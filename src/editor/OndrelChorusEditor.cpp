@@ -117,6 +117,22 @@ constexpr int meterRepaintMargin = 2;
 constexpr float bloomOffKnobAlpha = 0.45f;
 constexpr float bloomOnKnobAlpha = 1.0f;
 
+// Building the LV2 bundle runs the framework's manifest writer, which opens the editor once to
+// ask whether it can be resized. That is nobody's window: its update check stays idle, so a build
+// neither asks the network for releases nor writes the settings of whoever builds.
+constexpr const char* lv2ManifestWriter = "juce_lv2_helper";
+
+corvel::UpdateCheck::Product updateProduct()
+{
+    corvel::UpdateCheck::Product product;
+    product.name = ondrel::build::productName;
+    product.version = ondrel::build::version;
+    product.maker = ondrel::build::companyName;
+    product.enabled = juce::File::getSpecialLocation (juce::File::hostApplicationPath).getFileName() !=
+                      juce::String (lv2ManifestWriter);
+    return product;
+}
+
 // Range texts: lo and hi on the same side of this share one unit.
 constexpr float kiloHz = 1000.0f;
 constexpr juce::juce_wchar enDash = 0x2013;
@@ -145,8 +161,7 @@ OndrelChorusEditor::OndrelChorusEditor (OndrelChorusProcessor& p)
       outputKnob (p.apvts, motionControls[7].parameterID, motionControls[7].name, false, juce::Colour (motionAccent)),
       bloomKnob (p.apvts, bloomControl.parameterID, bloomControl.name, true, juce::Colour (bloomAccent)),
       bloomButton (bloomButtonText),
-      versionTag ({ondrel::build::productName, ondrel::build::version, ondrel::build::companyName, {}, true},
-                  look::font (versionTextSize, look::Weight::regular, versionTracking),
+      versionTag (updateProduct(), look::font (versionTextSize, look::Weight::regular, versionTracking),
                   juce::Colour (versionTextColour), juce::Colour (versionNoticeColour))
 {
     addAndMakeVisible (versionTag);
@@ -181,6 +196,9 @@ OndrelChorusEditor::OndrelChorusEditor (OndrelChorusProcessor& p)
     bloomKnob.resized();
 
     setSize (windowWidth, windowHeight);
+    // One size only: wrappers that pass a host's resize through the editor's constraints (LV2,
+    // the standalone window) then keep it, and the host is told the editor is not resizable.
+    setResizeLimits (windowWidth, windowHeight, windowWidth, windowHeight);
 
     // Lamp, range texts, the Bloom knob's opacity and the meter are right before the first paint.
     timerCallback();
