@@ -11,7 +11,14 @@ target_compile_definitions(host_test PRIVATE
     ONDREL_VST3_BUNDLE="${CMAKE_BINARY_DIR}/OndrelChorus_artefacts/$<CONFIG>/VST3/${ONDREL_PRODUCT_NAME}.vst3"
     ONDREL_LV2_BUNDLE="$<TARGET_FILE_DIR:OndrelChorus_LV2>"
     ONDREL_LV2_URI="${ONDREL_LV2_URI}")
-gtest_discover_tests(host_test DISCOVERY_TIMEOUT 120 PROPERTIES TIMEOUT 600)
+gtest_discover_tests(host_test TEST_FILTER "-*.Editor*" DISCOVERY_TIMEOUT 120 PROPERTIES TIMEOUT 600)
+
+# Opening the editor embeds the plug-in's own window, which needs an X display: those tests
+# run on a virtual one, one at a time (xvfb-run -a can pick the same display for two at once).
+find_program(ONDREL_XVFB_RUN xvfb-run REQUIRED)
+set_target_properties(host_test PROPERTIES CROSSCOMPILING_EMULATOR "${ONDREL_XVFB_RUN};-a")
+gtest_discover_tests(host_test TEST_FILTER "*.Editor*" DISCOVERY_TIMEOUT 120
+    PROPERTIES TIMEOUT 600 RESOURCE_LOCK xvfb)
 
 # lilv, as LV2 hosts use it, must read the bundle's metadata without errors or warnings.
 add_test(NAME lv2info_reads_bundle

@@ -1,11 +1,25 @@
 // Loads the built plug-ins the way hosts do, through the framework's VST3 and LV2
-// hosting, and checks what a host sees: name, parameters, audio and saved state.
+// hosting, and checks what a host sees: name, parameters, audio, saved state and the editor.
 #include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_gui_extra/juce_gui_extra.h>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <dlfcn.h>
 #include <map>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace juce
+{
+// The framework's own message pump step (its plug-in wrappers declare it the same way); modal
+// loops are switched off in this build, so the editor tests drive the message loop with it.
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+} // namespace juce
 
 namespace
 {
@@ -206,6 +220,156 @@ TEST_P (HostedPlugin, StateRestoresInAFreshInstance)
     runOneBlock (*second);
     for (const auto& [name, param] : firstParams)
         EXPECT_NEAR (secondParams.at (name)->getValue(), param->getValue(), 1e-6f) << name;
+}
+
+//==============================================================================
+// The editor in a real host window. Embedding a plug-in's window needs an X display: ctest runs
+// these under xvfb-run.
+
+constexpr int editorWidth = 996;
+constexpr int editorHeight = 570;
+
+/** The update check of the plug-in's editor looks at a dead local address and keeps its settings
+    in the temporary HOME, so opening the editor never reaches the network or the user's files. */
+class QuietUpdateCheck
+{
+public:
+    QuietUpdateCheck()
+    {
+        for (const char* name : {"XDG_CONFIG_HOME", "CORVEL_UPDATE_URL"})
+        {
+            const char* value = std::getenv (name);
+            saved.emplace_back (name, value != nullptr ? std::optional<std::string> (value) : std::nullopt);
+        }
+        const auto home = juce::File (juce::SystemStats::getEnvironmentVariable ("HOME", {}));
+        setenv ("XDG_CONFIG_HOME", home.getChildFile (".config").getFullPathName().toRawUTF8(), 1);
+        setenv ("CORVEL_UPDATE_URL", "http://127.0.0.1:9/", 1);
+    }
+
+    ~QuietUpdateCheck()
+    {
+        for (const auto& [name, value] : saved)
+        {
+            if (value.has_value())
+                setenv (name.c_str(), value->c_str(), 1);
+            else
+                unsetenv (name.c_str());
+        }
+    }
+
+private:
+    std::vector<std::pair<std::string, std::optional<std::string>>> saved;
+};
+
+/** The window a host shows a plug-in's editor in. */
+class HostWindow : public juce::DocumentWindow
+{
+public:
+    explicit HostWindow (juce::AudioProcessorEditor& editor)
+        : juce::DocumentWindow ("Ondrel Chorus", juce::Colours::black, juce::DocumentWindow::closeButton)
+    {
+        setContentNonOwned (&editor, true);
+        setVisible (true);
+    }
+
+    void closeButtonPressed() override {}
+};
+
+/** Hosts carry on through X protocol errors (the framework's own apps do, with a handler that
+    only logs); without one, Xlib ends the process. A virtual display with no window manager
+    answers some window-manager queries with errors, so the test installs what a host has. */
+void quietXErrors()
+{
+    // Xlib's own types stay out of this file (its macros clash with the test framework's names);
+    // the handler's arguments are two pointers. The library stays loaded for the whole run.
+    using ErrorHandler = int (*) (void* display, void* event);
+    using SetErrorHandler = ErrorHandler (*) (ErrorHandler);
+    auto* xlib = dlopen ("libX11.so.6", RTLD_LAZY);
+    ASSERT_NE (xlib, nullptr);
+    auto setErrorHandler = reinterpret_cast<SetErrorHandler> (dlsym (xlib, "XSetErrorHandler"));
+    ASSERT_NE (setErrorHandler, nullptr);
+    setErrorHandler ([] (void*, void*) { return 0; });
+}
+
+/** Lets the host and the plug-in handle what is waiting: embedding, timers, repaints. */
+void pumpMessages (int rounds)
+{
+    for (int i = 0; i < rounds; ++i)
+    {
+        while (juce::dispatchNextMessageOnSystemQueue (true))
+        {
+        }
+        std::this_thread::sleep_for (std::chrono::milliseconds (5));
+    }
+}
+
+/** The component that embeds the plug-in's own window, if the host made one. */
+juce::XEmbedComponent* embeddedView (juce::Component& c)
+{
+    if (auto* embed = dynamic_cast<juce::XEmbedComponent*> (&c))
+        return embed;
+    for (auto* child : c.getChildren())
+        if (auto* found = embeddedView (*child))
+            return found;
+    return nullptr;
+}
+
+TEST_P (HostedPlugin, EditorOpensAtItsFixedSizeAgainAndAgain)
+{
+    if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())
+        GTEST_SKIP() << "embedding the plug-in's window needs an X display (ctest runs this under xvfb-run)";
+
+    quietXErrors();
+    QuietUpdateCheck quiet;
+    auto plugin = load();
+    ASSERT_NE (plugin, nullptr);
+    ASSERT_TRUE (plugin->hasEditor());
+    plugin->enableAllBuses();
+    plugin->prepareToPlay (48000.0, 512);
+
+    constexpr int openings = 3;
+    for (int round = 0; round < openings; ++round)
+    {
+        SCOPED_TRACE (round);
+        std::unique_ptr<juce::AudioProcessorEditor> editor (plugin->createEditorIfNeeded());
+        ASSERT_NE (editor, nullptr);
+        EXPECT_EQ (plugin->getActiveEditor(), editor.get());
+
+        {
+            HostWindow window (*editor);
+            pumpMessages (20);
+
+            EXPECT_EQ (editor->getWidth(), editorWidth);
+            EXPECT_EQ (editor->getHeight(), editorHeight);
+            // The host learns that the editor has one size (VST3: the view cannot resize; LV2: the
+            // bundle's UI says ui:noUserResize) and offers no resizing.
+            EXPECT_FALSE (editor->isResizable());
+
+            // The host tries anyway: the plug-in's own view keeps its size.
+            auto* view = embeddedView (*editor);
+            ASSERT_NE (view, nullptr);
+            editor->setSize (640, 400);
+            pumpMessages (10);
+            if (juce::String (GetParam()) == "VST3")
+            {
+                EXPECT_EQ (view->getBounds().withZeroOrigin(), juce::Rectangle<int> (editorWidth, editorHeight));
+            }
+
+            // Audio keeps running with the window open.
+            juce::AudioBuffer<float> block (
+                std::max (plugin->getTotalNumInputChannels(), plugin->getTotalNumOutputChannels()), 512);
+            block.clear();
+            juce::MidiBuffer midi;
+            plugin->processBlock (block, midi);
+        }
+
+        // Closing: the window goes, then the editor, as hosts do.
+        editor.reset();
+        pumpMessages (5);
+        EXPECT_EQ (plugin->getActiveEditor(), nullptr);
+    }
+
+    plugin->releaseResources();
 }
 
 INSTANTIATE_TEST_SUITE_P (Formats, HostedPlugin, ::testing::Values ("VST3", "LV2"));
