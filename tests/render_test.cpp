@@ -1,12 +1,17 @@
 // ondrel-render: its option and value parsing called directly, and the built program run
 // on files made here.
+#include "corvel/UpdateCheck.h"
+#include "editor/OndrelChorusEditor.h"
+#include "ondrel/BuildInfo.h"
 #include "render/CommandLine.h"
 #include "render/ParameterValues.h"
+#include "render/Render.h"
 #include "support/ProcessorHarness.h"
 #include "support/RenderTool.h"
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <map>
 
 namespace
@@ -115,13 +120,15 @@ TEST (RenderCommandLine, ReadsOptionsInBothFormsAndDefaults)
     EXPECT_FALSE (plain.bypassAtSeconds.has_value());
     EXPECT_EQ (plain.bitDepth, 0);
     EXPECT_FALSE (plain.monoOutput);
+    EXPECT_EQ (plain.editorPng, juce::File());
 
     ondrel::render::Options o;
-    ASSERT_TRUE (
-        parseCommandLine ({"--block=64", "--tail", "1.5", "in.wav", "depth=0.7", "--bypass-at=0.25", "--bits", "16",
-                           "--mono", "/tmp/out.flac", "split2=1.5 kHz", "--state", "a.bin", "--save-state=b.bin"},
-                          o)
-            .wasOk());
+    ASSERT_TRUE (parseCommandLine ({"--block=64", "--tail", "1.5", "in.wav", "depth=0.7", "--bypass-at=0.25", "--bits",
+                                    "16", "--mono", "/tmp/out.flac", "split2=1.5 kHz", "--state", "a.bin",
+                                    "--save-state=b.bin", "--editor-png", "w.png"},
+                                   o)
+                     .wasOk());
+    EXPECT_EQ (o.action, ondrel::render::Action::render);
     EXPECT_EQ (o.blockSize, 64);
     EXPECT_EQ (o.tailSeconds, 1.5);
     EXPECT_EQ (o.bypassAtSeconds, 0.25);
@@ -130,6 +137,7 @@ TEST (RenderCommandLine, ReadsOptionsInBothFormsAndDefaults)
     EXPECT_EQ (o.output, juce::File ("/tmp/out.flac"));
     EXPECT_EQ (o.stateIn, here.getChildFile ("a.bin"));
     EXPECT_EQ (o.stateOut, here.getChildFile ("b.bin"));
+    EXPECT_EQ (o.editorPng, here.getChildFile ("w.png"));
     ASSERT_EQ (o.settings.size(), 2u);
     EXPECT_EQ (o.settings[1].id, "split2");
     EXPECT_EQ (o.settings[1].text, "1.5 kHz");
@@ -139,9 +147,12 @@ TEST (RenderCommandLine, ReadsOptionsInBothFormsAndDefaults)
     EXPECT_EQ (files.input.getFileName(), "a=b.wav");
     EXPECT_EQ (files.output.getFileName(), "--c.wav");
 
-    ondrel::render::Options stateOnly, generate;
+    ondrel::render::Options stateOnly, pictureOnly, generate;
     ASSERT_TRUE (parseCommandLine ({"--state", "a.bin", "depth=1", "--save-state", "b.bin"}, stateOnly).wasOk());
-    EXPECT_EQ (stateOnly.action, ondrel::render::Action::saveState);
+    EXPECT_EQ (stateOnly.action, ondrel::render::Action::settingsOnly);
+    ASSERT_TRUE (parseCommandLine ({"depth=1", "--editor-png=w.png"}, pictureOnly).wasOk());
+    EXPECT_EQ (pictureOnly.action, ondrel::render::Action::settingsOnly);
+    EXPECT_EQ (pictureOnly.editorPng, here.getChildFile ("w.png"));
     ASSERT_TRUE (parseCommandLine ({"--generate", "3", "g.wav"}, generate).wasOk());
     EXPECT_EQ (generate.action, ondrel::render::Action::generate);
     EXPECT_EQ (generate.generateSeconds, 3.0);
@@ -167,6 +178,9 @@ TEST (RenderCommandLine, RejectsUsageMistakesInOneLine)
         {"--generate", "0", "g.wav"},
         {"--generate", "2", "g.wav", "depth=1"},
         {"--generate", "2"},
+        {"--generate", "2", "g.wav", "--editor-png", "w.png"},
+        {"depth=1", "--editor-png"},
+        {"--editor-png=", "depth=1"},
     };
     for (const auto& args : cases)
     {
@@ -397,6 +411,7 @@ TEST (RenderTool, EveryErrorIsOneLineAndLeavesTheFolderAsItWas)
     juce::AudioProcessor::copyXmlToBinary (juce::XmlElement ("SomeOtherPlugin"), otherRoot);
     ASSERT_TRUE (folder.file ("other.bin").replaceWithData (otherRoot.getData(), otherRoot.getSize()));
     ASSERT_TRUE (folder.file ("existing.wav").replaceWithText ("an earlier render"));
+    ASSERT_TRUE (folder.file ("existing.png").replaceWithText ("an earlier picture"));
     ASSERT_TRUE (folder.file ("folder.wav").createDirectory());
     const auto before = contents (folder.path());
 
@@ -420,6 +435,13 @@ TEST (RenderTool, EveryErrorIsOneLineAndLeavesTheFolderAsItWas)
         {"existing output kept", {"in.wav", "existing.wav", "depth=deep"}},
         {"state unwritable after render", {"in.wav", "out.wav", "--save-state", "nowhere/s.bin"}},
         {"generate unwritable", {"--generate", "1", "nowhere/g.wav"}},
+        {"picture unwritable", {"--editor-png", "nowhere/w.png", "depth=0.8"}},
+        {"picture unwritable beside a render", {"in.wav", "out.wav", "--editor-png", "nowhere/w.png"}},
+        {"picture is a folder", {"--editor-png", "folder.wav"}},
+        {"picture not a .png", {"--editor-png", "w.jpg"}},
+        {"picture of an unparsable value", {"--editor-png", "w.png", "depth=deep"}},
+        {"picture of a damaged state", {"--state", "garbage.bin", "--editor-png", "w.png"}},
+        {"existing picture kept", {"--editor-png", "existing.png", "wobble=1"}},
         {"usage", {"in.wav"}},
         {"usage value", {"--block", "0", "in.wav", "out.wav"}},
     };
@@ -432,6 +454,134 @@ TEST (RenderTool, EveryErrorIsOneLineAndLeavesTheFolderAsItWas)
         EXPECT_EQ (run.out, "") << name;
         EXPECT_TRUE (contents (folder.path()) == before) << name << " left files behind or changed them";
     }
+}
+
+//==============================================================================
+// The plug-in window as a picture.
+
+juce::Image readPng (const juce::File& file)
+{
+    juce::FileInputStream in (file);
+    juce::PNGImageFormat png;
+    return in.openedOk() ? png.decodeImage (in) : juce::Image();
+}
+
+/** How many pixels of two equally sized pictures differ, compared as straight ARGB. */
+int differingPixels (const juce::Image& a, const juce::Image& b)
+{
+    if (a.getBounds() != b.getBounds())
+        return std::numeric_limits<int>::max();
+
+    int count = 0;
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+            count += a.getPixelAt (x, y).getARGB() != b.getPixelAt (x, y).getARGB() ? 1 : 0;
+    return count;
+}
+
+TEST (RenderTool, EditorPictureIsThePluginWindowWithTheSettings)
+{
+    TempFolder folder, user;
+
+    // The tool runs without a display, in a user account whose update check remembers a
+    // release list announcing a newer version, fetched a moment ago (so no fetch would be
+    // due either). A window whose check had started would show that notice in place of
+    // the version and no longer match the window drawn here.
+    const auto configHome = user.file ("config");
+    {
+        juce::XmlElement settings ("PROPERTIES");
+        auto* lastAttempt = settings.createNewChildElement ("VALUE");
+        lastAttempt->setAttribute ("name", corvel::UpdateCheck::lastAttemptKey);
+        lastAttempt->setAttribute ("val", juce::String (juce::Time::currentTimeMillis()));
+        auto* list = settings.createNewChildElement ("VALUE");
+        list->setAttribute ("name", corvel::UpdateCheck::listKey);
+        list->setAttribute ("val", juce::String ("{\"") + ondrel::build::productName +
+                                       "\": \"99.0\", \"download\": \"https://example.com/\"}");
+        const auto file =
+            configHome.getChildFile (ondrel::build::companyName)
+                .getChildFile (juce::String (corvel::UpdateCheck::settingsName) + corvel::UpdateCheck::settingsSuffix);
+        ASSERT_TRUE (file.getParentDirectory().createDirectory());
+        ASSERT_TRUE (settings.writeTo (file));
+    }
+    const juce::StringArray environment{"-u",
+                                        "DISPLAY",
+                                        "-u",
+                                        "WAYLAND_DISPLAY",
+                                        "-u",
+                                        corvel::UpdateCheck::environmentVariable,
+                                        "HOME=" + user.file ("home").getFullPathName(),
+                                        "XDG_CONFIG_HOME=" + configHome.getFullPathName()};
+
+    juce::MemoryBlock state;
+    {
+        OndrelChorusProcessor p;
+        setParam (p, "split2", 2000.0f);
+        setParam (p, "amtlow", 0.6f);
+        p.getStateInformation (state);
+    }
+    ASSERT_TRUE (folder.file ("s.bin").replaceWithData (state.getData(), state.getSize()));
+
+    struct Case
+    {
+        const char* name;
+        juce::StringArray args;
+        bool fromState;
+        std::vector<std::pair<const char*, float>> values; // the args in the parameters' own units
+    };
+    const Case cases[] = {
+        {"defaults", {}, false, {}},
+        {"deep, all wet, Bloom on",
+         {"depth=80%", "mix=1", "bloomon=on"},
+         false,
+         {{"depth", 0.8f}, {"mix", 1.0f}, {"bloomon", 1.0f}}},
+        {"a state, then narrow", {"--state", "s.bin", "width=0"}, true, {{"width", 0.0f}}},
+    };
+
+    std::vector<juce::Image> pictures;
+    for (const auto& c : cases)
+    {
+        juce::StringArray args{"--editor-png", "window.png"};
+        args.addArray (c.args);
+        const auto run = runTool (folder.path(), args, false, environment);
+        ASSERT_EQ (run.exitCode, 0) << c.name << ": " << run.err;
+        EXPECT_EQ (run.err, "") << c.name;
+        EXPECT_EQ (run.out, "") << c.name;
+
+        const auto picture = readPng (folder.file ("window.png"));
+        ASSERT_EQ (picture.getWidth(), OndrelChorusEditor::windowWidth) << c.name;
+        ASSERT_EQ (picture.getHeight(), OndrelChorusEditor::windowHeight) << c.name;
+
+        OndrelChorusProcessor p;
+        if (c.fromState)
+            p.setStateInformation (state.getData(), (int)state.getSize());
+        for (const auto& [id, value] : c.values)
+            setParam (p, id, value);
+        EXPECT_EQ (differingPixels (picture, ondrel::render::drawEditor (p)), 0) << c.name;
+
+        // Different settings, a different window: more than a stray pixel or two.
+        for (size_t i = 0; i < pictures.size(); ++i)
+            EXPECT_GT (differingPixels (picture, pictures[i]), 100) << c.name << " vs " << cases[i].name;
+        pictures.push_back (picture);
+    }
+
+    // Beside a render it is the same picture, and the audio and state are what they are
+    // without it.
+    ASSERT_TRUE (writeFloatWav (folder.file ("in.wav"), noise (2, 9600), rate48));
+    const auto& setting = cases[1];
+    auto with = setting.args, without = setting.args;
+    with.addArray ({"in.wav", "with.wav", "--save-state", "with.bin", "--editor-png", "beside.png"});
+    without.addArray ({"in.wav", "without.wav", "--save-state", "without.bin"});
+    const auto withRun = runTool (folder.path(), with, false, environment);
+    ASSERT_EQ (withRun.exitCode, 0) << withRun.err;
+    ASSERT_EQ (runTool (folder.path(), without, false, environment).exitCode, 0);
+
+    EXPECT_TRUE (
+        identical (readAudio (folder.file ("with.wav")).samples, readAudio (folder.file ("without.wav")).samples));
+    juce::MemoryBlock withState, withoutState;
+    ASSERT_TRUE (folder.file ("with.bin").loadFileAsData (withState));
+    ASSERT_TRUE (folder.file ("without.bin").loadFileAsData (withoutState));
+    EXPECT_EQ (withState, withoutState);
+    EXPECT_EQ (differingPixels (readPng (folder.file ("beside.png")), pictures[1]), 0);
 }
 
 TEST (RenderTool, ListsEveryParameterWithItsDefaultText)

@@ -35,11 +35,21 @@ inline juce::String shellQuoted (const juce::String& s) { return "'" + s.replace
 /** Runs the tool in `workingFolder` with `args`; its stdout and stderr land in files
     outside that folder, so a test can check what the run left behind. With
     `onTerminal`, stderr is a pseudo-terminal (through util-linux's `script`) and both
-    streams arrive in `out`. */
-inline ToolRun runTool (const juce::File& workingFolder, const juce::StringArray& args, bool onTerminal = false)
+    streams arrive in `out`. `environment` holds arguments for env(1) in front of the
+    tool: "NAME=VALUE" sets a variable, "-u", "NAME" removes one. */
+inline ToolRun runTool (const juce::File& workingFolder, const juce::StringArray& args, bool onTerminal = false,
+                        const juce::StringArray& environment = {})
 {
     juce::TemporaryFile outFile, errFile;
-    juce::String command = shellQuoted (ONDREL_RENDER_TOOL);
+    juce::String command;
+    if (!environment.isEmpty())
+    {
+        command << "env";
+        for (const auto& e : environment)
+            command << " " << shellQuoted (e);
+        command << " ";
+    }
+    command << shellQuoted (ONDREL_RENDER_TOOL);
     for (const auto& a : args)
         command << " " << shellQuoted (a);
 

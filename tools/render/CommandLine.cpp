@@ -114,14 +114,16 @@ juce::Result parseCommandLine (const juce::StringArray& args, Options& options)
             result = flag (listParams);
         else if (name == "--mono")
             result = flag (options.monoOutput);
-        else if (name == "--state" || name == "--save-state")
+        else if (name == "--state" || name == "--save-state" || name == "--editor-png")
         {
             result = takeValue();
             if (result.wasOk())
             {
                 if (value.isEmpty())
                     return juce::Result::fail (name + " needs a file name");
-                (name == "--state" ? options.stateIn : options.stateOut) = fileFrom (value);
+                (name == "--state"        ? options.stateIn
+                 : name == "--save-state" ? options.stateOut
+                                          : options.editorPng) = fileFrom (value);
             }
         }
         else if (name == "--block")
@@ -185,8 +187,10 @@ juce::Result parseCommandLine (const juce::StringArray& args, Options& options)
 
     if (generate)
     {
-        if (!options.settings.empty() || options.stateIn != juce::File() || options.stateOut != juce::File())
-            return juce::Result::fail ("--generate writes the dry test signal: it takes no parameters or state");
+        if (!options.settings.empty() || options.stateIn != juce::File() || options.stateOut != juce::File() ||
+            options.editorPng != juce::File())
+            return juce::Result::fail (
+                "--generate writes the dry test signal: it takes no parameters, state or --editor-png");
         if (positional.size() != 1)
             return juce::Result::fail ("--generate needs exactly one OUTPUT file");
         options.action = Action::generate;
@@ -194,9 +198,9 @@ juce::Result parseCommandLine (const juce::StringArray& args, Options& options)
         return juce::Result::ok();
     }
 
-    if (positional.isEmpty() && options.stateOut != juce::File())
+    if (positional.isEmpty() && (options.stateOut != juce::File() || options.editorPng != juce::File()))
     {
-        options.action = Action::saveState;
+        options.action = Action::settingsOnly;
         return juce::Result::ok();
     }
     if (positional.size() > 2)
@@ -218,6 +222,7 @@ juce::String helpText()
 Usage:
   ondrel-render [options] INPUT OUTPUT [ID=VALUE ...]
   ondrel-render [--state FILE] [ID=VALUE ...] --save-state FILE
+  ondrel-render [--state FILE] [ID=VALUE ...] --editor-png FILE
   ondrel-render --generate SECONDS [--bits N] OUTPUT
   ondrel-render --list-params
   ondrel-render --help
@@ -242,6 +247,9 @@ Options:
   --state FILE         start from a saved state, as the plug-in stores it in a project
                        or preset
   --save-state FILE    write the resulting settings as a saved state the plug-in loads
+  --editor-png FILE    draw the plug-in window (996 x 570) with the resulting settings
+                       as a .png picture, without a display; works alone or beside a
+                       render, and never checks for updates
   --block N            process in blocks of N samples (default 512)
   --tail SECONDS       keep rendering this long after the input ends so the chorus
                        rings out (default 0: the output is as long as the input)
@@ -258,7 +266,7 @@ Options:
 
 A progress bar appears on stderr for inputs longer than 5 seconds when stderr is a
 terminal. An error prints one line on stderr and exits with status 1 (2 for a mistake
-on the command line), leaving no output file behind.
+on the command line), leaving no output file (audio, state or picture) behind.
 )";
 }
 } // namespace ondrel::render

@@ -25,9 +25,9 @@ struct ParameterSetting
 
 enum class Action
 {
-    render,    // INPUT OUTPUT: the main job
-    saveState, // no audio: settings (and --state) straight into --save-state
-    generate,  // write the test signal
+    render,       // INPUT OUTPUT: the main job
+    settingsOnly, // no audio: settings (and --state) straight into --save-state and/or --editor-png
+    generate,     // write the test signal
     listParams,
     help
 };
@@ -38,6 +38,7 @@ struct Options
     juce::File input, output;
     std::vector<ParameterSetting> settings;
     juce::File stateIn, stateOut;
+    juce::File editorPng; // the plug-in window with the settings, as a picture
     int blockSize = defaultBlockSize;
     double tailSeconds = 0.0;
     std::optional<double> bypassAtSeconds;

@@ -1,5 +1,8 @@
 #include "render/Render.h"
 
+#include "corvel/UpdateCheck.h"
+#include "editor/OndrelChorusEditor.h"
+#include "ondrel/BuildInfo.h"
 #include "render/ParameterValues.h"
 #include "render/TestSignal.h"
 
@@ -285,6 +288,29 @@ namespace
         return failed ? juce::Result::fail ("cannot write " + quoted (target)) : juce::Result::ok();
     }
 
+    juce::Result writeEditorPng (OndrelChorusProcessor& processor, const juce::File& destination,
+                                 const juce::File& target)
+    {
+        if (auto result = checkNotAFolder (target); result.failed())
+            return result;
+        if (!target.hasFileExtension ("png"))
+            return juce::Result::fail (quoted (target) + ": --editor-png writes a .png file");
+
+        bool failed = false;
+        {
+            auto file = std::make_unique<juce::FileOutputStream> (destination);
+            if (file->failedToOpen())
+                return juce::Result::fail ("cannot write " + quoted (target) + ": " +
+                                           file->getStatus().getErrorMessage());
+            CheckedFileStream stream (std::move (file), failed);
+            juce::PNGImageFormat png;
+            if (!png.writeImageToStream (drawEditor (processor), stream))
+                failed = true;
+        }
+        return failed ? juce::Result::fail ("cannot write " + quoted (target) + " (is the disk full?)")
+                      : juce::Result::ok();
+    }
+
     juce::Result writeTestSignal (const Options& options, const juce::File& destination)
     {
         const auto signal = pluckedArpeggio (options.generateSeconds);
@@ -303,6 +329,24 @@ namespace
 } // namespace
 
 //==============================================================================
+juce::Image drawEditor (OndrelChorusProcessor& processor)
+{
+    // The window's version tag starts the background update check. The check is one
+    // service per process and only its first holder's description counts, so taking hold
+    // of it first, switched off, keeps the tag a plain version label: nothing goes to the
+    // network and the user's update settings are neither read nor written.
+    juce::SharedResourcePointer<corvel::UpdateCheck> updateCheck;
+    corvel::UpdateCheck::Product product;
+    product.name = build::productName;
+    product.version = build::version;
+    product.maker = build::companyName;
+    product.enabled = false;
+    updateCheck->begin (product);
+
+    OndrelChorusEditor editor (processor);
+    return editor.createComponentSnapshot (editor.getLocalBounds(), true, 1.0f);
+}
+
 juce::Result loadState (OndrelChorusProcessor& processor, const juce::File& file)
 {
     if (!file.existsAsFile())
@@ -434,7 +478,7 @@ int execute (const Options& options, std::ostream& out, std::ostream& err, bool 
     }
 
     case Action::render:
-    case Action::saveState:
+    case Action::settingsOnly:
         break;
     }
 
@@ -445,8 +489,15 @@ int execute (const Options& options, std::ostream& out, std::ostream& err, bool 
     if (auto result = applySettings (processor, options.settings); result.failed())
         return fail (result);
 
-    // Every file is complete before any of them takes its real name.
-    std::optional<PendingFile> audio, state;
+    // Every file is complete before any of them takes its real name. The picture comes
+    // first: it shows the settings at rest, whatever a render then does to the meters.
+    std::optional<PendingFile> picture, audio, state;
+    if (options.editorPng != juce::File())
+    {
+        picture.emplace (options.editorPng);
+        if (auto result = writeEditorPng (processor, picture->file(), options.editorPng); result.failed())
+            return fail (result);
+    }
     if (options.action == Action::render)
     {
         audio.emplace (options.output);
@@ -467,7 +518,7 @@ int execute (const Options& options, std::ostream& out, std::ostream& err, bool 
             return fail (result);
     }
 
-    for (auto* pending : {audio ? &*audio : nullptr, state ? &*state : nullptr})
+    for (auto* pending : {picture ? &*picture : nullptr, audio ? &*audio : nullptr, state ? &*state : nullptr})
         if (pending != nullptr)
             if (auto result = pending->commit(); result.failed())
                 return fail (result);
