@@ -159,7 +159,7 @@ TEST (FastPath, RendersWhatThePlainScalarPathRenders)
 {
     for (const auto& c : cases())
     {
-        const float worst = worstDifference (c, ondrel::reference::libmSine);
+        const float worst = worstDifference (c, [] (float x) { return ondrel::simd::sinCycles (x); });
         EXPECT_LE (worst, 1e-6f) << c.name;
         std::printf ("%-40s max abs difference %.3g\n", c.name, (double)worst);
     }

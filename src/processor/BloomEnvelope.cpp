@@ -5,7 +5,7 @@ namespace ondrel
 namespace
 {
     // Recovery time constants per band: AIR swells back first, LOW last.
-    constexpr std::array<float, numBands> swellSeconds { 1.4f, 1.0f, 0.65f, 0.4f };
+    constexpr std::array<float, numBands> swellSeconds{1.4f, 1.0f, 0.65f, 0.4f};
 
     float onePole (float seconds, float fs) noexcept { return 1.0f - std::exp (-1.0f / (seconds * fs)); }
 } // namespace
@@ -19,6 +19,7 @@ void BloomEnvelope::prepare (float fs) noexcept
     slowFallCoeff = onePole (0.06f, fs);
     pullCoeff = onePole (0.012f, fs);
     glideCoeff = onePole (0.15f, fs);
+    glideCoeffs = simd::broadcast (glideCoeff);
     for (size_t b = 0; b < numBands; ++b)
     {
         bloomGain[b] = 1.0f;

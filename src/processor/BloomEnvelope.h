@@ -1,5 +1,7 @@
 #pragma once
 
+#include "processor/ChorusVoices.h"
+#include "processor/Simd.h"
 #include "processor/Voicings.h"
 
 #include <array>
@@ -17,46 +19,63 @@ public:
     /** Once per sample, on the dry input (mono sum); runs whether Bloom is on or off. */
     void step (float x) noexcept
     {
+        using namespace simd;
         const float p = x * x;
         fastPower += (p - fastPower) * fastCoeff;
         slowPower += (fastPower - slowPower) * (fastPower > slowPower ? slowRiseCoeff : slowFallCoeff);
 
+        // Up to 1.46 dB of rise the attack strength is 0 however the logarithm rounds, so
+        // the logarithm is only taken above that.
         float a = 0.0f;
-        if (fastPower > silencePower)
+        const float ratio = (fastPower + ratioGuard) / (slowPower + ratioGuard);
+        if (fastPower > silencePower && ratio > noAttackRatio)
         {
-            const float ratioDb = 10.0f * std::log10 ((fastPower + ratioGuard) / (slowPower + ratioGuard));
+            const float ratioDb = 10.0f * std::log10 (ratio);
             a = std::min (std::max ((ratioDb - attackThresholdDb) / attackRangeDb, 0.0f), 1.0f);
         }
 
-        const float pull = 1.0f - a * pullCoeff;
-        for (size_t b = 0; b < numBands; ++b)
-        {
-            bloomGain[b] = (bloomGain[b] + (1.0f - bloomGain[b]) * swellCoeff[b]) * pull;
-            bloomGlide[b] += (bloomGain[b] - bloomGlide[b]) * glideCoeff;
-        }
+        // All four bands at once: recover toward 1, pulled down by the attack.
+        const F4 gain = load (bloomGain.data());
+        const F4 swelled = (gain + (one - gain) * load (swellCoeff.data())) * broadcast (1.0f - a * pullCoeff);
+        const F4 glide = load (bloomGlide.data());
+        store (bloomGain.data(), swelled);
+        store (bloomGlide.data(), glide + (swelled - glide) * glideCoeffs);
     }
 
     /** Factor on band b's voice gain for Bloom amount B (exactly 1 at B = 0). */
-    float gainFactor (int b, float B) const noexcept { return 1.0f - 0.5f * B * (1.0f - bloomGain[(size_t) b]); }
+    float gainFactor (int b, float B) const noexcept { return 1.0f - 0.5f * B * (1.0f - bloomGain[(size_t)b]); }
 
     /** Factor on band b's movement depths for Bloom amount B (exactly 1 at B = 0). */
-    float depthFactor (int b, float B) const noexcept { return 1.0f - 0.45f * B * (1.0f - bloomGlide[(size_t) b]); }
+    float depthFactor (int b, float B) const noexcept { return 1.0f - 0.45f * B * (1.0f - bloomGlide[(size_t)b]); }
+
+    /** Both factors of all four bands for Bloom amount B. */
+    BloomFactors factors (float B) const noexcept
+    {
+        using namespace simd;
+        BloomFactors f;
+        store (f.gain.data(), one - broadcast (0.5f * B) * (one - load (bloomGain.data())));
+        store (f.depth.data(), one - broadcast (0.45f * B) * (one - load (bloomGlide.data())));
+        return f;
+    }
 
     /** Published level of band b: 1 - how far Bloom holds it back at amount B. */
-    float level (int b, float B) const noexcept { return 1.0f - (1.0f - bloomGain[(size_t) b]) * B; }
+    float level (int b, float B) const noexcept { return 1.0f - (1.0f - bloomGain[(size_t)b]) * B; }
 
-    float envelope (int b) const noexcept { return bloomGain[(size_t) b]; }
+    float envelope (int b) const noexcept { return bloomGain[(size_t)b]; }
 
 private:
     static constexpr float silencePower = 1e-9f; // -90 dB: no attack below
     static constexpr float ratioGuard = 1e-12f;
     static constexpr float attackThresholdDb = 1.5f;
     static constexpr float attackRangeDb = 6.0f;
+    static constexpr float noAttackRatio = 1.4f; // 1.46 dB, below the attack threshold
 
     float fastPower = 0.0f, slowPower = 0.0f;
     float fastCoeff = 0.0f, slowRiseCoeff = 0.0f, slowFallCoeff = 0.0f, pullCoeff = 0.0f, glideCoeff = 0.0f;
-    std::array<float, numBands> bloomGain { 1.0f, 1.0f, 1.0f, 1.0f };
-    std::array<float, numBands> bloomGlide { 1.0f, 1.0f, 1.0f, 1.0f };
-    std::array<float, numBands> swellCoeff {};
+    alignas (16) std::array<float, numBands> bloomGain{1.0f, 1.0f, 1.0f, 1.0f};
+    alignas (16) std::array<float, numBands> bloomGlide{1.0f, 1.0f, 1.0f, 1.0f};
+    alignas (16) std::array<float, numBands> swellCoeff{};
+    // Vector constants, read from memory by the per-sample step.
+    simd::F4 one = simd::broadcast (1.0f), glideCoeffs = simd::broadcast (0.0f);
 };
 } // namespace ondrel

@@ -1,15 +1,21 @@
 #include "processor/ChorusVoices.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <utility>
 
 namespace ondrel
 {
 namespace
 {
-    constexpr float twoPi = 6.2831855f;
     constexpr float driftTimeSeconds = 0.4f;
     constexpr float maxModDepthMs = 8.0f;
-    constexpr float lockstepPull = 0.0004f; // phase pull toward the master at spread 0
+    constexpr float lockstepPull = 0.0004f;      // phase pull toward the master at spread 0
+    constexpr float shimmerChannelOffset = 0.5f; // cycles between the channels' shimmers
+    constexpr int lowBand = 0;                   // LOW runs once, in mono, for both channels
 
     float wrap (float phase) noexcept { return phase - std::floor (phase); }
 
@@ -20,49 +26,247 @@ namespace
             size <<= 1;
         return size;
     }
+
+    // Lane layout --------------------------------------------------------------------
+
+    struct Lane
+    {
+        int band = -1; // -1: an idle lane
+        int channel = 0;
+        int voice = 0;
+    };
+    using Group = std::array<Lane, 4>;
+    using Layout = std::array<Group, ChorusVoices::numGroups>;
+
+    constexpr Layout makeLayout()
+    {
+        Layout groups{};
+        int g = 0, lane = 0;
+        for (int v = 0; v < voicings[lowBand].voices; ++v)
+        {
+            groups[(size_t)g][(size_t)lane] = {lowBand, 0, v};
+            if (++lane == 4)
+            {
+                lane = 0;
+                ++g;
+            }
+        }
+        if (lane != 0)
+            ++g;
+
+        // The stereo bands two voices to a group: channel 0 in lanes 0 and 1, channel 1
+        // in lanes 2 and 3, so every group's lanes sum into the same (L, L, R, R).
+        int half = 0;
+        for (int b = 0; b < numBands; ++b)
+        {
+            if (b == lowBand)
+                continue;
+            for (int v = 0; v < voicings[(size_t)b].voices; ++v)
+            {
+                groups[(size_t)g][(size_t)half] = {b, 0, v};
+                groups[(size_t)g][(size_t)half + 2] = {b, 1, v};
+                if (++half == 2)
+                {
+                    half = 0;
+                    ++g;
+                }
+            }
+        }
+        return groups;
+    }
+
+    constexpr Layout layout = makeLayout();
+
+    constexpr int groupsUsed()
+    {
+        int used = 0;
+        for (const auto& group : layout)
+            for (const auto& lane : group)
+                if (lane.band >= 0)
+                {
+                    ++used;
+                    break;
+                }
+        return used;
+    }
+    static_assert (groupsUsed() == ChorusVoices::numGroups, "the voicings fill exactly numGroups lane groups");
+    static_assert (layout[0][0].band == lowBand, "the mono band has the first group to itself");
+
+    // Which lane holds a drift record (band, channel, voice), -1 for records no voice uses.
+    constexpr std::array<int, ChorusVoices::numDrifts> makeLaneOfRecord()
+    {
+        std::array<int, ChorusVoices::numDrifts> lanes{};
+        for (auto& l : lanes)
+            l = -1;
+        for (int g = 0; g < ChorusVoices::numGroups; ++g)
+            for (int i = 0; i < 4; ++i)
+            {
+                const auto& lane = layout[(size_t)g][(size_t)i];
+                if (lane.band >= 0)
+                    lanes[(size_t)(8 * lane.band + 4 * lane.channel + lane.voice)] = 4 * g + i;
+            }
+        return lanes;
+    }
+    constexpr auto laneOfRecord = makeLaneOfRecord();
+
+    constexpr int recordOfLane (int laneIndex)
+    {
+        const auto& lane = layout[(size_t)(laneIndex / 4)][(size_t)(laneIndex % 4)];
+        return 8 * lane.band + 4 * lane.channel + lane.voice;
+    }
+
+    // The lanes of each line (band and channel), -1 after the last.
+    constexpr std::array<std::array<int, maxVoices + 1>, numBands * 2> makeLanesOfLine()
+    {
+        std::array<std::array<int, maxVoices + 1>, numBands * 2> lines{};
+        for (auto& line : lines)
+            for (auto& lane : line)
+                lane = -1;
+        for (int l = 0; l < ChorusVoices::numLanes; ++l)
+        {
+            const auto& lane = layout[(size_t)(l / 4)][(size_t)(l % 4)];
+            if (lane.band < 0)
+                continue;
+            auto& list = lines[(size_t)(2 * lane.band + lane.channel)];
+            size_t n = 0;
+            while (list[n] >= 0)
+                ++n;
+            list[n] = l;
+        }
+        return lines;
+    }
+    constexpr auto lanesOfLine = makeLanesOfLine();
+
+    // Per-lane constants of a voice, as the one-voice formulation computes them.
+    struct alignas (16) LaneConstants
+    {
+        float voiceOffset[4];   // v / N cycles: the band's voices evenly over one cycle
+        float seat[4];          // the voice's base-delay offset, -1..1
+        float panSide[4];       // pan x side: the voice's weight slope with width
+        float shimmerOffset[4]; // half a cycle on channel 1
+        int channel1[4];        // all ones on channel 1's lanes
+        int used[4];            // all ones on lanes that hold a voice
+    };
+
+    constexpr std::array<LaneConstants, ChorusVoices::numGroups> makeLaneConstants()
+    {
+        std::array<LaneConstants, ChorusVoices::numGroups> all{};
+        for (size_t g = 0; g < all.size(); ++g)
+            for (int i = 0; i < 4; ++i)
+            {
+                const auto& lane = layout[g][(size_t)i];
+                auto& c = all[g];
+                if (lane.band < 0)
+                {
+                    c.voiceOffset[i] = c.seat[i] = c.panSide[i] = c.shimmerOffset[i] = 0.0f;
+                    c.channel1[i] = c.used[i] = 0;
+                    continue;
+                }
+                const int N = voicings[(size_t)lane.band].voices, v = lane.voice;
+                const float pan = 2.0f * (float)v / (float)(N - 1) - 1.0f;
+                const float side = lane.channel == 0 ? -1.0f : 1.0f;
+                c.voiceOffset[i] = (float)v / (float)N;
+                c.seat[i] = 2.0f * (float)((v + N / 2) % N) / (float)(N - 1) - 1.0f;
+                c.panSide[i] = lane.band == lowBand ? 0.0f : pan * side;
+                c.shimmerOffset[i] = shimmerChannelOffset * (float)lane.channel;
+                c.channel1[i] = lane.channel == 1 ? -1 : 0;
+                c.used[i] = -1;
+            }
+        return all;
+    }
+    constexpr auto laneConstants = makeLaneConstants();
+
+    // A lane's band for spreading band terms; idle lanes borrow band 0's.
+    template <int G, int i> constexpr int bandOf() { return std::max (layout[G][i].band, 0); }
+
+    template <int G, int i> constexpr int channelOf() { return layout[G][i].channel; }
+
+    template <int G> simd::F4 spread (simd::F4 bandValues) noexcept
+    {
+        return simd::shuffle<bandOf<G, 0>(), bandOf<G, 1>(), bandOf<G, 2>(), bandOf<G, 3>()> (bandValues);
+    }
+
+    // Per-band constants as four-lane rows.
+    template <typename Field> constexpr std::array<float, numBands> perBand (Field field)
+    {
+        std::array<float, numBands> values{};
+        for (size_t b = 0; b < numBands; ++b)
+            values[b] = field (voicings[b]);
+        return values;
+    }
+    alignas (16) constexpr auto depthMs = perBand ([] (const Voicing& v) { return v.depthMs; });
+    alignas (16) constexpr auto stereoAmount = perBand ([] (const Voicing& v) { return v.stereo; });
+    alignas (16) constexpr auto voiceCount = perBand ([] (const Voicing& v) { return (float)v.voices; });
+    alignas (16) constexpr std::array<float, numBands> quarterCycles{0.0f, 0.25f, 0.5f, 0.75f}; // 0.25 x band
 } // namespace
 
 void ChorusVoices::prepare (float fs)
 {
     sampleRate = fs;
     msToSamples = fs / 1000.0f;
-    const float lineSamples = std::ceil (fs * lineLengthMs / 1000.0f);
-    maxDelay = lineSamples - 4.0f;
-    const int size = nextPowerOfTwoAtLeast ((int) lineSamples + 8);
-    const float driftCoeff = 1.0f - std::exp (-1.0f / (driftTimeSeconds * fs));
+    const float lineLength = std::ceil (fs * lineLengthMs / 1000.0f);
+    maxDelay = lineLength - 4.0f;
+    k.minDelay = simd::broadcast (minDelaySamples);
+    k.maxDelay = simd::broadcast (maxDelay);
+    lineSamples = nextPowerOfTwoAtLeast ((int)lineLength + 8);
+    mask = lineSamples - 1;
+    k.mask = simd::broadcast (mask);
+    lineStride = lineSamples + guardSamples;
+    lineData.assign ((size_t)(lineStride * numBands * numChannels), 0.0f);
+    writePos.fill (0);
 
+    for (int g = 0; g < numGroups; ++g)
+    {
+        alignas (16) int starts[4];
+        for (int i = 0; i < 4; ++i)
+        {
+            const auto& lane = layout[(size_t)g][(size_t)i];
+            starts[i] = lane.band < 0 ? 0 : (2 * lane.band + lane.channel) * lineStride;
+        }
+        laneLineStart[(size_t)g] = simd::load (starts);
+    }
+
+    driftCoeff = 1.0f - std::exp (-1.0f / (driftTimeSeconds * fs));
+    k.driftCoeff = simd::broadcast (driftCoeff);
     for (int b = 0; b < numBands; ++b)
         for (int ch = 0; ch < numChannels; ++ch)
-        {
-            auto& line = lines[(size_t) (2 * b + ch)];
-            line.buffer.assign ((size_t) size, 0.0f);
-            line.mask = size - 1;
-            line.writePos = 0;
-
             for (int v = 0; v < maxVoices; ++v)
             {
-                auto& d = drifts[(size_t) (8 * b + 4 * ch + v)];
-                d.rng.setSeed (1000 + 97 * b + 31 * ch + 7 * v);
-                d.period = (int) ((0.35f + 0.3f * d.rng.nextFloat()) * fs);
-                d.coeff = driftCoeff;
-                d.countdown = 0;
-                d.current = 0.0f;
-                d.target = 0.0f;
+                const auto record = (size_t)(8 * b + 4 * ch + v);
+                driftRng[record].setSeed (1000 + 97 * b + 31 * ch + 7 * v);
+                driftPeriod[record] = (int)((0.35f + 0.3f * driftRng[record].nextFloat()) * fs);
             }
-        }
+    // Every drift draws its first target at its voice's first evaluation.
+    driftRemaining.fill (1);
+    driftStarted.fill (false);
+    driftCurrent.fill (0.0f);
+    driftTarget.fill (0.0f);
+    lineEvaluations.fill (0);
+    lineNextDraw.fill (1);
+    lineRuns.fill (0);
+
+    for (size_t b = 0; b < numBands; ++b)
+    {
+        const auto& v = voicings[b];
+        driftSamples[b] = v.driftMs * msToSamples;
+        spreadSamples[b] = v.spreadMs * msToSamples;
+        shimmerSamples[b] = v.shimmerMs * msToSamples;
+        gainGrowth[b] = 0.85f * (std::sqrt ((float)v.voices) - 1.0f);
+    }
 
     bandLfo.fill (0.0f);
     shimmerPhase.fill (0.0f);
     masterPhase = 0.0f;
+    termsValid = false;
 }
 
 void ChorusVoices::setRate (float rate, float spread) noexcept
 {
     for (int b = 0; b < numBands; ++b)
     {
-        const auto& v = voicings[(size_t) b];
-        inc[(size_t) b] = rate * std::pow (v.rateRatio, 2.0f * spread) / sampleRate;
-        shimmerInc[(size_t) b] = v.shimmerHz / sampleRate;
+        const auto& v = voicings[(size_t)b];
+        inc[(size_t)b] = rate * std::pow (v.rateRatio, 2.0f * spread) / sampleRate;
+        shimmerInc[(size_t)b] = v.shimmerHz / sampleRate;
     }
     masterInc = rate / sampleRate;
     pull = std::max (1.0f - 20.0f * spread, 0.0f) * lockstepPull;
@@ -70,95 +274,260 @@ void ChorusVoices::setRate (float rate, float spread) noexcept
 
 void ChorusVoices::advancePhases() noexcept
 {
-    masterPhase = wrap (masterPhase + masterInc);
-    for (size_t b = 0; b < numBands; ++b)
+    using namespace simd;
+    const float master = masterPhase + masterInc;
+    masterPhase = master - simd::floor (master);
+
+    // The shortest signed distance to the master phase, -0.5 to below 0.5.
+    const F4 lfo = load (bandLfo.data());
+    F4 d = broadcast (masterPhase) - lfo;
+    d = d - simd::floor (d + k.half, k.one);
+    const F4 moved = (lfo + load (inc.data())) + broadcast (pull) * d;
+    store (bandLfo.data(), moved - simd::floor (moved, k.one));
+
+    const F4 shimmer = load (shimmerPhase.data()) + load (shimmerInc.data());
+    store (shimmerPhase.data(), shimmer - simd::floor (shimmer, k.one));
+}
+
+void ChorusVoices::render (const float (&amounts)[numBands], const VoiceControls& c, const BloomFactors& bloom, int nch,
+                           float (&wet)[numChannels]) noexcept
+{
+    using namespace simd;
+
+    // The band terms change only while a control moves or Bloom acts: compare bit for bit.
+    TermInputs in;
+    std::copy (std::begin (amounts), std::end (amounts), in.amounts.begin());
+    in.gainBloom = bloom.gain;
+    in.depthBloom = bloom.depth;
+    in.controls = {c.depth, c.width, c.lush, (float)nch};
+    const auto same = [] (const std::array<float, 4>& a, const std::array<float, 4>& b)
+    { return equal (bitsOf (load (a.data())), bitsOf (load (b.data()))); };
+    const I4 unchanged = same (in.amounts, termInputs.amounts) & same (in.gainBloom, termInputs.gainBloom) &
+                         same (in.depthBloom, termInputs.depthBloom) & same (in.controls, termInputs.controls);
+    if (!termsValid || signBits (unchanged) != 0xf)
     {
-        float d = masterPhase - bandLfo[b];
-        d -= std::floor (d + 0.5f);
-        bandLfo[b] = wrap (bandLfo[b] + inc[b] + pull * d);
+        termInputs = in;
+        updateTerms (in);
+        termsValid = true;
     }
-    for (size_t b = 0; b < numBands; ++b)
-        shimmerPhase[b] = wrap (shimmerPhase[b] + shimmerInc[b]);
+    if (!anyVoice)
+        return;
+
+    // Each band's movement phase, staggered a quarter cycle per band up the spectrum by swirl.
+    const F4 phaseBase = load (bandLfo.data()) - load (quarterCycles.data()) * broadcast (c.swirl);
+    // The index of the newest sample of each channel's lines.
+    const F4 newest = make ((float)(writePos[0] - 1), (float)(writePos[1] - 1), 0.0f, 0.0f);
+
+    advanceDriftCounts();
+
+    // Lanes (L, L, R, R) of the sum hold the two chorus channels.
+    const F4 sum = renderGroups (phaseBase, load (shimmerPhase.data()), newest, std::make_index_sequence<numGroups>());
+    const F4 pairs = sum + shuffle<1, 0, 3, 2> (sum);
+    wet[0] += lane0 (pairs);
+    wet[1] += lane0 (shuffle<2, 2, 2, 2> (pairs));
 }
 
-float ChorusVoices::readCubic (const DelayLine& line, float delay) noexcept
+void ChorusVoices::updateTerms (const TermInputs& in) noexcept
 {
-    const float newest = (float) (line.writePos - 1);
-    const float p = newest - delay;
-    const float fi = std::floor (p);
-    const int i = (int) fi;
-    const float f = p - fi;
-    const auto* buf = line.buffer.data();
-    const float ym1 = buf[(i - 1) & line.mask];
-    const float y0 = buf[i & line.mask];
-    const float y1 = buf[(i + 1) & line.mask];
-    const float y2 = buf[(i + 2) & line.mask];
-    const float c1 = 0.5f * (y1 - ym1);
-    const float c2 = ym1 - 2.5f * y0 + 2.0f * y1 - 0.5f * y2;
-    const float c3 = 1.5f * (y0 - y1) + 0.5f * (y2 - ym1);
-    return y0 + f * (c1 + f * (c2 + f * c3));
-}
-
-void ChorusVoices::renderBand (int b, float amt, const VoiceControls& c, float gainBloom, float depthBloom, int nch,
-                               int totalOut, float (&wet)[numChannels]) noexcept
-{
-    const auto& V = voicings[(size_t) b];
-    const int N = V.voices;
-    const float D = c.depth, W = c.width, L = c.lush, S = c.swirl;
+    using namespace simd;
+    const float D = in.controls[0], W = in.controls[1], L = in.controls[2];
+    const int nch = (int)in.controls[3];
     const float ms = msToSamples;
     const float depthScale = std::min (2.0f * D, 1.0f);
+    const F4 amount = load (in.amounts.data());
+    const F4 depthBloom = load (in.depthBloom.data());
 
-    const float modDepth = std::min (2.0f * D * V.depthMs * ms, maxModDepthMs * ms) * depthBloom;
-    const float driftDepth = V.driftMs * ms * (1.0f + 2.0f * L) * depthScale * depthBloom;
-    const float voiceSpread = V.spreadMs * ms * L;
-    const float shimmerDepth = V.shimmerMs * ms * L * depthScale * depthBloom;
-    const float panSpread = W * V.stereo * (0.35f + 0.65f * L);
-    const float gain = amt * (1.0f + 0.85f * (std::sqrt ((float) N) - 1.0f) * juce::jlimit (0.0f, 1.0f, 4.0f * D + L))
-                       * gainBloom / (float) N;
-    const float phaseBase = bandLfo[(size_t) b] - 0.25f * (float) b * S;
-    const float baseDelay = baseDelayMs * ms;
+    // Each term with the operations, in the order, of the one-voice formulation.
+    BandTerms t;
+    t.baseDelay = baseDelayMs * ms;
+    t.modDepth = min (broadcast (2.0f * D) * load (depthMs.data()) * broadcast (ms), broadcast (maxModDepthMs * ms)) *
+                 depthBloom;
+    t.driftDepth = load (driftSamples.data()) * broadcast (1.0f + 2.0f * L) * broadcast (depthScale) * depthBloom;
+    t.voiceSpread = load (spreadSamples.data()) * broadcast (L);
+    t.shimmerDepth = load (shimmerSamples.data()) * broadcast (L) * broadcast (depthScale) * depthBloom;
+    t.panSpread = broadcast (W) * load (stereoAmount.data()) * broadcast (0.35f + 0.65f * L);
+    // Per voice, the gain rises from 1 / N toward sqrt (N) / N as depth and lush grow.
+    t.gain = amount *
+             (broadcast (1.0f) + load (gainGrowth.data()) * broadcast (juce::jlimit (0.0f, 1.0f, 4.0f * D + L))) *
+             load (in.gainBloom.data()) / load (voiceCount.data());
+    // Channel 1's movement leads channel 0's by up to half a cycle at full width.
+    t.channelOffset = broadcast (0.5f * W) * load (stereoAmount.data());
+    t.active = greaterThan (amount, broadcast (skipAmount));
 
-    const bool isLow = b == 0;
-    const int channels = isLow ? 1 : nch;
+    anyVoice = false;
+    spreadTerms (t, nch, std::make_index_sequence<numGroups>());
 
-    for (int ch = 0; ch < channels; ++ch)
+    // LOW runs on channel 0 only, the other bands on every processed channel.
+    alignas (16) std::array<float, numBands> bandRuns;
+    store (bandRuns.data(), t.active);
+    for (int b = 0; b < numBands; ++b)
+        for (int ch = 0; ch < numChannels; ++ch)
+        {
+            const bool runs = bandRuns[(size_t)b] != 0.0f && (ch == 0 || (b != lowBand && nch > 1));
+            lineRuns[(size_t)(2 * b + ch)] = runs ? -1 : 0;
+        }
+}
+
+template <size_t... G>
+void ChorusVoices::spreadTerms (const BandTerms& bands, int nch, std::index_sequence<G...>) noexcept
+{
+    (spreadTerms<(int)G> (bands, nch), ...);
+}
+
+template <int G> void ChorusVoices::spreadTerms (const BandTerms& bands, int nch) noexcept
+{
+    using namespace simd;
+    const auto& lc = laneConstants[G];
+    auto& t = terms[G];
+    const F4 channel1 = fromBits (load (lc.channel1));
+
+    // A voice runs when its band is above the skip amount and its channel is processed.
+    F4 active = bitAnd (spread<G> (bands.active), fromBits (load (lc.used)));
+    if (nch < 2)
+        active = bitAndNot (channel1, active);
+
+    t.baseDelay = broadcast (bands.baseDelay) + spread<G> (bands.voiceSpread) * load (lc.seat);
+    t.modDepth = spread<G> (bands.modDepth);
+    t.shimmerDepth = spread<G> (bands.shimmerDepth);
+    t.driftDepth = spread<G> (bands.driftDepth);
+    t.lfoOffset = bitAnd (spread<G> (bands.channelOffset), channel1);
+    const F4 weight = broadcast (1.0f) + load (lc.panSide) * spread<G> (bands.panSpread);
+    t.halfCoefficient = bitAnd (broadcast (0.5f) * spread<G> (bands.gain) * weight, active);
+    t.active = active;
+    t.anyActive = signBits (active) != 0;
+    anyVoice = anyVoice || t.anyActive;
+}
+
+template <size_t... G>
+simd::F4 ChorusVoices::renderGroups (simd::F4 phaseBase, simd::F4 shimmer, simd::F4 newest,
+                                     std::index_sequence<G...>) noexcept
+{
+    auto sum = simd::zero();
+    ((sum = terms[G].anyActive ? sum + renderGroup<(int)G> (phaseBase, shimmer, newest) : sum), ...);
+    return sum;
+}
+
+template <int G>
+forcedinline simd::F4 ChorusVoices::renderGroup (simd::F4 phaseBase, simd::F4 shimmer, simd::F4 newest) noexcept
+{
+    using namespace simd;
+    const auto& lc = laneConstants[G];
+    const auto& t = terms[G];
+    const F4 voiceOffset = load (lc.voiceOffset);
+
+    // The band's voices evenly over one cycle of its movement and of its shimmer.
+    const F4 lfo = sinCycles ((spread<G> (phaseBase) + voiceOffset) + t.lfoOffset, k.sine);
+    const F4 wobble = sinCycles ((spread<G> (shimmer) + voiceOffset) + load (lc.shimmerOffset), k.sine);
+    const F4 drift = advanceDrifts<G> (t.active);
+
+    F4 delay = ((t.baseDelay + t.modDepth * lfo) + t.shimmerDepth * wobble) + t.driftDepth * drift;
+    delay = max (min (delay, k.maxDelay), k.minDelay);
+
+    // Read position, its whole part and fraction.
+    const F4 p = shuffle<channelOf<G, 0>(), channelOf<G, 1>(), channelOf<G, 2>(), channelOf<G, 3>()> (newest) - delay;
+    const I4 truncated = truncateToInt (p);
+    const F4 below = lessThan (p, toFloat (truncated)); // negative positions truncate upward
+    const I4 whole = truncated + bitsOf (below);
+    const F4 f = p - toFloat (whole);
+
+    // The four taps from (whole - 1) on are contiguous thanks to the guard samples.
+    alignas (16) std::uint32_t first[4];
+    store (reinterpret_cast<int*> (first), ((whole + k.minusOne) & k.mask) + laneLineStart[G]);
+    const float* data = lineData.data();
+    F4 ym1 = loadUnaligned (data + first[0]);
+    F4 y0 = loadUnaligned (data + first[1]);
+    F4 y1 = loadUnaligned (data + first[2]);
+    F4 y2 = loadUnaligned (data + first[3]);
+    transpose (ym1, y0, y1, y2);
+
+    // Four-point Catmull-Rom, y = y0 + f (c1 + f (c2 + f c3)), formed at twice its value
+    // (the coefficient holds the half) and with c2 from c2 + c3 = (y-1 + y1) / 2 - y0.
+    const F4 twiceY0 = y0 + y0;
+    const F4 twiceC1 = y1 - ym1;
+    const F4 twiceC3 = k.three * (y0 - y1) + (y2 - ym1);
+    const F4 twiceC2 = ((ym1 + y1) - twiceY0) - twiceC3;
+    const F4 twiceY = twiceY0 + f * (twiceC1 + f * (twiceC2 + f * twiceC3));
+
+    const F4 weighted = twiceY * t.halfCoefficient;
+    if constexpr (layout[G][0].band == lowBand)
+        return shuffle<0, 1, 0, 1> (weighted, weighted); // the mono band sounds on both channels
+    else
+        return weighted;
+}
+
+template <int G> forcedinline simd::F4 ChorusVoices::advanceDrifts (simd::F4 active) noexcept
+{
+    using namespace simd;
+    float* current = driftCurrent.data() + 4 * G;
+    const F4 now = load (current);
+    const F4 next = now + bitAnd ((load (driftTarget.data() + 4 * G) - now) * k.driftCoeff, active);
+    store (current, next);
+    return next;
+}
+
+void ChorusVoices::advanceDriftCounts() noexcept
+{
+    using namespace simd;
+    static_assert (numLines == 8, "two vectors of line counts");
+    int* evaluations = lineEvaluations.data();
+    const I4 low = load (evaluations) - load (lineRuns.data());
+    const I4 high = load (evaluations + 4) - load (lineRuns.data() + 4);
+    store (evaluations, low);
+    store (evaluations + 4, high);
+    const int dueLines = signBits (equal (low, load (lineNextDraw.data()))) |
+                         signBits (equal (high, load (lineNextDraw.data() + 4))) << 4;
+    if (dueLines != 0)
+        drawTargets (dueLines);
+}
+
+void ChorusVoices::drawTargets (int dueLines) noexcept
+{
+    for (int line = 0; line < numLines; ++line)
     {
-        const auto& line = lines[(size_t) (2 * b + ch)];
-        const float channelOffset = 0.5f * (float) ch * W * V.stereo;
-        const float side = ch == 0 ? -1.0f : 1.0f;
-        float sum = 0.0f;
-
-        for (int v = 0; v < N; ++v)
+        if ((dueLines & (1 << line)) == 0)
+            continue;
+        const int elapsed = lineEvaluations[(size_t)line];
+        int next = std::numeric_limits<int>::max();
+        for (const int lane : lanesOfLine[(size_t)line])
         {
-            const float seat = N > 1 ? 2.0f * (float) ((v + N / 2) % N) / (float) (N - 1) - 1.0f : 0.0f;
-            const float pan = N > 1 ? 2.0f * (float) v / (float) (N - 1) - 1.0f : 0.0f;
-            const float lfo = std::sin (twoPi * (phaseBase + (float) v / (float) N + channelOffset));
-            const float shimmer = std::sin (twoPi * (shimmerPhase[(size_t) b] + (float) v / (float) N + 0.5f * (float) ch));
-            const float drift = drifts[(size_t) (8 * b + 4 * ch + v)].next();
-
-            float delay = baseDelay + voiceSpread * seat + modDepth * lfo + shimmerDepth * shimmer + driftDepth * drift;
-            delay = delay < minDelaySamples ? minDelaySamples : std::min (delay, maxDelay);
-
-            const float y = readCubic (line, delay);
-            const float weight = isLow ? 1.0f : 1.0f + pan * side * panSpread;
-            sum += weight * y;
+            if (lane < 0)
+                break;
+            auto& remaining = driftRemaining[(size_t)lane];
+            remaining -= elapsed;
+            if (remaining == 0)
+            {
+                const auto record = (size_t)recordOfLane (lane);
+                remaining = driftPeriod[record];
+                driftTarget[(size_t)lane] = 2.0f * driftRng[record].nextFloat() - 1.0f;
+                driftStarted[(size_t)lane] = true;
+            }
+            next = std::min (next, remaining);
         }
-
-        if (isLow)
-        {
-            wet[0] += sum * gain;
-            if (totalOut != 1)
-                wet[1] += sum * gain;
-        }
-        else
-        {
-            wet[ch] += sum * gain;
-        }
+        lineEvaluations[(size_t)line] = 0;
+        lineNextDraw[(size_t)line] = next;
     }
 }
 
 float ChorusVoices::publishedBandPhase (int b, float swirlRaw) const noexcept
 {
-    return wrap (bandLfo[(size_t) b] - 0.25f * (float) b * swirlRaw);
+    return wrap (bandLfo[(size_t)b] - 0.25f * (float)b * swirlRaw);
+}
+
+Drift ChorusVoices::drift (int band, int ch, int voice) const noexcept
+{
+    const auto record = (size_t)(8 * band + 4 * ch + voice);
+    Drift d;
+    d.rng = driftRng[record];
+    d.period = driftPeriod[record];
+    d.coeff = driftCoeff;
+    if (const int lane = laneOfRecord[record]; lane >= 0)
+    {
+        // As a countdown: evaluations left before the next draw, 0 before the first.
+        const auto line = (size_t)(2 * band + ch);
+        d.countdown = driftStarted[(size_t)lane] ? driftRemaining[(size_t)lane] - lineEvaluations[line] : 0;
+        d.current = driftCurrent[(size_t)lane];
+        d.target = driftTarget[(size_t)lane];
+    }
+    return d;
 }
 } // namespace ondrel

@@ -1,24 +1,19 @@
 #pragma once
 
+#include "processor/Simd.h"
 #include "processor/Voicings.h"
 
 #include <juce_core/juce_core.h>
 
 #include <array>
+#include <utility>
 #include <vector>
 
 namespace ondrel
 {
-/** A band's delay line: a power-of-two ring wrapped by mask. */
-struct DelayLine
-{
-    std::vector<float> buffer;
-    int mask = 0;
-    int writePos = 0;
-};
-
 /** Slow random wander of one voice's delay: a fresh target every `period` samples,
-    approached with a one-pole smoother. */
+    approached with a one-pole smoother. ChorusVoices keeps these in its own layout;
+    this is how one record reads from outside. */
 struct Drift
 {
     juce::Random rng;
@@ -27,17 +22,6 @@ struct Drift
     float coeff = 0.0f;
     float current = 0.0f;
     float target = 0.0f;
-
-    float next() noexcept
-    {
-        if (countdown-- < 2)
-        {
-            countdown = period;
-            target = 2.0f * rng.nextFloat() - 1.0f;
-        }
-        current += (target - current) * coeff;
-        return current;
-    }
 };
 
 /** The smoothed global values the voices read each sample. */
@@ -49,10 +33,20 @@ struct VoiceControls
 /** Per-band Bloom factors; both exactly 1 when Bloom is off. */
 struct BloomFactors
 {
-    std::array<float, numBands> gain, depth;
+    alignas (16) std::array<float, numBands> gain;
+    alignas (16) std::array<float, numBands> depth;
 };
 
-/** The four bands' multi-voice modulated-delay choruses. Audio thread after prepare. */
+/** The four bands' multi-voice modulated-delay choruses. Audio thread after prepare.
+
+    The voices run in four-lane groups: LOW's two voices in one group, and the stereo
+    bands' voices two to a group with channel 0 in lanes 0 and 1 and channel 1 in lanes 2
+    and 3 (22 voice reads in six groups). Everything that depends only on the band is
+    worked out for all four bands at once and spread onto the lanes, and only when its
+    inputs change; per sample a lane computes its two sines, its drift, its delay and
+    its cubic read. Every value that decides a delay is computed with the same
+    operations in the same order as the one-voice-at-a-time formulation, so read
+    positions are exact. */
 class ChorusVoices
 {
 public:
@@ -68,26 +62,32 @@ public:
     /** Block start: phase increments from the raw "rate" (Hz) and "spread" (0..1). */
     void setRate (float rateHz, float spread) noexcept;
 
-    /** Step A: writes this sample's band samples into the lines of the first nch channels. */
+    /** Writes this sample's band samples (bands[band][channel]) into the lines of the
+        first nch channels. */
     void write (const float (&bands)[numBands][numChannels], int nch) noexcept
     {
-        for (int b = 0; b < numBands; ++b)
-            for (int ch = 0; ch < nch; ++ch)
-            {
-                auto& line = lines[(size_t)(2 * b + ch)];
-                line.buffer[(size_t)line.writePos] = bands[b][ch];
-                line.writePos = (line.writePos + 1) & line.mask;
-            }
+        for (int ch = 0; ch < nch; ++ch)
+        {
+            const int pos = writePos[(size_t)ch];
+            float* first = lineData.data() + ch * lineStride + pos;
+            for (int b = 0; b < numBands; ++b)
+                first[2 * b * lineStride] = bands[b][ch];
+            if (pos < guardSamples)
+                for (int b = 0; b < numBands; ++b)
+                    first[2 * b * lineStride + lineSamples] = bands[b][ch];
+            writePos[(size_t)ch] = (pos + 1) & mask;
+        }
     }
 
-    /** Step B: advances the master, band and shimmer phases by one sample. */
+    /** Advances the master, band and shimmer phases by one sample. */
     void advancePhases() noexcept;
 
-    /** Step C for one band: adds its chorus into wet[0..1]. `amount` is the band's
-        smoothed amount for this sample; `nch` the channels processed, `totalOut` the
-        processor's output channel count. */
-    void renderBand (int band, float amount, const VoiceControls& c, float gainBloom, float depthBloom, int nch,
-                     int totalOut, float (&wet)[numChannels]) noexcept;
+    /** The voices of all four bands for one sample: adds the chorus into wet[0..1].
+        `amounts` are the bands' smoothed amounts for this sample (a band at or below
+        skipAmount is skipped and its drifts hold still); `nch` is the number of channels
+        processed. LOW's chorus goes to both channels. */
+    void render (const float (&amounts)[numBands], const VoiceControls& c, const BloomFactors& bloom, int nch,
+                 float (&wet)[numChannels]) noexcept;
 
     /** Published movement phase of a band: its phase staggered by the raw swirl. */
     float publishedBandPhase (int band, float swirlRaw) const noexcept;
@@ -96,26 +96,105 @@ public:
     // Read-only views for tests and the display.
     float bandRateHz (int band) const noexcept { return inc[(size_t)band] * sampleRate; }
     float maxDelaySamples() const noexcept { return maxDelay; }
-    int lineSize() const noexcept { return (int)lines[0].buffer.size(); }
-    const Drift& drift (int band, int ch, int voice) const noexcept
-    {
-        return drifts[(size_t)(8 * band + 4 * ch + voice)];
-    }
+    int lineSize() const noexcept { return lineSamples; }
+    /** Drift record of voice `voice` of band `band` on channel `ch`. */
+    Drift drift (int band, int ch, int voice) const noexcept;
 
-    /** The Catmull-Rom read of `line` at `delay` samples behind the newest sample. */
-    static float readCubic (const DelayLine& line, float delay) noexcept;
+    static constexpr int numGroups = 6;
+    static constexpr int numLanes = 4 * numGroups;
+    static constexpr int numDrifts = numBands * numChannels * maxVoices;
 
 private:
-    std::array<DelayLine, numBands * numChannels> lines;
-    std::array<Drift, numBands * numChannels * maxVoices> drifts;
-    std::array<float, numBands> bandLfo{};
-    std::array<float, numBands> shimmerPhase{};
-    float masterPhase = 0.0f;
-    float maxDelay = 0.0f;
+    // Band terms spread onto one group's lanes.
+    struct GroupTerms
+    {
+        simd::F4 baseDelay; // 14 ms + voice spread x seat
+        simd::F4 modDepth, shimmerDepth, driftDepth;
+        simd::F4 lfoOffset;       // the channel's movement offset (0 on channel 0)
+        simd::F4 halfCoefficient; // gain x pan weight / 2, 0 on lanes that do not sound
+        simd::F4 active;          // lanes whose voice runs this sample
+        bool anyActive = false;
+    };
 
+    // What the band terms are worked out from; they are redone only when this changes.
+    struct TermInputs
+    {
+        alignas (16) std::array<float, numBands> amounts;
+        alignas (16) std::array<float, numBands> gainBloom;
+        alignas (16) std::array<float, numBands> depthBloom;
+        alignas (16) std::array<float, 4> controls; // depth, width, lush, channels
+    };
+
+    // The band terms of all four bands, one band per lane.
+    struct BandTerms
+    {
+        simd::F4 modDepth, shimmerDepth, driftDepth, voiceSpread, panSpread, gain, channelOffset;
+        simd::F4 active; // bands above skipAmount
+        float baseDelay;
+    };
+
+    void updateTerms (const TermInputs& in) noexcept;
+    template <size_t... G> void spreadTerms (const BandTerms& bands, int nch, std::index_sequence<G...>) noexcept;
+    template <int G> void spreadTerms (const BandTerms& bands, int nch) noexcept;
+    template <size_t... G>
+    simd::F4 renderGroups (simd::F4 phaseBase, simd::F4 shimmer, simd::F4 newest, std::index_sequence<G...>) noexcept;
+    template <int G> simd::F4 renderGroup (simd::F4 phaseBase, simd::F4 shimmer, simd::F4 newest) noexcept;
+    template <int G> simd::F4 advanceDrifts (simd::F4 active) noexcept;
+    void advanceDriftCounts() noexcept;
+    void drawTargets (int dueLines) noexcept;
+
+    // The eight lines (band-major, then channel) in one block, each followed by a copy
+    // of its first samples so that a voice's four taps are always contiguous.
+    static constexpr int guardSamples = 4;
+    std::vector<float> lineData;
+    int lineSamples = 0, lineStride = 0, mask = 0;
+    std::array<int, numChannels> writePos{};
+    std::array<simd::I4, numGroups> laneLineStart{};
+
+    // Drift generators by record (band, channel, voice), and their running values by lane.
+    // A drift draws a new target every `period` evaluations of its voice. The voices of
+    // one line (band and channel) are evaluated together, so the line counts evaluations
+    // and knows when its next draw is due: per sample one comparison per line instead of
+    // a countdown per voice.
+    static constexpr int numLines = numBands * numChannels;
+    std::array<juce::Random, numDrifts> driftRng;
+    std::array<int, numDrifts> driftPeriod{};
+    float driftCoeff = 0.0f;
+    std::array<int, numLanes> driftRemaining{}; // evaluations from the line's last count reset to the next draw
+    std::array<bool, numLanes> driftStarted{};  // drawn its first target
+    alignas (16) std::array<float, numLanes> driftCurrent{};
+    alignas (16) std::array<float, numLanes> driftTarget{};
+    alignas (16) std::array<int, numLines> lineEvaluations{}; // since the line's last draw
+    alignas (16) std::array<int, numLines> lineNextDraw{};    // evaluations at which a voice of the line draws
+    alignas (16) std::array<int, numLines> lineRuns{};        // -1 for lines whose voices run
+
+    alignas (16) std::array<float, numBands> bandLfo{};
+    alignas (16) std::array<float, numBands> shimmerPhase{};
+    alignas (16) std::array<float, numBands> inc{};
+    alignas (16) std::array<float, numBands> shimmerInc{};
+    float masterPhase = 0.0f, masterInc = 0.0f, pull = 0.0f;
+    float maxDelay = 0.0f;
     float sampleRate = 48000.0f;
     float msToSamples = 48.0f;
-    std::array<float, numBands> inc{}, shimmerInc{};
-    float masterInc = 0.0f, pull = 0.0f;
+
+    // Voicing depths in samples where the one-voice formulation forms them first.
+    alignas (16) std::array<float, numBands> driftSamples{};
+    alignas (16) std::array<float, numBands> spreadSamples{};
+    alignas (16) std::array<float, numBands> shimmerSamples{};
+    alignas (16) std::array<float, numBands> gainGrowth{}; // 0.85 (sqrt N - 1)
+
+    // Vector constants, kept in the object so that the loop reads them from memory.
+    struct Constants
+    {
+        simd::SineConstants sine;
+        simd::F4 one = simd::broadcast (1.0f), half = simd::broadcast (0.5f), three = simd::broadcast (3.0f);
+        simd::F4 minDelay, maxDelay, driftCoeff;
+        simd::I4 mask, minusOne = simd::broadcast (-1);
+    } k;
+
+    std::array<GroupTerms, numGroups> terms{};
+    TermInputs termInputs{};
+    bool termsValid = false;
+    bool anyVoice = false;
 };
 } // namespace ondrel

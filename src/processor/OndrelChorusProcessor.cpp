@@ -232,18 +232,42 @@ void OndrelChorusProcessor::process (juce::AudioBuffer<float>& buffer)
     float* io[2] = { buffer.getWritePointer (0), buffer.getWritePointer (nch >= 2 ? 1 : 0) };
     float peak = 0.0f;
 
+    // Every smoothed parameter as the signal path reads it for one sample.
+    struct Smoothed
+    {
+        ondrel::VoiceControls c;
+        float mix, gain, bloomAmount;
+        float amounts[ondrel::numBands];
+    };
+    const auto advance = [this] (Smoothed& s, bool step)
+    {
+        const auto next = [step] (juce::SmoothedValue<float>& v)
+        { return step ? v.getNextValue() : v.getCurrentValue(); };
+        s.c.depth = next (smoothDepth);
+        s.c.width = next (smoothWidth);
+        s.mix = next (smoothMix);
+        s.c.swirl = next (smoothSwirl);
+        s.c.lush = next (smoothLush);
+        s.gain = next (smoothOutput);
+        s.bloomAmount = next (smoothBloom);
+        for (size_t b = 0; b < smoothAmount.size(); ++b)
+            s.amounts[b] = next (smoothAmount[b]);
+    };
+    // Ramps start only here, at the chunk start: when none runs now, every value holds
+    // for the whole chunk.
+    const bool ramping =
+        smoothDepth.isSmoothing() || smoothWidth.isSmoothing() || smoothMix.isSmoothing() ||
+        smoothSwirl.isSmoothing() || smoothLush.isSmoothing() || smoothOutput.isSmoothing() ||
+        smoothBloom.isSmoothing() ||
+        std::any_of (smoothAmount.begin(), smoothAmount.end(), [] (auto& v) { return v.isSmoothing(); });
+    Smoothed s;
+    advance (s, false);
+
     for (int i = 0; i < n; ++i)
     {
         crossover.step();
-
-        ondrel::VoiceControls c {};
-        c.depth = smoothDepth.getNextValue();
-        c.width = smoothWidth.getNextValue();
-        const float mix = smoothMix.getNextValue();
-        c.swirl = smoothSwirl.getNextValue();
-        c.lush = smoothLush.getNextValue();
-        const float gain = smoothOutput.getNextValue();
-        const float bloomAmount = smoothBloom.getNextValue();
+        if (ramping)
+            advance (s, true);
 
         // A NaN or Inf from upstream would live on for ever in the filter, delay and
         // envelope states; the chorus hears silence instead, while the dry path passes
@@ -261,20 +285,13 @@ void OndrelChorusProcessor::process (juce::AudioBuffer<float>& buffer)
         voices.advancePhases();
 
         float wet[2] = { 0.0f, 0.0f };
-        for (int b = 0; b < ondrel::numBands; ++b)
-        {
-            const float amt = smoothAmount[(size_t) b].getNextValue();
-            if (amt <= ondrel::ChorusVoices::skipAmount)
-                continue;
-            voices.renderBand (b, amt, c, bloom.gainFactor (b, bloomAmount), bloom.depthFactor (b, bloomAmount), nch,
-                               totalOut, wet);
-        }
+        voices.render (s.amounts, s.c, bloom.factors (s.bloomAmount), nch, wet);
 
-        const float wetGain = ondrel::OutputStage::wetGain (mix);
-        const float dryGain = ondrel::OutputStage::dryGain (mix);
+        const float wetGain = ondrel::OutputStage::wetGain (s.mix);
+        const float dryGain = ondrel::OutputStage::dryGain (s.mix);
         for (int ch = 0; ch < nch; ++ch)
         {
-            io[ch][i] = (wetGain * wet[ch] + dryGain * dry[ch]) * gain;
+            io[ch][i] = (wetGain * wet[ch] + dryGain * dry[ch]) * s.gain;
             peak = std::max (peak, std::abs (wet[ch]));
         }
     }

@@ -6,7 +6,7 @@
 //
 // Alongside them live the two pieces of maths the voices need per lane, each with a
 // scalar twin that computes exactly the same value: floor for the read positions and
-// phase wraps, and the sine of the movement and shimmer.
+// phase wraps, and the sine of the movement and shimmer phases.
 
 #include <cstdint>
 #include <cstring>
@@ -63,8 +63,11 @@ inline F4 bitAndNot (F4 mask, F4 a) noexcept { return {_mm_andnot_ps (mask.v, a.
 inline int signBits (F4 a) noexcept { return _mm_movemask_ps (a.v); }
 
 inline I4 operator+ (I4 a, I4 b) noexcept { return {_mm_add_epi32 (a.v, b.v)}; }
+inline I4 operator- (I4 a, I4 b) noexcept { return {_mm_sub_epi32 (a.v, b.v)}; }
 inline I4 operator& (I4 a, I4 b) noexcept { return {_mm_and_si128 (a.v, b.v)}; }
+inline I4 operator| (I4 a, I4 b) noexcept { return {_mm_or_si128 (a.v, b.v)}; }
 inline I4 lessThan (I4 a, I4 b) noexcept { return {_mm_cmplt_epi32 (a.v, b.v)}; }
+inline I4 equal (I4 a, I4 b) noexcept { return {_mm_cmpeq_epi32 (a.v, b.v)}; }
 inline int signBits (I4 a) noexcept { return _mm_movemask_ps (_mm_castsi128_ps (a.v)); }
 template <int n> inline I4 shiftLeft (I4 a) noexcept { return {_mm_slli_epi32 (a.v, n)}; }
 
@@ -196,9 +199,22 @@ inline I4 operator& (I4 a, I4 b) noexcept
 {
     return lanewise (a, b, [] (std::int32_t x, std::int32_t y) { return x & y; });
 }
+inline I4 operator| (I4 a, I4 b) noexcept
+{
+    return lanewise (a, b, [] (std::int32_t x, std::int32_t y) { return x | y; });
+}
+inline I4 operator- (I4 a, I4 b) noexcept
+{
+    return lanewise (
+        a, b, [] (std::int32_t x, std::int32_t y) { return (std::int32_t) ((std::uint32_t)x - (std::uint32_t)y); });
+}
 inline I4 lessThan (I4 a, I4 b) noexcept
 {
     return lanewise (a, b, [] (std::int32_t x, std::int32_t y) { return x < y ? -1 : 0; });
+}
+inline I4 equal (I4 a, I4 b) noexcept
+{
+    return lanewise (a, b, [] (std::int32_t x, std::int32_t y) { return x == y ? -1 : 0; });
 }
 inline int signBits (I4 a) noexcept
 {
@@ -269,11 +285,12 @@ inline F4 bitAndNot (F4 mask, F4 a) noexcept { return bitXor (a, bitAnd (a, mask
 
 // Floor --------------------------------------------------------------------------------
 
-/** floor (x) for |x| below 2^31, the value std::floor gives (a zero result is +0). */
-inline F4 floor (F4 x) noexcept
+/** floor (x) for |x| below 2^31, the value std::floor gives (a zero result is +0);
+    `one` is a vector of 1s. */
+inline F4 floor (F4 x, F4 one) noexcept
 {
     const F4 t = toFloat (truncateToInt (x));
-    return t - bitAnd (lessThan (x, t), broadcast (1.0f));
+    return t - bitAnd (lessThan (x, t), one);
 }
 
 inline float floor (float x) noexcept
@@ -284,50 +301,58 @@ inline float floor (float x) noexcept
 
 // Sine ---------------------------------------------------------------------------------
 //
-// sin (x) for |x| up to a few hundred, within 1.2e-7 of the exact sine (two units in the
-// last place of values near 1; about 92 % of results are the correctly rounded sine).
-// x is reduced by the nearest multiple k of pi in two steps (pi split so the first
-// product is exact), then sin (r) = r + r^3 q (r^2) with a minimax polynomial q on
-// |r| <= pi / 2, negated for odd k. Cheap enough to run per voice in four lanes, and the
+// sin (2 pi t) for a phase t in cycles (|t| up to a few thousand), within 2 units in the
+// last place of the exact value and 1.2e-7 of it absolutely (two thirds of results are
+// the correctly rounded value). t is reduced exactly to r = t - n / 2 with |r| <= 1/4,
+// then x = 2 pi r and sin (x) = x + x^3 q (x^2) with a minimax polynomial q on
+// |x| <= pi / 2, negated for odd n. Cheap enough to run per voice in four lanes, and the
 // vector and scalar forms agree bit for bit.
 namespace sine
 {
-    inline constexpr float invPi = 0.318309886f;
-    inline constexpr float roundingBias = 12582912.0f; // 1.5 x 2^23: adding it rounds to an integer
-    inline constexpr float piHigh = 3.140625f;         // 8 significant bits: k x piHigh is exact
-    inline constexpr float piLow = 9.67653589793e-4f;  // pi - piHigh
+    inline constexpr float halfCycleBias = 6291456.0f; // 1.5 x 2^22: adding it rounds to a multiple of 1/2
+    inline constexpr float twoPi = 6.2831855f;
     inline constexpr float c3 = -0.16666659550272592f;
     inline constexpr float c5 = 0.0083330662428975402f;
     inline constexpr float c7 = -0.00019809602703649433f;
     inline constexpr float c9 = 2.6057802522193647e-6f;
 } // namespace sine
 
-inline F4 sin (F4 x) noexcept
+/** The sine's constants as vectors. Kept in memory the caller owns: the compiler then
+    uses them straight from memory instead of rebuilding each from a scalar at every use. */
+struct SineConstants
 {
-    const F4 biased = x * broadcast (sine::invPi) + broadcast (sine::roundingBias);
-    const F4 k = biased - broadcast (sine::roundingBias);
-    // The lowest bit of the biased value is k's parity; moved to the sign bit it negates
-    // r for odd k.
+    F4 halfCycleBias = broadcast (sine::halfCycleBias);
+    F4 twoPi = broadcast (sine::twoPi);
+    F4 c3 = broadcast (sine::c3), c5 = broadcast (sine::c5), c7 = broadcast (sine::c7), c9 = broadcast (sine::c9);
+};
+
+/** sin (2 pi t) per lane. */
+inline F4 sinCycles (F4 t, const SineConstants& k) noexcept
+{
+    const F4 biased = t + k.halfCycleBias;
+    // The lowest bit of the biased value is n's parity; moved to the sign bit it negates
+    // r for odd n.
     const F4 oddSign = fromBits (shiftLeft<31> (bitsOf (biased)));
-    const F4 r = bitXor ((x - k * broadcast (sine::piHigh)) - k * broadcast (sine::piLow), oddSign);
-    const F4 r2 = r * r;
-    const F4 q =
-        broadcast (sine::c3) + r2 * (broadcast (sine::c5) + r2 * (broadcast (sine::c7) + r2 * broadcast (sine::c9)));
-    return r + (r * r2) * q;
+    const F4 r = bitXor (t - (biased - k.halfCycleBias), oddSign);
+    const F4 x = r * k.twoPi;
+    const F4 x2 = x * x;
+    const F4 q = k.c3 + x2 * (k.c5 + x2 * (k.c7 + x2 * k.c9));
+    return x + (x * x2) * q;
 }
 
-inline float sin (float x) noexcept
+/** sin (2 pi t), the same value as one lane of the vector form. */
+inline float sinCycles (float t) noexcept
 {
-    const float biased = x * sine::invPi + sine::roundingBias;
-    const float k = biased - sine::roundingBias;
+    const float biased = t + sine::halfCycleBias;
     std::uint32_t biasedBits, rBits;
     std::memcpy (&biasedBits, &biased, sizeof (biasedBits));
-    float r = (x - k * sine::piHigh) - k * sine::piLow;
+    float r = t - (biased - sine::halfCycleBias);
     std::memcpy (&rBits, &r, sizeof (rBits));
     rBits ^= biasedBits << 31;
     std::memcpy (&r, &rBits, sizeof (r));
-    const float r2 = r * r;
-    const float q = sine::c3 + r2 * (sine::c5 + r2 * (sine::c7 + r2 * sine::c9));
-    return r + (r * r2) * q;
+    const float x = r * sine::twoPi;
+    const float x2 = x * x;
+    const float q = sine::c3 + x2 * (sine::c5 + x2 * (sine::c7 + x2 * sine::c9));
+    return x + (x * x2) * q;
 }
 } // namespace ondrel::simd

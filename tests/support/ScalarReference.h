@@ -27,10 +27,12 @@ struct Settings
     std::array<float, numBands> amounts{0.0f, 0.75f, 1.0f, 0.8f};
 };
 
-/** The sine a voice uses for its movement and shimmer. */
+/** The sine a voice uses for its movement and shimmer: sin (2 pi t) of a phase t in
+    cycles. */
 using SineFunction = float (*) (float);
 
-inline float libmSine (float x) { return std::sin (x); }
+/** The C library's sine of the phase's angle in single precision. */
+inline float libmSine (float t) { return std::sin (6.2831855f * t); }
 
 class ScalarChorus
 {
@@ -323,7 +325,6 @@ private:
     void renderBand (int b, float amt, float D, float W, float L, float S, float gainBloom, float depthBloom, int nch,
                      float (&wet)[2])
     {
-        constexpr float twoPi = 6.2831855f;
         const auto& V = voicings[(size_t)b];
         const int N = V.voices;
         const float depthScale = std::min (2.0f * D, 1.0f);
@@ -348,8 +349,8 @@ private:
             {
                 const float seat = 2.0f * (float)((v + N / 2) % N) / (float)(N - 1) - 1.0f;
                 const float pan = 2.0f * (float)v / (float)(N - 1) - 1.0f;
-                const float lfo = sine (twoPi * (phaseBase + (float)v / (float)N + channelOffset));
-                const float shimmer = sine (twoPi * (shimmerPhase[(size_t)b] + (float)v / (float)N + 0.5f * (float)ch));
+                const float lfo = sine (phaseBase + (float)v / (float)N + channelOffset);
+                const float shimmer = sine (shimmerPhase[(size_t)b] + (float)v / (float)N + 0.5f * (float)ch);
 
                 auto& d = drifts[(size_t)(8 * b + 4 * ch + v)];
                 if (d.countdown-- < 2)
