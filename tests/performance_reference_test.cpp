@@ -125,14 +125,14 @@ std::vector<Case> cases()
 }
 
 /** Largest difference between the processor and the reference on the test signal. */
-float worstDifference (const Case& c, ondrel::reference::SineFunction sine, int samples = 96000)
+float worstDifference (const Case& c, int samples = 96000)
 {
     OndrelChorusProcessor p;
     setLayout (p, c.ins, c.outs);
     const auto held = apply (p, c.settings);
     p.prepareToPlay (fs48, blockSize);
 
-    ScalarChorus reference (sine);
+    ScalarChorus reference;
     reference.prepare (fs48, c.ins, c.outs, held);
 
     const auto input = testSignal (std::max (c.ins, c.outs), samples);
@@ -159,7 +159,7 @@ TEST (FastPath, RendersWhatThePlainScalarPathRenders)
 {
     for (const auto& c : cases())
     {
-        const float worst = worstDifference (c, [] (float x) { return ondrel::simd::sinCycles (x); });
+        const float worst = worstDifference (c);
         EXPECT_LE (worst, 1e-6f) << c.name;
         std::printf ("%-40s max abs difference %.3g\n", c.name, (double)worst);
     }

@@ -13,9 +13,8 @@ namespace
 {
     constexpr float driftTimeSeconds = 0.4f;
     constexpr float maxModDepthMs = 8.0f;
-    constexpr float lockstepPull = 0.0004f;      // phase pull toward the master at spread 0
-    constexpr float shimmerChannelOffset = 0.5f; // cycles between the channels' shimmers
-    constexpr int lowBand = 0;                   // LOW runs once, in mono, for both channels
+    constexpr float lockstepPull = 0.0004f; // phase pull toward the master at spread 0
+    constexpr int lowBand = 0;              // LOW runs once, in mono, for both channels
 
     float wrap (float phase) noexcept { return phase - std::floor (phase); }
 
@@ -140,12 +139,11 @@ namespace
     // Per-lane constants of a voice, as the one-voice formulation computes them.
     struct alignas (16) LaneConstants
     {
-        float voiceOffset[4];   // v / N cycles: the band's voices evenly over one cycle
-        float seat[4];          // the voice's base-delay offset, -1..1
-        float panSide[4];       // pan x side: the voice's weight slope with width
-        float shimmerOffset[4]; // half a cycle on channel 1
-        int channel1[4];        // all ones on channel 1's lanes
-        int used[4];            // all ones on lanes that hold a voice
+        float seat[4];       // the voice's base-delay offset, -1..1
+        float panSide[4];    // pan x side: the voice's weight slope with width
+        int channel1[4];     // all ones on channel 1's lanes
+        int channel1Sign[4]; // the sign bit on channel 1's lanes
+        int used[4];         // all ones on lanes that hold a voice
     };
 
     constexpr std::array<LaneConstants, ChorusVoices::numGroups> makeLaneConstants()
@@ -158,17 +156,18 @@ namespace
                 auto& c = all[g];
                 if (lane.band < 0)
                 {
-                    c.voiceOffset[i] = c.seat[i] = c.panSide[i] = c.shimmerOffset[i] = 0.0f;
+                    c.seat[i] = c.panSide[i] = 0.0f;
+                    c.channel1Sign[i] = 0;
                     c.channel1[i] = c.used[i] = 0;
                     continue;
                 }
                 const int N = voicings[(size_t)lane.band].voices, v = lane.voice;
                 const float pan = 2.0f * (float)v / (float)(N - 1) - 1.0f;
                 const float side = lane.channel == 0 ? -1.0f : 1.0f;
-                c.voiceOffset[i] = (float)v / (float)N;
                 c.seat[i] = 2.0f * (float)((v + N / 2) % N) / (float)(N - 1) - 1.0f;
                 c.panSide[i] = lane.band == lowBand ? 0.0f : pan * side;
-                c.shimmerOffset[i] = shimmerChannelOffset * (float)lane.channel;
+                // Half a cycle further on, the shimmer of channel 1 is the negated one.
+                c.channel1Sign[i] = lane.channel == 1 ? std::numeric_limits<int>::min() : 0;
                 c.channel1[i] = lane.channel == 1 ? -1 : 0;
                 c.used[i] = -1;
             }
@@ -184,6 +183,15 @@ namespace
     template <int G> simd::F4 spread (simd::F4 bandValues) noexcept
     {
         return simd::shuffle<bandOf<G, 0>(), bandOf<G, 1>(), bandOf<G, 2>(), bandOf<G, 3>()> (bandValues);
+    }
+
+    // Per band and channel values onto a group's lanes: lanes 0 and 1 take theirs from
+    // their channel's vector, lanes 2 and 3 from theirs.
+    template <int G> simd::F4 spread (const simd::F4 (&byChannel)[2]) noexcept
+    {
+        static_assert (channelOf<G, 0>() == channelOf<G, 1>() && channelOf<G, 2>() == channelOf<G, 3>());
+        return simd::shuffle<bandOf<G, 0>(), bandOf<G, 1>(), bandOf<G, 2>(), bandOf<G, 3>()> (
+            byChannel[channelOf<G, 0>()], byChannel[channelOf<G, 2>()]);
     }
 
     // Per-band constants as four-lane rows.
@@ -226,6 +234,16 @@ void ChorusVoices::prepare (float fs)
         laneLineStart[(size_t)g] = simd::load (starts);
     }
 
+    for (int g = 0; g < numGroups; ++g)
+        for (int i = 0; i < 4; ++i)
+        {
+            const auto& lane = layout[(size_t)g][(size_t)i];
+            const int N = lane.band < 0 ? 1 : voicings[(size_t)lane.band].voices;
+            const double turn = 2.0 * juce::MathConstants<double>::pi * lane.voice / N;
+            voiceTurns[(size_t)g].cos[i] = (float)std::cos (turn);
+            voiceTurns[(size_t)g].sin[i] = (float)std::sin (turn);
+        }
+
     driftCoeff = 1.0f - std::exp (-1.0f / (driftTimeSeconds * fs));
     k.driftCoeff = simd::broadcast (driftCoeff);
     for (int b = 0; b < numBands; ++b)
@@ -257,7 +275,10 @@ void ChorusVoices::prepare (float fs)
     bandLfo.fill (0.0f);
     shimmerPhase.fill (0.0f);
     masterPhase = 0.0f;
-    termsValid = false;
+
+    // A bit pattern no input has (a NaN): the first sample works the band terms out.
+    const auto never = simd::fromBits (simd::broadcast (-1));
+    held = {never, never, never, never};
 }
 
 void ChorusVoices::setRate (float rate, float spread) noexcept
@@ -272,70 +293,58 @@ void ChorusVoices::setRate (float rate, float spread) noexcept
     pull = std::max (1.0f - 20.0f * spread, 0.0f) * lockstepPull;
 }
 
-void ChorusVoices::advancePhases() noexcept
-{
-    using namespace simd;
-    const float master = masterPhase + masterInc;
-    masterPhase = master - simd::floor (master);
-
-    // The shortest signed distance to the master phase, -0.5 to below 0.5.
-    const F4 lfo = load (bandLfo.data());
-    F4 d = broadcast (masterPhase) - lfo;
-    d = d - simd::floor (d + k.half, k.one);
-    const F4 moved = (lfo + load (inc.data())) + broadcast (pull) * d;
-    store (bandLfo.data(), moved - simd::floor (moved, k.one));
-
-    const F4 shimmer = load (shimmerPhase.data()) + load (shimmerInc.data());
-    store (shimmerPhase.data(), shimmer - simd::floor (shimmer, k.one));
-}
-
 void ChorusVoices::render (const float (&amounts)[numBands], const VoiceControls& c, const BloomFactors& bloom, int nch,
                            float (&wet)[numChannels]) noexcept
 {
     using namespace simd;
 
     // The band terms change only while a control moves or Bloom acts: compare bit for bit.
-    TermInputs in;
-    std::copy (std::begin (amounts), std::end (amounts), in.amounts.begin());
-    in.gainBloom = bloom.gain;
-    in.depthBloom = bloom.depth;
-    in.controls = {c.depth, c.width, c.lush, (float)nch};
-    const auto same = [] (const std::array<float, 4>& a, const std::array<float, 4>& b)
-    { return equal (bitsOf (load (a.data())), bitsOf (load (b.data()))); };
-    const I4 unchanged = same (in.amounts, termInputs.amounts) & same (in.gainBloom, termInputs.gainBloom) &
-                         same (in.depthBloom, termInputs.depthBloom) & same (in.controls, termInputs.controls);
-    if (!termsValid || signBits (unchanged) != 0xf)
+    const TermInputs now{loadUnaligned (amounts), load (bloom.gain.data()), load (bloom.depth.data()),
+                         make (c.depth, c.width, c.lush, (float)nch)};
+    const auto same = [] (F4 a, F4 b) { return equal (bitsOf (a), bitsOf (b)); };
+    const I4 unchanged = same (now.amounts, held.amounts) & same (now.gainBloom, held.gainBloom) &
+                         same (now.depthBloom, held.depthBloom) & same (now.controls, held.controls);
+    if (signBits (unchanged) != 0xf)
     {
-        termInputs = in;
-        updateTerms (in);
-        termsValid = true;
+        held = now;
+        updateTerms();
     }
     if (!anyVoice)
         return;
 
-    // Each band's movement phase, staggered a quarter cycle per band up the spectrum by swirl.
+    advanceDriftCounts();
+
+    // Each band's movement phase, staggered a quarter cycle per band up the spectrum by
+    // swirl: its sine and cosine, channel 1's turned by the width offset, and those of each
+    // band's shimmer phase. The voices turn these by their places on the cycle.
+    Phasors ph;
     const F4 phaseBase = load (bandLfo.data()) - load (quarterCycles.data()) * broadcast (c.swirl);
+    sinCosCycles (phaseBase, ph.lfoSin[0], ph.lfoCos[0], k.sine);
+    ph.lfoSin[1] = ph.lfoSin[0] * channelTurnCos + ph.lfoCos[0] * channelTurnSin;
+    ph.lfoCos[1] = ph.lfoCos[0] * channelTurnCos - ph.lfoSin[0] * channelTurnSin;
+    sinCosCycles (load (shimmerPhase.data()), ph.shimmerSin, ph.shimmerCos, k.sine);
+
     // The index of the newest sample of each channel's lines.
     const F4 newest = make ((float)(writePos[0] - 1), (float)(writePos[1] - 1), 0.0f, 0.0f);
 
-    advanceDriftCounts();
-
     // Lanes (L, L, R, R) of the sum hold the two chorus channels.
-    const F4 sum = renderGroups (phaseBase, load (shimmerPhase.data()), newest, std::make_index_sequence<numGroups>());
+    const F4 sum = renderGroups (ph, newest, std::make_index_sequence<numGroups>());
     const F4 pairs = sum + shuffle<1, 0, 3, 2> (sum);
     wet[0] += lane0 (pairs);
     wet[1] += lane0 (shuffle<2, 2, 2, 2> (pairs));
 }
 
-void ChorusVoices::updateTerms (const TermInputs& in) noexcept
+void ChorusVoices::updateTerms() noexcept
 {
     using namespace simd;
-    const float D = in.controls[0], W = in.controls[1], L = in.controls[2];
-    const int nch = (int)in.controls[3];
+    alignas (16) float controls[4];
+    store (controls, held.controls);
+    const float D = controls[0], W = controls[1], L = controls[2];
+    const int nch = (int)controls[3];
     const float ms = msToSamples;
     const float depthScale = std::min (2.0f * D, 1.0f);
-    const F4 amount = load (in.amounts.data());
-    const F4 depthBloom = load (in.depthBloom.data());
+    const F4 amount = held.amounts;
+    const F4 depthBloom = held.depthBloom;
 
     // Each term with the operations, in the order, of the one-voice formulation.
     BandTerms t;
@@ -349,9 +358,9 @@ void ChorusVoices::updateTerms (const TermInputs& in) noexcept
     // Per voice, the gain rises from 1 / N toward sqrt (N) / N as depth and lush grow.
     t.gain = amount *
              (broadcast (1.0f) + load (gainGrowth.data()) * broadcast (juce::jlimit (0.0f, 1.0f, 4.0f * D + L))) *
-             load (in.gainBloom.data()) / load (voiceCount.data());
+             held.gainBloom / load (voiceCount.data());
     // Channel 1's movement leads channel 0's by up to half a cycle at full width.
-    t.channelOffset = broadcast (0.5f * W) * load (stereoAmount.data());
+    sinCosCycles (broadcast (0.5f * W) * load (stereoAmount.data()), channelTurnSin, channelTurnCos, k.sine);
     t.active = greaterThan (amount, broadcast (skipAmount));
 
     anyVoice = false;
@@ -390,7 +399,6 @@ template <int G> void ChorusVoices::spreadTerms (const BandTerms& bands, int nch
     t.modDepth = spread<G> (bands.modDepth);
     t.shimmerDepth = spread<G> (bands.shimmerDepth);
     t.driftDepth = spread<G> (bands.driftDepth);
-    t.lfoOffset = bitAnd (spread<G> (bands.channelOffset), channel1);
     const F4 weight = broadcast (1.0f) + load (lc.panSide) * spread<G> (bands.panSpread);
     t.halfCoefficient = bitAnd (broadcast (0.5f) * spread<G> (bands.gain) * weight, active);
     t.active = active;
@@ -399,25 +407,24 @@ template <int G> void ChorusVoices::spreadTerms (const BandTerms& bands, int nch
 }
 
 template <size_t... G>
-simd::F4 ChorusVoices::renderGroups (simd::F4 phaseBase, simd::F4 shimmer, simd::F4 newest,
-                                     std::index_sequence<G...>) noexcept
+simd::F4 ChorusVoices::renderGroups (const Phasors& ph, simd::F4 newest, std::index_sequence<G...>) noexcept
 {
     auto sum = simd::zero();
-    ((sum = terms[G].anyActive ? sum + renderGroup<(int)G> (phaseBase, shimmer, newest) : sum), ...);
+    ((sum = terms[G].anyActive ? sum + renderGroup<(int)G> (ph, newest) : sum), ...);
     return sum;
 }
 
-template <int G>
-forcedinline simd::F4 ChorusVoices::renderGroup (simd::F4 phaseBase, simd::F4 shimmer, simd::F4 newest) noexcept
+template <int G> forcedinline simd::F4 ChorusVoices::renderGroup (const Phasors& ph, simd::F4 newest) noexcept
 {
     using namespace simd;
     const auto& lc = laneConstants[G];
     const auto& t = terms[G];
-    const F4 voiceOffset = load (lc.voiceOffset);
+    const F4 turnCos = load (voiceTurns[G].cos), turnSin = load (voiceTurns[G].sin);
 
-    // The band's voices evenly over one cycle of its movement and of its shimmer.
-    const F4 lfo = sinCycles ((spread<G> (phaseBase) + voiceOffset) + t.lfoOffset, k.sine);
-    const F4 wobble = sinCycles ((spread<G> (shimmer) + voiceOffset) + load (lc.shimmerOffset), k.sine);
+    // The band's phasors turned by each voice's place on the cycle: sin (a + 2 pi v / N).
+    const F4 lfo = spread<G> (ph.lfoSin) * turnCos + spread<G> (ph.lfoCos) * turnSin;
+    const F4 wobble = bitXor (spread<G> (ph.shimmerSin) * turnCos + spread<G> (ph.shimmerCos) * turnSin,
+                              fromBits (load (lc.channel1Sign)));
     const F4 drift = advanceDrifts<G> (t.active);
 
     F4 delay = ((t.baseDelay + t.modDepth * lfo) + t.shimmerDepth * wobble) + t.driftDepth * drift;
@@ -463,21 +470,6 @@ template <int G> forcedinline simd::F4 ChorusVoices::advanceDrifts (simd::F4 act
     const F4 next = now + bitAnd ((load (driftTarget.data() + 4 * G) - now) * k.driftCoeff, active);
     store (current, next);
     return next;
-}
-
-void ChorusVoices::advanceDriftCounts() noexcept
-{
-    using namespace simd;
-    static_assert (numLines == 8, "two vectors of line counts");
-    int* evaluations = lineEvaluations.data();
-    const I4 low = load (evaluations) - load (lineRuns.data());
-    const I4 high = load (evaluations + 4) - load (lineRuns.data() + 4);
-    store (evaluations, low);
-    store (evaluations + 4, high);
-    const int dueLines = signBits (equal (low, load (lineNextDraw.data()))) |
-                         signBits (equal (high, load (lineNextDraw.data() + 4))) << 4;
-    if (dueLines != 0)
-        drawTargets (dueLines);
 }
 
 void ChorusVoices::drawTargets (int dueLines) noexcept

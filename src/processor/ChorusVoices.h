@@ -66,6 +66,21 @@ public:
         first nch channels. */
     void write (const float (&bands)[numBands][numChannels], int nch) noexcept
     {
+        if (nch == numChannels && writePos[0] == writePos[1])
+        {
+            // Both channels in step, as always in stereo: one position for all eight lines,
+            // whose order (band, then channel) is the order of `bands`.
+            const int pos = writePos[0];
+            float* line = lineData.data() + pos;
+            const float* sample = &bands[0][0];
+            for (int l = 0; l < numLines; ++l, line += lineStride)
+                *line = sample[l];
+            if (pos < guardSamples)
+                for (int l = 0; l < numLines; ++l)
+                    lineData[(size_t)(l * lineStride + lineSamples + pos)] = sample[l];
+            writePos[0] = writePos[1] = (pos + 1) & mask;
+            return;
+        }
         for (int ch = 0; ch < nch; ++ch)
         {
             const int pos = writePos[(size_t)ch];
@@ -80,7 +95,27 @@ public:
     }
 
     /** Advances the master, band and shimmer phases by one sample. */
-    void advancePhases() noexcept;
+    void advancePhases() noexcept
+    {
+        using namespace simd;
+        const float master = masterPhase + masterInc;
+        masterPhase = master - simd::floor (master);
+
+        F4 lfo = load (bandLfo.data()) + load (inc.data());
+        if (pull != 0.0f)
+        {
+            // Below a spread of 0.05 every band is drawn toward the master phase by a
+            // share of the shortest signed distance to it (-0.5 to below 0.5).
+            const F4 before = load (bandLfo.data());
+            F4 d = broadcast (masterPhase) - before;
+            d = d - simd::floor (d + k.half, k.one);
+            lfo = lfo + broadcast (pull) * d;
+        }
+        store (bandLfo.data(), lfo - simd::floor (lfo, k.one));
+
+        const F4 shimmer = load (shimmerPhase.data()) + load (shimmerInc.data());
+        store (shimmerPhase.data(), shimmer - simd::floor (shimmer, k.one));
+    }
 
     /** The voices of all four bands for one sample: adds the chorus into wet[0..1].
         `amounts` are the bands' smoothed amounts for this sample (a band at or below
@@ -110,7 +145,6 @@ private:
     {
         simd::F4 baseDelay; // 14 ms + voice spread x seat
         simd::F4 modDepth, shimmerDepth, driftDepth;
-        simd::F4 lfoOffset;       // the channel's movement offset (0 on channel 0)
         simd::F4 halfCoefficient; // gain x pan weight / 2, 0 on lanes that do not sound
         simd::F4 active;          // lanes whose voice runs this sample
         bool anyActive = false;
@@ -119,28 +153,47 @@ private:
     // What the band terms are worked out from; they are redone only when this changes.
     struct TermInputs
     {
-        alignas (16) std::array<float, numBands> amounts;
-        alignas (16) std::array<float, numBands> gainBloom;
-        alignas (16) std::array<float, numBands> depthBloom;
-        alignas (16) std::array<float, 4> controls; // depth, width, lush, channels
+        simd::F4 amounts, gainBloom, depthBloom;
+        simd::F4 controls; // depth, width, lush, channels
     };
 
     // The band terms of all four bands, one band per lane.
     struct BandTerms
     {
-        simd::F4 modDepth, shimmerDepth, driftDepth, voiceSpread, panSpread, gain, channelOffset;
+        simd::F4 modDepth, shimmerDepth, driftDepth, voiceSpread, panSpread, gain;
         simd::F4 active; // bands above skipAmount
         float baseDelay;
     };
 
-    void updateTerms (const TermInputs& in) noexcept;
+    void updateTerms() noexcept;
     template <size_t... G> void spreadTerms (const BandTerms& bands, int nch, std::index_sequence<G...>) noexcept;
     template <int G> void spreadTerms (const BandTerms& bands, int nch) noexcept;
+    // Sine and cosine of this sample's movement phase of each band, per channel, and of
+    // each band's shimmer phase.
+    struct Phasors
+    {
+        simd::F4 lfoSin[2], lfoCos[2];
+        simd::F4 shimmerSin, shimmerCos;
+    };
+
     template <size_t... G>
-    simd::F4 renderGroups (simd::F4 phaseBase, simd::F4 shimmer, simd::F4 newest, std::index_sequence<G...>) noexcept;
-    template <int G> simd::F4 renderGroup (simd::F4 phaseBase, simd::F4 shimmer, simd::F4 newest) noexcept;
+    simd::F4 renderGroups (const Phasors& ph, simd::F4 newest, std::index_sequence<G...>) noexcept;
+    template <int G> simd::F4 renderGroup (const Phasors& ph, simd::F4 newest) noexcept;
     template <int G> simd::F4 advanceDrifts (simd::F4 active) noexcept;
-    void advanceDriftCounts() noexcept;
+    void advanceDriftCounts() noexcept
+    {
+        using namespace simd;
+        static_assert (numLines == 8, "two vectors of line counts");
+        int* evaluations = lineEvaluations.data();
+        const I4 low = load (evaluations) - load (lineRuns.data());
+        const I4 high = load (evaluations + 4) - load (lineRuns.data() + 4);
+        store (evaluations, low);
+        store (evaluations + 4, high);
+        const int dueLines = signBits (equal (low, load (lineNextDraw.data()))) |
+                             signBits (equal (high, load (lineNextDraw.data() + 4))) << 4;
+        if (dueLines != 0)
+            drawTargets (dueLines);
+    }
     void drawTargets (int dueLines) noexcept;
 
     // The eight lines (band-major, then channel) in one block, each followed by a copy
@@ -193,8 +246,17 @@ private:
     } k;
 
     std::array<GroupTerms, numGroups> terms{};
-    TermInputs termInputs{};
-    bool termsValid = false;
+    // Channel 1's movement leads by 0.5 x width x stereo cycles: the turn's cos and sin.
+    simd::F4 channelTurnSin{}, channelTurnCos{};
+
+    // Each lane's voice turn: cos and sin of 2 pi v / N.
+    struct VoiceTurns
+    {
+        alignas (16) float cos[4];
+        alignas (16) float sin[4];
+    };
+    std::array<VoiceTurns, numGroups> voiceTurns{};
+    TermInputs held{};
     bool anyVoice = false;
 };
 } // namespace ondrel

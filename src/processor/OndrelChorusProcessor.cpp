@@ -236,7 +236,7 @@ void OndrelChorusProcessor::process (juce::AudioBuffer<float>& buffer)
     struct Smoothed
     {
         ondrel::VoiceControls c;
-        float mix, gain, bloomAmount;
+        float wetGain, dryGain, gain, bloomAmount;
         float amounts[ondrel::numBands];
     };
     const auto advance = [this] (Smoothed& s, bool step)
@@ -245,7 +245,9 @@ void OndrelChorusProcessor::process (juce::AudioBuffer<float>& buffer)
         { return step ? v.getNextValue() : v.getCurrentValue(); };
         s.c.depth = next (smoothDepth);
         s.c.width = next (smoothWidth);
-        s.mix = next (smoothMix);
+        const float mix = next (smoothMix);
+        s.wetGain = ondrel::OutputStage::wetGain (mix);
+        s.dryGain = ondrel::OutputStage::dryGain (mix);
         s.c.swirl = next (smoothSwirl);
         s.c.lush = next (smoothLush);
         s.gain = next (smoothOutput);
@@ -287,11 +289,9 @@ void OndrelChorusProcessor::process (juce::AudioBuffer<float>& buffer)
         float wet[2] = { 0.0f, 0.0f };
         voices.render (s.amounts, s.c, bloom.factors (s.bloomAmount), nch, wet);
 
-        const float wetGain = ondrel::OutputStage::wetGain (s.mix);
-        const float dryGain = ondrel::OutputStage::dryGain (s.mix);
         for (int ch = 0; ch < nch; ++ch)
         {
-            io[ch][i] = (wetGain * wet[ch] + dryGain * dry[ch]) * s.gain;
+            io[ch][i] = (s.wetGain * wet[ch] + s.dryGain * dry[ch]) * s.gain;
             peak = std::max (peak, std::abs (wet[ch]));
         }
     }

@@ -4,9 +4,9 @@
 // 64-bit PC has), plain arrays elsewhere. Both give bit-identical results lane by lane,
 // because every operation is a single IEEE operation per lane.
 //
-// Alongside them live the two pieces of maths the voices need per lane, each with a
-// scalar twin that computes exactly the same value: floor for the read positions and
-// phase wraps, and the sine of the movement and shimmer phases.
+// Alongside them live the two pieces of maths the voices need, each with a scalar twin
+// that computes exactly the same value: floor for the read positions and phase wraps, and
+// the sine and cosine of the movement and shimmer phases.
 
 #include <cstdint>
 #include <cstring>
@@ -299,60 +299,80 @@ inline float floor (float x) noexcept
     return x < t ? t - 1.0f : t;
 }
 
-// Sine ---------------------------------------------------------------------------------
+// Sine and cosine -----------------------------------------------------------------------
 //
-// sin (2 pi t) for a phase t in cycles (|t| up to a few thousand), within 2 units in the
-// last place of the exact value and 1.2e-7 of it absolutely (two thirds of results are
-// the correctly rounded value). t is reduced exactly to r = t - n / 2 with |r| <= 1/4,
-// then x = 2 pi r and sin (x) = x + x^3 q (x^2) with a minimax polynomial q on
-// |x| <= pi / 2, negated for odd n. Cheap enough to run per voice in four lanes, and the
-// vector and scalar forms agree bit for bit.
+// sin (2 pi t) and cos (2 pi t) of a phase t in cycles (|t| up to a few thousand), within
+// 1.2e-7 and 1.5e-7 of the exact values (two units in the last place of values near 1;
+// about two thirds of results are correctly rounded). t is reduced exactly to
+// r = t - n / 2 with |r| <= 1/4; then sin (2 pi r) = x + x^3 p (x^2) with x = 2 pi r, and
+// cos (2 pi r) = 1 + r^2 q (r^2), with minimax polynomials p and q; both are negated for
+// odd n. The vector and scalar forms agree bit for bit.
 namespace sine
 {
     inline constexpr float halfCycleBias = 6291456.0f; // 1.5 x 2^22: adding it rounds to a multiple of 1/2
     inline constexpr float twoPi = 6.2831855f;
-    inline constexpr float c3 = -0.16666659550272592f;
-    inline constexpr float c5 = 0.0083330662428975402f;
-    inline constexpr float c7 = -0.00019809602703649433f;
-    inline constexpr float c9 = 2.6057802522193647e-6f;
+    inline constexpr float s3 = -0.16666659550272592f;
+    inline constexpr float s5 = 0.0083330662428975402f;
+    inline constexpr float s7 = -0.00019809602703649433f;
+    inline constexpr float s9 = 2.6057802522193647e-6f;
+    inline constexpr float c2 = -19.739208624348552f;
+    inline constexpr float c4 = 64.939353595841414f;
+    inline constexpr float c6 = -85.453830698095452f;
+    inline constexpr float c8 = 60.148204721709383f;
+    inline constexpr float c10 = -25.006795226517604f;
 } // namespace sine
 
-/** The sine's constants as vectors. Kept in memory the caller owns: the compiler then
-    uses them straight from memory instead of rebuilding each from a scalar at every use. */
+/** The constants as vectors. Kept in memory the caller owns: the compiler then uses them
+    straight from memory instead of rebuilding each from a scalar at every use. */
 struct SineConstants
 {
     F4 halfCycleBias = broadcast (sine::halfCycleBias);
-    F4 twoPi = broadcast (sine::twoPi);
-    F4 c3 = broadcast (sine::c3), c5 = broadcast (sine::c5), c7 = broadcast (sine::c7), c9 = broadcast (sine::c9);
+    F4 twoPi = broadcast (sine::twoPi), one = broadcast (1.0f);
+    F4 s3 = broadcast (sine::s3), s5 = broadcast (sine::s5), s7 = broadcast (sine::s7), s9 = broadcast (sine::s9);
+    F4 c2 = broadcast (sine::c2), c4 = broadcast (sine::c4), c6 = broadcast (sine::c6), c8 = broadcast (sine::c8),
+       c10 = broadcast (sine::c10);
 };
 
-/** sin (2 pi t) per lane. */
-inline F4 sinCycles (F4 t, const SineConstants& k) noexcept
+/** sin (2 pi t) and cos (2 pi t) per lane. */
+inline void sinCosCycles (F4 t, F4& sinOut, F4& cosOut, const SineConstants& k) noexcept
 {
     const F4 biased = t + k.halfCycleBias;
     // The lowest bit of the biased value is n's parity; moved to the sign bit it negates
-    // r for odd n.
+    // both results for odd n.
     const F4 oddSign = fromBits (shiftLeft<31> (bitsOf (biased)));
-    const F4 r = bitXor (t - (biased - k.halfCycleBias), oddSign);
+    const F4 r = t - (biased - k.halfCycleBias);
     const F4 x = r * k.twoPi;
     const F4 x2 = x * x;
-    const F4 q = k.c3 + x2 * (k.c5 + x2 * (k.c7 + x2 * k.c9));
-    return x + (x * x2) * q;
+    const F4 p = k.s3 + x2 * (k.s5 + x2 * (k.s7 + x2 * k.s9));
+    sinOut = bitXor (x + (x * x2) * p, oddSign);
+    const F4 r2 = r * r;
+    const F4 q = k.c2 + r2 * (k.c4 + r2 * (k.c6 + r2 * (k.c8 + r2 * k.c10)));
+    cosOut = bitXor (k.one + r2 * q, oddSign);
 }
 
-/** sin (2 pi t), the same value as one lane of the vector form. */
-inline float sinCycles (float t) noexcept
+/** sin (2 pi t) and cos (2 pi t), the same values as one lane of the vector form. */
+inline void sinCosCycles (float t, float& sinOut, float& cosOut) noexcept
 {
     const float biased = t + sine::halfCycleBias;
-    std::uint32_t biasedBits, rBits;
+    std::uint32_t biasedBits;
     std::memcpy (&biasedBits, &biased, sizeof (biasedBits));
-    float r = t - (biased - sine::halfCycleBias);
-    std::memcpy (&rBits, &r, sizeof (rBits));
-    rBits ^= biasedBits << 31;
-    std::memcpy (&r, &rBits, sizeof (r));
+    const std::uint32_t oddSign = biasedBits << 31;
+    const auto negatedIfOdd = [oddSign] (float v)
+    {
+        std::uint32_t bits;
+        std::memcpy (&bits, &v, sizeof (bits));
+        bits ^= oddSign;
+        std::memcpy (&v, &bits, sizeof (v));
+        return v;
+    };
+    const float r = t - (biased - sine::halfCycleBias);
     const float x = r * sine::twoPi;
     const float x2 = x * x;
-    const float q = sine::c3 + x2 * (sine::c5 + x2 * (sine::c7 + x2 * sine::c9));
-    return x + (x * x2) * q;
+    const float p = sine::s3 + x2 * (sine::s5 + x2 * (sine::s7 + x2 * sine::s9));
+    sinOut = negatedIfOdd (x + (x * x2) * p);
+    const float r2 = r * r;
+    const float q = sine::c2 + r2 * (sine::c4 + r2 * (sine::c6 + r2 * (sine::c8 + r2 * sine::c10)));
+    cosOut = negatedIfOdd (1.0f + r2 * q);
 }
+
 } // namespace ondrel::simd

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "parameters/Parameters.h"
+#include "processor/Simd.h"
 #include "processor/Voicings.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -27,19 +28,33 @@ struct Settings
     std::array<float, numBands> amounts{0.0f, 0.75f, 1.0f, 0.8f};
 };
 
-/** The sine a voice uses for its movement and shimmer: sin (2 pi t) of a phase t in
-    cycles. */
-using SineFunction = float (*) (float);
+/** A point on a cycle as sin and cos of 2 pi phase (the engine's, whose accuracy has its
+    own test). */
+struct Phasor
+{
+    float s, c;
 
-/** The C library's sine of the phase's angle in single precision. */
-inline float libmSine (float t) { return std::sin (6.2831855f * t); }
+    static Phasor at (float phase)
+    {
+        Phasor p;
+        simd::sinCosCycles (phase, p.s, p.c);
+        return p;
+    }
+
+    /** This point turned on by the angle of `by`: sin and cos of the sum of the angles. */
+    Phasor turned (Phasor by) const { return {s * by.c + c * by.s, c * by.c - s * by.s}; }
+};
+
+/** sin (2 pi (phase + v / N)): voice v of N on a cycle whose phasor is `p`. */
+inline float voiceMovement (Phasor p, int v, int N)
+{
+    const double turn = 2.0 * juce::MathConstants<double>::pi * v / N;
+    return p.s * (float)std::cos (turn) + p.c * (float)std::sin (turn);
+}
 
 class ScalarChorus
 {
 public:
-    /** `sine` is the sine of the voice loop; the rest is fixed. */
-    explicit ScalarChorus (SineFunction sineToUse) : sine (sineToUse) {}
-
     void prepare (double sampleRate, int totalInputs, int totalOutputs, const Settings& s)
     {
         fs = (float)sampleRate;
@@ -349,8 +364,13 @@ private:
             {
                 const float seat = 2.0f * (float)((v + N / 2) % N) / (float)(N - 1) - 1.0f;
                 const float pan = 2.0f * (float)v / (float)(N - 1) - 1.0f;
-                const float lfo = sine (phaseBase + (float)v / (float)N + channelOffset);
-                const float shimmer = sine (shimmerPhase[(size_t)b] + (float)v / (float)N + 0.5f * (float)ch);
+                // Channel 1's movement phasor is channel 0's turned by the channel offset.
+                const auto movement =
+                    ch == 0 ? Phasor::at (phaseBase) : Phasor::at (phaseBase).turned (Phasor::at (channelOffset));
+                const float lfo = voiceMovement (movement, v, N);
+                // Half a cycle on, channel 1's shimmer is channel 0's negated.
+                const float shimmerUp = voiceMovement (Phasor::at (shimmerPhase[(size_t)b]), v, N);
+                const float shimmer = ch == 0 ? shimmerUp : -shimmerUp;
 
                 auto& d = drifts[(size_t)(8 * b + 4 * ch + v)];
                 if (d.countdown-- < 2)
@@ -379,7 +399,6 @@ private:
         }
     }
 
-    SineFunction sine;
     Settings settings;
     float fs = 48000.0f;
     int totalIn = 2, totalOut = 2;
