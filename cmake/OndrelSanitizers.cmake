@@ -8,10 +8,12 @@
 #                    in fuzz/ (clang only; usually together with ONDREL_SANITIZE, so one
 #                    build serves both the sanitized test suite and the fuzzer)
 #
-# Each needs its own build directory. A finding stops the program: undefined behaviour is
-# not recoverable here, so a test run with a finding fails instead of only printing it.
-# Line tables (-g1 / -gline-tables-only) give readable reports at a fraction of the
-# compile time and size that full debug info costs.
+# Each needs its own build directory. Run the programs with the options that
+# scripts/sanitizers.sh exports: with them every finding stops the program, except the
+# few inside system libraries that tests/sanitizers/*.supp lists (undefined behaviour is
+# compiled recoverable so that those suppressions can apply). Line tables (-g1 /
+# -gline-tables-only) give readable reports at a fraction of the compile time and size
+# that full debug info costs.
 
 if(ONDREL_SANITIZE AND ONDREL_TSAN)
     message(FATAL_ERROR "ONDREL_SANITIZE and ONDREL_TSAN cannot share a build: use two build directories")
@@ -24,8 +26,7 @@ else()
 endif()
 
 if(ONDREL_SANITIZE)
-    add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined
-                        -fno-omit-frame-pointer ${ONDREL_SANITIZER_DEBUG_INFO})
+    add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer ${ONDREL_SANITIZER_DEBUG_INFO})
     add_link_options(-fsanitize=address,undefined)
 endif()
 

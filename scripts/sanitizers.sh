@@ -20,6 +20,11 @@ jobs=$(nproc 2>/dev/null || echo 2)
 fuzz_seconds=${FUZZ_SECONDS:-60}
 supp="$root/tests/sanitizers"
 
+# The sanitizer builds carry line tables, for which ccache normally keys on the build
+# folder; keying on paths relative to the checkout lets a fresh clone (as CI makes) reuse
+# the compiles of an earlier one.
+export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=1
+
 stages=("$@")
 [ ${#stages[@]} -gt 0 ] || stages=(asan fuzz tsan)
 wants() { [[ " ${stages[*]} " == *" $1 "* ]]; }
@@ -30,6 +35,7 @@ export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export LSAN_OPTIONS="print_suppressions=0"
 export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1"
 # Suppressions, for findings inside system libraries only (each line says why).
+[ ! -f "$supp/ubsan.supp" ] || UBSAN_OPTIONS+=":suppressions=$supp/ubsan.supp"
 [ ! -f "$supp/lsan.supp" ] || LSAN_OPTIONS+=":suppressions=$supp/lsan.supp"
 [ ! -f "$supp/tsan.supp" ] || TSAN_OPTIONS+=":suppressions=$supp/tsan.supp"
 
