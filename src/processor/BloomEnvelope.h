@@ -52,6 +52,8 @@ public:
     BloomFactors factors (float B) const noexcept
     {
         using namespace simd;
+        if (B == 0.0f)
+            return {{1.0f, 1.0f, 1.0f, 1.0f}, {1.0f, 1.0f, 1.0f, 1.0f}}; // Bloom off: both exactly 1
         BloomFactors f;
         store (f.gain.data(), one - broadcast (0.5f * B) * (one - load (bloomGain.data())));
         store (f.depth.data(), one - broadcast (0.45f * B) * (one - load (bloomGlide.data())));

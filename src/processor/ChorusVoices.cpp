@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <limits>
 #include <utility>
 
@@ -219,9 +218,10 @@ void ChorusVoices::prepare (float fs)
     lineSamples = nextPowerOfTwoAtLeast ((int)lineLength + 8);
     mask = lineSamples - 1;
     k.mask = simd::broadcast (mask);
-    lineStride = lineSamples + guardSamples;
-    lineData.assign ((size_t)(lineStride * numBands * numChannels), 0.0f);
+    lineStride = frontGuard + lineSamples + backGuard;
+    lineData.assign ((size_t)(lineStride * numLines), 0.0f);
     writePos.fill (0);
+    newestIndex = {-1.0f, -1.0f, -1.0f, -1.0f};
 
     for (int g = 0; g < numGroups; ++g)
     {
@@ -229,12 +229,12 @@ void ChorusVoices::prepare (float fs)
         for (int i = 0; i < 4; ++i)
         {
             const auto& lane = layout[(size_t)g][(size_t)i];
-            starts[i] = lane.band < 0 ? 0 : (2 * lane.band + lane.channel) * lineStride;
+            // A tap run starting at ring index j begins at j - 1, one before j: in the
+            // front guard for j = 0.
+            starts[i] = lane.band < 0 ? 0 : (2 * lane.band + lane.channel) * lineStride + frontGuard - 1;
         }
-        laneLineStart[(size_t)g] = simd::load (starts);
-    }
+        laneTapStart[(size_t)g] = simd::load (starts);
 
-    for (int g = 0; g < numGroups; ++g)
         for (int i = 0; i < 4; ++i)
         {
             const auto& lane = layout[(size_t)g][(size_t)i];
@@ -243,6 +243,7 @@ void ChorusVoices::prepare (float fs)
             voiceTurns[(size_t)g].cos[i] = (float)std::cos (turn);
             voiceTurns[(size_t)g].sin[i] = (float)std::sin (turn);
         }
+    }
 
     driftCoeff = 1.0f - std::exp (-1.0f / (driftTimeSeconds * fs));
     k.driftCoeff = simd::broadcast (driftCoeff);
@@ -261,7 +262,9 @@ void ChorusVoices::prepare (float fs)
     driftTarget.fill (0.0f);
     lineEvaluations.fill (0);
     lineNextDraw.fill (1);
-    lineRuns.fill (0);
+    lineRuns.fill (false);
+    pendingEvaluations = 0;
+    findNextDraw();
 
     for (size_t b = 0; b < numBands; ++b)
     {
@@ -276,9 +279,10 @@ void ChorusVoices::prepare (float fs)
     shimmerPhase.fill (0.0f);
     masterPhase = 0.0f;
 
-    // A bit pattern no input has (a NaN): the first sample works the band terms out.
+    // A bit pattern no control has (a NaN): the first controls work the band terms out.
     const auto never = simd::fromBits (simd::broadcast (-1));
-    held = {never, never, never, never};
+    held = {never, never, never, never, 0};
+    anyVoice = false;
 }
 
 void ChorusVoices::setRate (float rate, float spread) noexcept
@@ -293,42 +297,50 @@ void ChorusVoices::setRate (float rate, float spread) noexcept
     pull = std::max (1.0f - 20.0f * spread, 0.0f) * lockstepPull;
 }
 
-void ChorusVoices::render (const float (&amounts)[numBands], const VoiceControls& c, const BloomFactors& bloom, int nch,
-                           float (&wet)[numChannels]) noexcept
+void ChorusVoices::setControls (const float (&amounts)[numBands], const VoiceControls& c, const BloomFactors& bloom,
+                                int nch) noexcept
 {
     using namespace simd;
+    // Bit for bit: a control that moved, however little, changes the terms.
+    const auto same = [] (F4 a, F4 b) { return signBits (fromBits (equal (bitsOf (a), bitsOf (b)))) == 0xf; };
+    const F4 amountsNow = loadUnaligned (amounts);
+    const F4 controlsNow = bitAnd (load (&c.depth), fromBits (k.withoutSwirl)); // swirl acts per sample
+    const F4 gainNow = load (bloom.gain.data()), depthNow = load (bloom.depth.data());
 
-    // The band terms change only while a control moves or Bloom acts: compare bit for bit.
-    const TermInputs now{loadUnaligned (amounts), load (bloom.gain.data()), load (bloom.depth.data()),
-                         make (c.depth, c.width, c.lush, (float)nch)};
-    const auto same = [] (F4 a, F4 b) { return equal (bitsOf (a), bitsOf (b)); };
-    const I4 unchanged = same (now.amounts, held.amounts) & same (now.gainBloom, held.gainBloom) &
-                         same (now.depthBloom, held.depthBloom) & same (now.controls, held.controls);
-    if (signBits (unchanged) != 0xf)
+    if (!same (amountsNow, held.amounts) || !same (controlsNow, held.controls) || nch != held.channels)
     {
-        held = now;
+        held = {amountsNow, controlsNow, gainNow, depthNow, nch};
         updateTerms();
     }
+    else if (!same (gainNow, held.gainBloom) || !same (depthNow, held.depthBloom))
+    {
+        held.gainBloom = gainNow;
+        held.depthBloom = depthNow;
+        applyBloom();
+    }
+}
+
+void ChorusVoices::render (float swirl, float (&wet)[numChannels]) noexcept
+{
+    using namespace simd;
     if (!anyVoice)
         return;
 
-    advanceDriftCounts();
+    if (++pendingEvaluations == samplesToNextDraw)
+        settleDrifts();
 
     // Each band's movement phase, staggered a quarter cycle per band up the spectrum by
     // swirl: its sine and cosine, channel 1's turned by the width offset, and those of each
     // band's shimmer phase. The voices turn these by their places on the cycle.
     Phasors ph;
-    const F4 phaseBase = load (bandLfo.data()) - load (quarterCycles.data()) * broadcast (c.swirl);
+    const F4 phaseBase = load (bandLfo.data()) - load (quarterCycles.data()) * broadcast (swirl);
     sinCosCycles (phaseBase, ph.lfoSin[0], ph.lfoCos[0], k.sine);
     ph.lfoSin[1] = ph.lfoSin[0] * channelTurnCos + ph.lfoCos[0] * channelTurnSin;
     ph.lfoCos[1] = ph.lfoCos[0] * channelTurnCos - ph.lfoSin[0] * channelTurnSin;
     sinCosCycles (load (shimmerPhase.data()), ph.shimmerSin, ph.shimmerCos, k.sine);
 
-    // The index of the newest sample of each channel's lines.
-    const F4 newest = make ((float)(writePos[0] - 1), (float)(writePos[1] - 1), 0.0f, 0.0f);
-
     // Lanes (L, L, R, R) of the sum hold the two chorus channels.
-    const F4 sum = renderGroups (ph, newest, std::make_index_sequence<numGroups>());
+    const F4 sum = renderGroups (ph, load (newestIndex.data()), std::make_index_sequence<numGroups>());
     const F4 pairs = sum + shuffle<1, 0, 3, 2> (sum);
     wet[0] += lane0 (pairs);
     wet[1] += lane0 (shuffle<2, 2, 2, 2> (pairs));
@@ -340,41 +352,41 @@ void ChorusVoices::updateTerms() noexcept
     alignas (16) float controls[4];
     store (controls, held.controls);
     const float D = controls[0], W = controls[1], L = controls[2];
-    const int nch = (int)controls[3];
     const float ms = msToSamples;
     const float depthScale = std::min (2.0f * D, 1.0f);
     const F4 amount = held.amounts;
-    const F4 depthBloom = held.depthBloom;
 
-    // Each term with the operations, in the order, of the one-voice formulation.
+    // Each term with the operations, in the order, of the one-voice formulation; the
+    // Bloom factors follow in applyBloom.
     BandTerms t;
     t.baseDelay = baseDelayMs * ms;
-    t.modDepth = min (broadcast (2.0f * D) * load (depthMs.data()) * broadcast (ms), broadcast (maxModDepthMs * ms)) *
-                 depthBloom;
-    t.driftDepth = load (driftSamples.data()) * broadcast (1.0f + 2.0f * L) * broadcast (depthScale) * depthBloom;
+    t.modDepth = min (broadcast (2.0f * D) * load (depthMs.data()) * broadcast (ms), broadcast (maxModDepthMs * ms));
+    t.driftDepth = load (driftSamples.data()) * broadcast (1.0f + 2.0f * L) * broadcast (depthScale);
     t.voiceSpread = load (spreadSamples.data()) * broadcast (L);
-    t.shimmerDepth = load (shimmerSamples.data()) * broadcast (L) * broadcast (depthScale) * depthBloom;
+    t.shimmerDepth = load (shimmerSamples.data()) * broadcast (L) * broadcast (depthScale);
     t.panSpread = broadcast (W) * load (stereoAmount.data()) * broadcast (0.35f + 0.65f * L);
     // Per voice, the gain rises from 1 / N toward sqrt (N) / N as depth and lush grow.
     t.gain = amount *
-             (broadcast (1.0f) + load (gainGrowth.data()) * broadcast (juce::jlimit (0.0f, 1.0f, 4.0f * D + L))) *
-             held.gainBloom / load (voiceCount.data());
+             (broadcast (1.0f) + load (gainGrowth.data()) * broadcast (juce::jlimit (0.0f, 1.0f, 4.0f * D + L))) /
+             load (voiceCount.data());
     // Channel 1's movement leads channel 0's by up to half a cycle at full width.
     sinCosCycles (broadcast (0.5f * W) * load (stereoAmount.data()), channelTurnSin, channelTurnCos, k.sine);
     t.active = greaterThan (amount, broadcast (skipAmount));
 
+    // The drift counts run for the lines that ran so far; from here on for the new ones.
+    flushDriftCounts();
     anyVoice = false;
-    spreadTerms (t, nch, std::make_index_sequence<numGroups>());
+    spreadTerms (t, held.channels, std::make_index_sequence<numGroups>());
+    applyBloom();
 
     // LOW runs on channel 0 only, the other bands on every processed channel.
     alignas (16) std::array<float, numBands> bandRuns;
     store (bandRuns.data(), t.active);
     for (int b = 0; b < numBands; ++b)
         for (int ch = 0; ch < numChannels; ++ch)
-        {
-            const bool runs = bandRuns[(size_t)b] != 0.0f && (ch == 0 || (b != lowBand && nch > 1));
-            lineRuns[(size_t)(2 * b + ch)] = runs ? -1 : 0;
-        }
+            lineRuns[(size_t)(2 * b + ch)] =
+                bandRuns[(size_t)b] != 0.0f && (ch == 0 || (b != lowBand && held.channels > 1));
+    findNextDraw();
 }
 
 template <size_t... G>
@@ -396,14 +408,32 @@ template <int G> void ChorusVoices::spreadTerms (const BandTerms& bands, int nch
         active = bitAndNot (channel1, active);
 
     t.baseDelay = broadcast (bands.baseDelay) + spread<G> (bands.voiceSpread) * load (lc.seat);
-    t.modDepth = spread<G> (bands.modDepth);
-    t.shimmerDepth = spread<G> (bands.shimmerDepth);
-    t.driftDepth = spread<G> (bands.driftDepth);
+    t.rawModDepth = spread<G> (bands.modDepth);
+    t.rawShimmerDepth = spread<G> (bands.shimmerDepth);
+    t.rawDriftDepth = spread<G> (bands.driftDepth);
     const F4 weight = broadcast (1.0f) + load (lc.panSide) * spread<G> (bands.panSpread);
-    t.halfCoefficient = bitAnd (broadcast (0.5f) * spread<G> (bands.gain) * weight, active);
+    t.rawHalfCoefficient = bitAnd (broadcast (0.5f) * spread<G> (bands.gain) * weight, active);
     t.active = active;
     t.anyActive = signBits (active) != 0;
     anyVoice = anyVoice || t.anyActive;
+}
+
+void ChorusVoices::applyBloom() noexcept { applyBloom (std::make_index_sequence<numGroups>()); }
+
+template <size_t... G> void ChorusVoices::applyBloom (std::index_sequence<G...>) noexcept
+{
+    using namespace simd;
+    const auto apply = [this] (auto group)
+    {
+        constexpr int g = decltype (group)::value;
+        auto& t = terms[g];
+        const F4 depthBloom = spread<g> (held.depthBloom);
+        t.modDepth = t.rawModDepth * depthBloom;
+        t.shimmerDepth = t.rawShimmerDepth * depthBloom;
+        t.driftDepth = t.rawDriftDepth * depthBloom;
+        t.halfCoefficient = t.rawHalfCoefficient * spread<g> (held.gainBloom);
+    };
+    (apply (std::integral_constant<int, (int)G>()), ...);
 }
 
 template <size_t... G>
@@ -437,14 +467,16 @@ template <int G> forcedinline simd::F4 ChorusVoices::renderGroup (const Phasors&
     const I4 whole = truncated + bitsOf (below);
     const F4 f = p - toFloat (whole);
 
-    // The four taps from (whole - 1) on are contiguous thanks to the guard samples.
-    alignas (16) std::uint32_t first[4];
-    store (reinterpret_cast<int*> (first), ((whole + k.minusOne) & k.mask) + laneLineStart[G]);
+    // The four taps from (whole - 1) on are contiguous thanks to the guard samples. The
+    // offsets go through memory: four loads are cheaper than extracting the lanes.
+    alignas (16) int first[4];
+    store (first, (whole & k.mask) + laneTapStart[G]);
+    const volatile int* offsets = first;
     const float* data = lineData.data();
-    F4 ym1 = loadUnaligned (data + first[0]);
-    F4 y0 = loadUnaligned (data + first[1]);
-    F4 y1 = loadUnaligned (data + first[2]);
-    F4 y2 = loadUnaligned (data + first[3]);
+    F4 ym1 = loadUnaligned (data + offsets[0]);
+    F4 y0 = loadUnaligned (data + offsets[1]);
+    F4 y1 = loadUnaligned (data + offsets[2]);
+    F4 y2 = loadUnaligned (data + offsets[3]);
     transpose (ym1, y0, y1, y2);
 
     // Four-point Catmull-Rom, y = y0 + f (c1 + f (c2 + f c3)), formed at twice its value
@@ -472,12 +504,31 @@ template <int G> forcedinline simd::F4 ChorusVoices::advanceDrifts (simd::F4 act
     return next;
 }
 
-void ChorusVoices::drawTargets (int dueLines) noexcept
+void ChorusVoices::flushDriftCounts() noexcept
 {
     for (int line = 0; line < numLines; ++line)
+        if (lineRuns[(size_t)line])
+            lineEvaluations[(size_t)line] += pendingEvaluations;
+    pendingEvaluations = 0;
+}
+
+void ChorusVoices::findNextDraw() noexcept
+{
+    samplesToNextDraw = std::numeric_limits<int>::max();
+    for (int line = 0; line < numLines; ++line)
+        if (lineRuns[(size_t)line])
+            samplesToNextDraw =
+                std::min (samplesToNextDraw, lineNextDraw[(size_t)line] - lineEvaluations[(size_t)line]);
+}
+
+void ChorusVoices::settleDrifts() noexcept
+{
+    flushDriftCounts();
+    for (int line = 0; line < numLines; ++line)
     {
-        if ((dueLines & (1 << line)) == 0)
+        if (!lineRuns[(size_t)line] || lineEvaluations[(size_t)line] != lineNextDraw[(size_t)line])
             continue;
+        // Some voice of this line draws now: every voice's count restarts from here.
         const int elapsed = lineEvaluations[(size_t)line];
         int next = std::numeric_limits<int>::max();
         for (const int lane : lanesOfLine[(size_t)line])
@@ -498,6 +549,7 @@ void ChorusVoices::drawTargets (int dueLines) noexcept
         lineEvaluations[(size_t)line] = 0;
         lineNextDraw[(size_t)line] = next;
     }
+    findNextDraw();
 }
 
 float ChorusVoices::publishedBandPhase (int b, float swirlRaw) const noexcept
@@ -516,7 +568,8 @@ Drift ChorusVoices::drift (int band, int ch, int voice) const noexcept
     {
         // As a countdown: evaluations left before the next draw, 0 before the first.
         const auto line = (size_t)(2 * band + ch);
-        d.countdown = driftStarted[(size_t)lane] ? driftRemaining[(size_t)lane] - lineEvaluations[line] : 0;
+        const int evaluations = lineEvaluations[line] + (lineRuns[line] ? pendingEvaluations : 0);
+        d.countdown = driftStarted[(size_t)lane] ? driftRemaining[(size_t)lane] - evaluations : 0;
         d.current = driftCurrent[(size_t)lane];
         d.target = driftTarget[(size_t)lane];
     }

@@ -25,7 +25,7 @@ struct Drift
 };
 
 /** The smoothed global values the voices read each sample. */
-struct VoiceControls
+struct alignas (16) VoiceControls
 {
     float depth, width, lush, swirl;
 };
@@ -41,12 +41,13 @@ struct BloomFactors
 
     The voices run in four-lane groups: LOW's two voices in one group, and the stereo
     bands' voices two to a group with channel 0 in lanes 0 and 1 and channel 1 in lanes 2
-    and 3 (22 voice reads in six groups). Everything that depends only on the band is
-    worked out for all four bands at once and spread onto the lanes, and only when its
-    inputs change; per sample a lane computes its two sines, its drift, its delay and
-    its cubic read. Every value that decides a delay is computed with the same
-    operations in the same order as the one-voice-at-a-time formulation, so read
-    positions are exact. */
+    and 3 (22 voice reads in six groups). What depends only on the band is worked out for
+    all four bands at once and spread onto the lanes, and only when the controls change.
+    Per sample each band's movement and shimmer phasors (sine and cosine) are taken once,
+    and each voice turns them by its place on the cycle; then a lane computes its drift,
+    its delay and its cubic read. Every value that decides a delay is computed with the
+    same operations in the same order as the one-voice-at-a-time formulation kept in the
+    tests, so read positions agree exactly. */
 class ChorusVoices
 {
 public:
@@ -55,6 +56,11 @@ public:
     static constexpr float lineLengthMs = 40.0f;
     static constexpr float minDelaySamples = 2.0f;
     static constexpr float skipAmount = 0.00001f; // a band at or below this is not read
+
+    static constexpr int numGroups = 6;
+    static constexpr int numLanes = 4 * numGroups;
+    static constexpr int numLines = numBands * numChannels;
+    static constexpr int numDrifts = numBands * numChannels * maxVoices;
 
     /** Sizes and zeroes the lines, reseeds the drifts, zeroes the phases. */
     void prepare (float sampleRate);
@@ -71,26 +77,30 @@ public:
             // Both channels in step, as always in stereo: one position for all eight lines,
             // whose order (band, then channel) is the order of `bands`.
             const int pos = writePos[0];
-            float* line = lineData.data() + pos;
             const float* sample = &bands[0][0];
+            float* line = lineData.data() + frontGuard + pos;
             for (int l = 0; l < numLines; ++l, line += lineStride)
                 *line = sample[l];
-            if (pos < guardSamples)
+            if (needsGuardCopy (pos))
                 for (int l = 0; l < numLines; ++l)
-                    lineData[(size_t)(l * lineStride + lineSamples + pos)] = sample[l];
-            writePos[0] = writePos[1] = (pos + 1) & mask;
+                    copyToGuard (l, pos, sample[l]);
+            const int next = (pos + 1) & mask;
+            writePos[0] = writePos[1] = next;
+            newestIndex[0] = newestIndex[1] = (float)(next - 1);
             return;
         }
         for (int ch = 0; ch < nch; ++ch)
         {
             const int pos = writePos[(size_t)ch];
-            float* first = lineData.data() + ch * lineStride + pos;
             for (int b = 0; b < numBands; ++b)
-                first[2 * b * lineStride] = bands[b][ch];
-            if (pos < guardSamples)
-                for (int b = 0; b < numBands; ++b)
-                    first[2 * b * lineStride + lineSamples] = bands[b][ch];
+            {
+                const int l = 2 * b + ch;
+                lineData[(size_t)(l * lineStride + frontGuard + pos)] = bands[b][ch];
+                if (needsGuardCopy (pos))
+                    copyToGuard (l, pos, bands[b][ch]);
+            }
             writePos[(size_t)ch] = (pos + 1) & mask;
+            newestIndex[(size_t)ch] = (float)(writePos[(size_t)ch] - 1);
         }
     }
 
@@ -98,11 +108,17 @@ public:
     void advancePhases() noexcept
     {
         using namespace simd;
-        const float master = masterPhase + masterInc;
-        masterPhase = master - simd::floor (master);
+        // A phase below 1 stepped on by less than 1 wraps by at most one whole cycle.
+        masterPhase += masterInc;
+        if (masterPhase >= 1.0f)
+            masterPhase -= 1.0f;
 
         F4 lfo = load (bandLfo.data()) + load (inc.data());
-        if (pull != 0.0f)
+        if (pull == 0.0f)
+        {
+            store (bandLfo.data(), lfo - bitAnd (greaterOrEqual (lfo, k.one), k.one));
+        }
+        else
         {
             // Below a spread of 0.05 every band is drawn toward the master phase by a
             // share of the shortest signed distance to it (-0.5 to below 0.5).
@@ -110,19 +126,23 @@ public:
             F4 d = broadcast (masterPhase) - before;
             d = d - simd::floor (d + k.half, k.one);
             lfo = lfo + broadcast (pull) * d;
+            store (bandLfo.data(), lfo - simd::floor (lfo, k.one));
         }
-        store (bandLfo.data(), lfo - simd::floor (lfo, k.one));
 
         const F4 shimmer = load (shimmerPhase.data()) + load (shimmerInc.data());
-        store (shimmerPhase.data(), shimmer - simd::floor (shimmer, k.one));
+        store (shimmerPhase.data(), shimmer - bitAnd (greaterOrEqual (shimmer, k.one), k.one));
     }
 
-    /** The voices of all four bands for one sample: adds the chorus into wet[0..1].
-        `amounts` are the bands' smoothed amounts for this sample (a band at or below
-        skipAmount is skipped and its drifts hold still); `nch` is the number of channels
-        processed. LOW's chorus goes to both channels. */
-    void render (const float (&amounts)[numBands], const VoiceControls& c, const BloomFactors& bloom, int nch,
-                 float (&wet)[numChannels]) noexcept;
+    /** The voices' controls: the bands' smoothed amounts (a band at or below skipAmount is
+        skipped and its drifts hold still), the smoothed depth, width and lush, the Bloom
+        factors, and the number of channels processed. They hold until set again; setting
+        unchanged values costs a comparison. */
+    void setControls (const float (&amounts)[numBands], const VoiceControls& c, const BloomFactors& bloom,
+                      int nch) noexcept;
+
+    /** The voices of all four bands for one sample, with this sample's smoothed swirl:
+        adds the chorus into wet[0..1]. LOW's chorus goes to both channels. */
+    void render (float swirl, float (&wet)[numChannels]) noexcept;
 
     /** Published movement phase of a band: its phase staggered by the raw swirl. */
     float publishedBandPhase (int band, float swirlRaw) const noexcept;
@@ -135,26 +155,17 @@ public:
     /** Drift record of voice `voice` of band `band` on channel `ch`. */
     Drift drift (int band, int ch, int voice) const noexcept;
 
-    static constexpr int numGroups = 6;
-    static constexpr int numLanes = 4 * numGroups;
-    static constexpr int numDrifts = numBands * numChannels * maxVoices;
-
 private:
-    // Band terms spread onto one group's lanes.
+    // Band terms spread onto one group's lanes. The raw depths and coefficient lack the
+    // Bloom factors, which move every sample while Bloom acts.
     struct GroupTerms
     {
         simd::F4 baseDelay; // 14 ms + voice spread x seat
+        simd::F4 rawModDepth, rawShimmerDepth, rawDriftDepth, rawHalfCoefficient;
         simd::F4 modDepth, shimmerDepth, driftDepth;
         simd::F4 halfCoefficient; // gain x pan weight / 2, 0 on lanes that do not sound
-        simd::F4 active;          // lanes whose voice runs this sample
+        simd::F4 active;          // lanes whose voice runs
         bool anyActive = false;
-    };
-
-    // What the band terms are worked out from; they are redone only when this changes.
-    struct TermInputs
-    {
-        simd::F4 amounts, gainBloom, depthBloom;
-        simd::F4 controls; // depth, width, lush, channels
     };
 
     // The band terms of all four bands, one band per lane.
@@ -165,9 +176,6 @@ private:
         float baseDelay;
     };
 
-    void updateTerms() noexcept;
-    template <size_t... G> void spreadTerms (const BandTerms& bands, int nch, std::index_sequence<G...>) noexcept;
-    template <int G> void spreadTerms (const BandTerms& bands, int nch) noexcept;
     // Sine and cosine of this sample's movement phase of each band, per channel, and of
     // each band's shimmer phase.
     struct Phasors
@@ -176,40 +184,43 @@ private:
         simd::F4 shimmerSin, shimmerCos;
     };
 
+    void updateTerms() noexcept;
+    void applyBloom() noexcept;
+    template <size_t... G> void spreadTerms (const BandTerms& bands, int nch, std::index_sequence<G...>) noexcept;
+    template <int G> void spreadTerms (const BandTerms& bands, int nch) noexcept;
+    template <size_t... G> void applyBloom (std::index_sequence<G...>) noexcept;
     template <size_t... G>
     simd::F4 renderGroups (const Phasors& ph, simd::F4 newest, std::index_sequence<G...>) noexcept;
     template <int G> simd::F4 renderGroup (const Phasors& ph, simd::F4 newest) noexcept;
     template <int G> simd::F4 advanceDrifts (simd::F4 active) noexcept;
-    void advanceDriftCounts() noexcept
-    {
-        using namespace simd;
-        static_assert (numLines == 8, "two vectors of line counts");
-        int* evaluations = lineEvaluations.data();
-        const I4 low = load (evaluations) - load (lineRuns.data());
-        const I4 high = load (evaluations + 4) - load (lineRuns.data() + 4);
-        store (evaluations, low);
-        store (evaluations + 4, high);
-        const int dueLines = signBits (equal (low, load (lineNextDraw.data()))) |
-                             signBits (equal (high, load (lineNextDraw.data() + 4))) << 4;
-        if (dueLines != 0)
-            drawTargets (dueLines);
-    }
-    void drawTargets (int dueLines) noexcept;
+    void flushDriftCounts() noexcept;
+    void settleDrifts() noexcept;
+    void findNextDraw() noexcept;
 
-    // The eight lines (band-major, then channel) in one block, each followed by a copy
-    // of its first samples so that a voice's four taps are always contiguous.
-    static constexpr int guardSamples = 4;
+    // The eight lines (band-major, then channel) in one block, each with a copy of its
+    // last sample before it and of its first two after it, so that a voice's four taps
+    // are always contiguous.
+    static constexpr int frontGuard = 1, backGuard = 3;
     std::vector<float> lineData;
     int lineSamples = 0, lineStride = 0, mask = 0;
     std::array<int, numChannels> writePos{};
-    std::array<simd::I4, numGroups> laneLineStart{};
+    // Per channel, the newest sample's index as the read positions count from it: one
+    // below the write position, so -1 right after the position wraps.
+    alignas (16) std::array<float, 4> newestIndex{};
+    std::array<simd::I4, numGroups> laneTapStart{}; // where each lane's line starts, less the tap before
+
+    bool needsGuardCopy (int pos) const noexcept { return ((pos + 1) & mask) < 3; }
+    void copyToGuard (int line, int pos, float x) noexcept
+    {
+        const int at = pos == mask ? 0 : frontGuard + lineSamples + pos;
+        lineData[(size_t)(line * lineStride + at)] = x;
+    }
 
     // Drift generators by record (band, channel, voice), and their running values by lane.
     // A drift draws a new target every `period` evaluations of its voice. The voices of
-    // one line (band and channel) are evaluated together, so the line counts evaluations
-    // and knows when its next draw is due: per sample one comparison per line instead of
-    // a countdown per voice.
-    static constexpr int numLines = numBands * numChannels;
+    // one line (band and channel) are evaluated together, so lines count evaluations
+    // and know when their next draw is due; while the running lines stay the same, one
+    // count of samples tells when the earliest is.
     std::array<juce::Random, numDrifts> driftRng;
     std::array<int, numDrifts> driftPeriod{};
     float driftCoeff = 0.0f;
@@ -217,9 +228,11 @@ private:
     std::array<bool, numLanes> driftStarted{};  // drawn its first target
     alignas (16) std::array<float, numLanes> driftCurrent{};
     alignas (16) std::array<float, numLanes> driftTarget{};
-    alignas (16) std::array<int, numLines> lineEvaluations{}; // since the line's last draw
-    alignas (16) std::array<int, numLines> lineNextDraw{};    // evaluations at which a voice of the line draws
-    alignas (16) std::array<int, numLines> lineRuns{};        // -1 for lines whose voices run
+    std::array<int, numLines> lineEvaluations{}; // since the line's last draw
+    std::array<int, numLines> lineNextDraw{};    // evaluations at which a voice of the line draws
+    std::array<bool, numLines> lineRuns{};       // the line's voices run
+    int pendingEvaluations = 0;                  // samples the running lines have run uncounted
+    int samplesToNextDraw = 0;                   // until the earliest draw of a running line
 
     alignas (16) std::array<float, numBands> bandLfo{};
     alignas (16) std::array<float, numBands> shimmerPhase{};
@@ -242,10 +255,20 @@ private:
         simd::SineConstants sine;
         simd::F4 one = simd::broadcast (1.0f), half = simd::broadcast (0.5f), three = simd::broadcast (3.0f);
         simd::F4 minDelay, maxDelay, driftCoeff;
-        simd::I4 mask, minusOne = simd::broadcast (-1);
+        simd::I4 mask;
+        simd::I4 withoutSwirl = simd::make (-1, -1, -1, 0); // keeps depth, width and lush
     } k;
 
+    // The controls the band terms were worked out from.
+    struct Held
+    {
+        simd::F4 amounts, controls; // controls: depth, width, lush, 0
+        simd::F4 gainBloom, depthBloom;
+        int channels = 0;
+    } held;
+
     std::array<GroupTerms, numGroups> terms{};
+    bool anyVoice = false;
     // Channel 1's movement leads by 0.5 x width x stereo cycles: the turn's cos and sin.
     simd::F4 channelTurnSin{}, channelTurnCos{};
 
@@ -256,7 +279,5 @@ private:
         alignas (16) float sin[4];
     };
     std::array<VoiceTurns, numGroups> voiceTurns{};
-    TermInputs held{};
-    bool anyVoice = false;
 };
 } // namespace ondrel

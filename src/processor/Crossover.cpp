@@ -14,33 +14,15 @@ namespace
     constexpr float lowestSplitHz = 20.0f;
     constexpr float topFraction = 0.45f; // of the sample rate
 
-    // The framework's damping term, sqrt 2 rounded to float.
-    const float R2 = (float)std::sqrt (2.0);
+    const float R2 = Crossover::damping;
 
-    template <typename T> struct SectionOutputs
+    struct ScalarOutputs
     {
-        T high, band, low;
+        float high, band, low;
     };
 
-    // The framework's state-variable section, lane by lane:
-    //   yH = (x - (R2 + g) s1 - s2) h, yB = g yH + s1, s1 = g yH + yB,
-    //   yL = g yB + s2, s2 = g yB + yL.
-    SectionOutputs<simd::F4> run (simd::F4 x, float* s1p, float* s2p, const float* k, const float* g,
-                                  const float* h) noexcept
-    {
-        using namespace simd;
-        const F4 s1 = load (s1p), s2 = load (s2p), gain = load (g);
-        const F4 high = ((x - load (k) * s1) - s2) * load (h);
-        const F4 gHigh = gain * high;
-        const F4 band = gHigh + s1;
-        store (s1p, gHigh + band);
-        const F4 gBand = gain * band;
-        const F4 low = gBand + s2;
-        store (s2p, gBand + low);
-        return {high, band, low};
-    }
-
-    SectionOutputs<float> run (float x, float& s1, float& s2, float k, float g, float h) noexcept
+    // One lane of the section (see Crossover::run).
+    ScalarOutputs runLane (float x, float& s1, float& s2, float k, float g, float h) noexcept
     {
         const float high = ((x - k * s1) - s2) * h;
         const float gHigh = g * high;
@@ -52,14 +34,7 @@ namespace
         return {high, band, low};
     }
 
-    // The section's all-pass output: what the framework's all-pass type returns, and what
-    // its splitter subtracts the low-pass from for the high output.
-    simd::F4 allpass (const SectionOutputs<simd::F4>& o) noexcept
-    {
-        return (o.low - simd::broadcast (R2) * o.band) + o.high;
-    }
-
-    float allpass (const SectionOutputs<float>& o) noexcept { return (o.low - R2 * o.band) + o.high; }
+    float allpassLane (const ScalarOutputs& o) noexcept { return (o.low - R2 * o.band) + o.high; }
 } // namespace
 
 std::array<float, 3> Crossover::clampSplits (const std::array<float, 3>& u, float fs) noexcept
@@ -137,51 +112,9 @@ void Crossover::applyCutoffs() noexcept
         {f3, f3},
     }};
     for (int step = 0; step < numSteps; ++step)
-        for (int half = 0; half < 2; ++half)
-            setCoefficients ((Step)step, 2 * half, cutoffHz[(size_t)step][(size_t)half]);
+        for (int pair = 0; pair < 2; ++pair)
+            setCoefficients ((Step)step, 2 * pair, cutoffHz[(size_t)step][(size_t)pair]);
     ++updates;
-}
-
-void Crossover::split (const float (&in)[2], int nch, float (&bands)[numBands][2]) noexcept
-{
-    using namespace simd;
-
-    if (nch < 2)
-    {
-        float one[numBands];
-        split (0, in[0], one);
-        for (int b = 0; b < numBands; ++b)
-            bands[b][0] = one[b];
-        return;
-    }
-
-    const auto section = [this] (Step step, F4 x)
-    {
-        auto& s = sections[(size_t)step];
-        return run (x, s.s1, s.s2, s.k, s.g, s.h);
-    };
-
-    // Lanes: (channel 0, channel 1, channel 0, channel 1).
-    const auto a = section (split1First, make (in[0], in[1], 0.0f, 0.0f));
-    const auto b = section (split1Second, a.low);
-    const F4 low1 = b.low, high1 = allpass (a) - low1;
-
-    // split2 on high1 beside lowAllpass2 on low1.
-    const auto c = section (split2FirstLow2, shuffle<0, 1, 0, 1> (high1, low1));
-    const F4 allpassC = allpass (c);
-    // split2's second section on its first's low output beside lowAllpass3 on lowAllpass2.
-    const auto d = section (split2SecondLow3, shuffle<0, 1, 2, 3> (c.low, allpassC));
-    const F4 low2 = d.low, high2 = allpassC - low2;
-    const F4 lowBand = allpass (d); // lanes 2, 3
-
-    // split3 on high2 beside bodyAllpass3 on low2.
-    const auto e = section (split3FirstBody3, shuffle<0, 1, 0, 1> (high2, low2));
-    const F4 allpassE = allpass (e); // lanes 2, 3: BODY
-    const auto f = section (split3Second, e.low);
-    const F4 mids = f.low, air = allpassE - mids;
-
-    storeUnaligned (&bands[0][0], shuffle<2, 3, 2, 3> (lowBand, allpassE));
-    storeUnaligned (&bands[2][0], shuffle<0, 1, 0, 1> (mids, air));
 }
 
 void Crossover::split (int ch, float x, float* bands) noexcept
@@ -189,24 +122,24 @@ void Crossover::split (int ch, float x, float* bands) noexcept
     const auto section = [this] (Step step, int lane, float in)
     {
         auto& s = sections[(size_t)step];
-        return run (in, s.s1[lane], s.s2[lane], s.k[lane], s.g[lane], s.h[lane]);
+        return runLane (in, s.s1[lane], s.s2[lane], s.k[lane], s.g[lane], s.h[lane]);
     };
-    const int splitter = ch, allpassLane = 2 + ch;
+    const int splitter = ch, allpassSide = 2 + ch;
 
     const auto a = section (split1First, splitter, x);
     const float low1 = section (split1Second, splitter, a.low).low;
-    const float high1 = allpass (a) - low1;
+    const float high1 = allpassLane (a) - low1;
 
     const auto c = section (split2FirstLow2, splitter, high1);
     const float low2 = section (split2SecondLow3, splitter, c.low).low;
-    const float high2 = allpass (c) - low2;
-    const float lowPassed2 = allpass (section (split2FirstLow2, allpassLane, low1));
-    bands[0] = allpass (section (split2SecondLow3, allpassLane, lowPassed2));
+    const float high2 = allpassLane (c) - low2;
+    const float lowPassed2 = allpassLane (section (split2FirstLow2, allpassSide, low1));
+    bands[0] = allpassLane (section (split2SecondLow3, allpassSide, lowPassed2));
 
     const auto e = section (split3FirstBody3, splitter, high2);
     const float low3 = section (split3Second, splitter, e.low).low;
-    bands[1] = allpass (section (split3FirstBody3, allpassLane, low2));
+    bands[1] = allpassLane (section (split3FirstBody3, allpassSide, low2));
     bands[2] = low3;
-    bands[3] = allpass (e) - low3;
+    bands[3] = allpassLane (e) - low3;
 }
 } // namespace ondrel

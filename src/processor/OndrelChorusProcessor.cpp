@@ -264,6 +264,9 @@ void OndrelChorusProcessor::process (juce::AudioBuffer<float>& buffer)
         std::any_of (smoothAmount.begin(), smoothAmount.end(), [] (auto& v) { return v.isSmoothing(); });
     Smoothed s;
     advance (s, false);
+    // The voices' controls move only while a ramp runs or Bloom acts.
+    const auto setVoiceControls = [&] { voices.setControls (s.amounts, s.c, bloom.factors (s.bloomAmount), nch); };
+    setVoiceControls();
 
     for (int i = 0; i < n; ++i)
     {
@@ -278,16 +281,16 @@ void OndrelChorusProcessor::process (juce::AudioBuffer<float>& buffer)
         const float in[2] = { finiteOrZero (dry[0]), finiteOrZero (dry[1]) };
         bloom.step (nch >= 2 ? 0.5f * (in[0] + in[1]) : in[0]);
 
-        float bands[ondrel::numBands][2]; // per band, per channel
+        float bands[ondrel::numBands][2]; // per band, per channel; LOW mono in stereo
         crossover.split (in, nch, bands);
-        if (nch > 1)
-            bands[0][0] = bands[0][1] = 0.5f * (bands[0][0] + bands[0][1]);
 
         voices.write (bands, nch);
         voices.advancePhases();
 
+        if (ramping || s.bloomAmount != 0.0f)
+            setVoiceControls();
         float wet[2] = { 0.0f, 0.0f };
-        voices.render (s.amounts, s.c, bloom.factors (s.bloomAmount), nch, wet);
+        voices.render (s.c.swirl, wet);
 
         for (int ch = 0; ch < nch; ++ch)
         {

@@ -38,6 +38,7 @@ inline F4 load (const float* p) noexcept { return {_mm_load_ps (p)}; }
 inline F4 loadUnaligned (const float* p) noexcept { return {_mm_loadu_ps (p)}; }
 inline I4 load (const int* p) noexcept { return {_mm_load_si128 (reinterpret_cast<const __m128i*> (p))}; }
 inline F4 make (float a, float b, float c, float d) noexcept { return {_mm_setr_ps (a, b, c, d)}; }
+inline I4 make (int a, int b, int c, int d) noexcept { return {_mm_setr_epi32 (a, b, c, d)}; }
 inline void store (float* p, F4 a) noexcept { _mm_store_ps (p, a.v); }
 inline void storeUnaligned (float* p, F4 a) noexcept { _mm_storeu_ps (p, a.v); }
 inline void store (int* p, I4 a) noexcept { _mm_store_si128 (reinterpret_cast<__m128i*> (p), a.v); }
@@ -54,6 +55,7 @@ inline F4 max (F4 a, F4 b) noexcept { return {_mm_max_ps (a.v, b.v)}; }
 // Masks are all-ones or all-zero lanes, kept in the float type.
 inline F4 lessThan (F4 a, F4 b) noexcept { return {_mm_cmplt_ps (a.v, b.v)}; }
 inline F4 greaterThan (F4 a, F4 b) noexcept { return {_mm_cmpgt_ps (a.v, b.v)}; }
+inline F4 greaterOrEqual (F4 a, F4 b) noexcept { return {_mm_cmpge_ps (a.v, b.v)}; }
 inline F4 bitAnd (F4 a, F4 b) noexcept { return {_mm_and_ps (a.v, b.v)}; }
 inline F4 bitOr (F4 a, F4 b) noexcept { return {_mm_or_ps (a.v, b.v)}; }
 inline F4 bitXor (F4 a, F4 b) noexcept { return {_mm_xor_ps (a.v, b.v)}; }
@@ -119,6 +121,7 @@ inline F4 load (const float* p) noexcept { return {{p[0], p[1], p[2], p[3]}}; }
 inline F4 loadUnaligned (const float* p) noexcept { return load (p); }
 inline I4 load (const int* p) noexcept { return {{p[0], p[1], p[2], p[3]}}; }
 inline F4 make (float a, float b, float c, float d) noexcept { return {{a, b, c, d}}; }
+inline I4 make (int a, int b, int c, int d) noexcept { return {{a, b, c, d}}; }
 inline void store (float* p, F4 a) noexcept { std::memcpy (p, a.v, sizeof (a.v)); }
 inline void storeUnaligned (float* p, F4 a) noexcept { store (p, a); }
 inline void store (int* p, I4 a) noexcept { std::memcpy (p, a.v, sizeof (a.v)); }
@@ -168,6 +171,10 @@ inline F4 lessThan (F4 a, F4 b) noexcept
 inline F4 greaterThan (F4 a, F4 b) noexcept
 {
     return lanewise (a, b, [] (float x, float y) { return maskOf (x > y); });
+}
+inline F4 greaterOrEqual (F4 a, F4 b) noexcept
+{
+    return lanewise (a, b, [] (float x, float y) { return maskOf (x >= y); });
 }
 inline F4 bitAnd (F4 a, F4 b) noexcept
 {
