@@ -295,6 +295,7 @@ void ChorusVoices::setRate (float rate, float spread) noexcept
     }
     masterInc = rate / sampleRate;
     pull = std::max (1.0f - 20.0f * spread, 0.0f) * lockstepPull;
+    pulled = pull != 0.0f;
 }
 
 void ChorusVoices::setControls (const float (&amounts)[numBands], const VoiceControls& c, const BloomFactors& bloom,
@@ -340,7 +341,8 @@ void ChorusVoices::render (float swirl, float (&wet)[numChannels]) noexcept
     sinCosCycles (load (shimmerPhase.data()), ph.shimmerSin, ph.shimmerCos, k.sine);
 
     // Lanes (L, L, R, R) of the sum hold the two chorus channels.
-    const F4 sum = renderGroups (ph, load (newestIndex.data()), std::make_index_sequence<numGroups>());
+    const F4 newest = load (newestIndex.data());
+    const F4 sum = delaysNeedClamp ? renderGroups<true> (ph, newest) : renderGroups<false> (ph, newest);
     const F4 pairs = sum + shuffle<1, 0, 3, 2> (sum);
     wet[0] += lane0 (pairs);
     wet[1] += lane0 (shuffle<2, 2, 2, 2> (pairs));
@@ -376,6 +378,7 @@ void ChorusVoices::updateTerms() noexcept
     // The drift counts run for the lines that ran so far; from here on for the new ones.
     flushDriftCounts();
     anyVoice = false;
+    runningGroups = 0;
     spreadTerms (t, held.channels, std::make_index_sequence<numGroups>());
     applyBloom();
 
@@ -416,6 +419,8 @@ template <int G> void ChorusVoices::spreadTerms (const BandTerms& bands, int nch
     t.active = active;
     t.anyActive = signBits (active) != 0;
     anyVoice = anyVoice || t.anyActive;
+    if (t.anyActive)
+        runningGroups |= 1 << G;
 }
 
 void ChorusVoices::applyBloom() noexcept { applyBloom (std::make_index_sequence<numGroups>()); }
@@ -434,17 +439,55 @@ template <size_t... G> void ChorusVoices::applyBloom (std::index_sequence<G...>)
         t.halfCoefficient = t.rawHalfCoefficient * spread<g> (held.gainBloom);
     };
     (apply (std::integral_constant<int, (int)G>()), ...);
+
+    // Movement, shimmer and drift each stay within -1 .. 1 (the turned phasors to within
+    // rounding): a voice's delay stays within its base delay plus or minus their depths.
+    // With a sample's margin either way the clamp can be left out.
+    const F4 lowest = k.minDelay + k.one, highest = k.maxDelay - k.one;
+    const auto outOfRange = [&] (const GroupTerms& t)
+    {
+        const F4 reach = (t.modDepth + t.shimmerDepth + t.driftDepth) * k.reachMargin;
+        const F4 out = bitOr (lessThan (t.baseDelay - reach, lowest), greaterThan (t.baseDelay + reach, highest));
+        return signBits (bitAnd (out, t.active)) != 0;
+    };
+    delaysNeedClamp = (outOfRange (terms[G]) || ...);
 }
 
-template <size_t... G>
+template <bool clampDelays> simd::F4 ChorusVoices::renderGroups (const Phasors& ph, simd::F4 newest) noexcept
+{
+    // Every band running, or all but LOW (as by default), go without a test per group.
+    constexpr int all = (1 << numGroups) - 1, allButLow = all & ~1;
+    constexpr auto groups = std::make_index_sequence<numGroups>();
+    if (runningGroups == all)
+        return renderGroups<clampDelays, all> (ph, newest, groups);
+    if (runningGroups == allButLow)
+        return renderGroups<clampDelays, allButLow> (ph, newest, groups);
+    return renderGroups<clampDelays, -1> (ph, newest, groups);
+}
+
+template <bool clampDelays, int running, size_t... G>
 simd::F4 ChorusVoices::renderGroups (const Phasors& ph, simd::F4 newest, std::index_sequence<G...>) noexcept
 {
     auto sum = simd::zero();
-    ((sum = terms[G].anyActive ? sum + renderGroup<(int)G> (ph, newest) : sum), ...);
+    const auto add = [&] (auto group)
+    {
+        constexpr int g = decltype (group)::value;
+        if constexpr (running < 0)
+        {
+            if (terms[g].anyActive)
+                sum = sum + renderGroup<clampDelays, g> (ph, newest);
+        }
+        else if constexpr (((running >> g) & 1) != 0)
+        {
+            sum = sum + renderGroup<clampDelays, g> (ph, newest);
+        }
+    };
+    (add (std::integral_constant<int, (int)G>()), ...);
     return sum;
 }
 
-template <int G> forcedinline simd::F4 ChorusVoices::renderGroup (const Phasors& ph, simd::F4 newest) noexcept
+template <bool clampDelays, int G>
+forcedinline simd::F4 ChorusVoices::renderGroup (const Phasors& ph, simd::F4 newest) noexcept
 {
     using namespace simd;
     const auto& lc = laneConstants[G];
@@ -458,7 +501,8 @@ template <int G> forcedinline simd::F4 ChorusVoices::renderGroup (const Phasors&
     const F4 drift = advanceDrifts<G> (t.active);
 
     F4 delay = ((t.baseDelay + t.modDepth * lfo) + t.shimmerDepth * wobble) + t.driftDepth * drift;
-    delay = max (min (delay, k.maxDelay), k.minDelay);
+    if constexpr (clampDelays)
+        delay = max (min (delay, k.maxDelay), k.minDelay);
 
     // Read position, its whole part and fraction.
     const F4 p = shuffle<channelOf<G, 0>(), channelOf<G, 1>(), channelOf<G, 2>(), channelOf<G, 3>()> (newest) - delay;

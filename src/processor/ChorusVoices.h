@@ -114,7 +114,7 @@ public:
             masterPhase -= 1.0f;
 
         F4 lfo = load (bandLfo.data()) + load (inc.data());
-        if (pull == 0.0f)
+        if (!pulled)
         {
             store (bandLfo.data(), lfo - bitAnd (greaterOrEqual (lfo, k.one), k.one));
         }
@@ -189,9 +189,10 @@ private:
     template <size_t... G> void spreadTerms (const BandTerms& bands, int nch, std::index_sequence<G...>) noexcept;
     template <int G> void spreadTerms (const BandTerms& bands, int nch) noexcept;
     template <size_t... G> void applyBloom (std::index_sequence<G...>) noexcept;
-    template <size_t... G>
+    template <bool clampDelays> simd::F4 renderGroups (const Phasors& ph, simd::F4 newest) noexcept;
+    template <bool clampDelays, int runningGroups, size_t... G>
     simd::F4 renderGroups (const Phasors& ph, simd::F4 newest, std::index_sequence<G...>) noexcept;
-    template <int G> simd::F4 renderGroup (const Phasors& ph, simd::F4 newest) noexcept;
+    template <bool clampDelays, int G> simd::F4 renderGroup (const Phasors& ph, simd::F4 newest) noexcept;
     template <int G> simd::F4 advanceDrifts (simd::F4 active) noexcept;
     void flushDriftCounts() noexcept;
     void settleDrifts() noexcept;
@@ -239,6 +240,7 @@ private:
     alignas (16) std::array<float, numBands> inc{};
     alignas (16) std::array<float, numBands> shimmerInc{};
     float masterPhase = 0.0f, masterInc = 0.0f, pull = 0.0f;
+    bool pulled = false; // pull is not 0
     float maxDelay = 0.0f;
     float sampleRate = 48000.0f;
     float msToSamples = 48.0f;
@@ -255,6 +257,7 @@ private:
         simd::SineConstants sine;
         simd::F4 one = simd::broadcast (1.0f), half = simd::broadcast (0.5f), three = simd::broadcast (3.0f);
         simd::F4 minDelay, maxDelay, driftCoeff;
+        simd::F4 reachMargin = simd::broadcast (1.001f);
         simd::I4 mask;
         simd::I4 withoutSwirl = simd::make (-1, -1, -1, 0); // keeps depth, width and lush
     } k;
@@ -269,6 +272,10 @@ private:
 
     std::array<GroupTerms, numGroups> terms{};
     bool anyVoice = false;
+    int runningGroups = 0; // bit g set when group g has a running voice
+    // Whether the running voices' delays could leave 2 .. maxDelay samples with the terms
+    // as they are: only then does the read clamp them (it never does with our voicings).
+    bool delaysNeedClamp = true;
     // Channel 1's movement leads by 0.5 x width x stereo cycles: the turn's cos and sin.
     simd::F4 channelTurnSin{}, channelTurnCos{};
 

@@ -229,14 +229,14 @@ void OndrelChorusProcessor::process (juce::AudioBuffer<float>& buffer)
 
     readBlockRateParameters();
 
-    float* io[2] = { buffer.getWritePointer (0), buffer.getWritePointer (nch >= 2 ? 1 : 0) };
-    float peak = 0.0f;
+    float* const io[2] = {buffer.getWritePointer (0), buffer.getWritePointer (nch >= 2 ? 1 : 0)};
+    outputStage.startChunk (nch);
 
     // Every smoothed parameter as the signal path reads it for one sample.
     struct Smoothed
     {
         ondrel::VoiceControls c;
-        float wetGain, dryGain, gain, bloomAmount;
+        float bloomAmount;
         float amounts[ondrel::numBands];
     };
     const auto advance = [this] (Smoothed& s, bool step)
@@ -246,11 +246,9 @@ void OndrelChorusProcessor::process (juce::AudioBuffer<float>& buffer)
         s.c.depth = next (smoothDepth);
         s.c.width = next (smoothWidth);
         const float mix = next (smoothMix);
-        s.wetGain = ondrel::OutputStage::wetGain (mix);
-        s.dryGain = ondrel::OutputStage::dryGain (mix);
         s.c.swirl = next (smoothSwirl);
         s.c.lush = next (smoothLush);
-        s.gain = next (smoothOutput);
+        outputStage.setGains (mix, next (smoothOutput));
         s.bloomAmount = next (smoothBloom);
         for (size_t b = 0; b < smoothAmount.size(); ++b)
             s.amounts[b] = next (smoothAmount[b]);
@@ -267,6 +265,7 @@ void OndrelChorusProcessor::process (juce::AudioBuffer<float>& buffer)
     // The voices' controls move only while a ramp runs or Bloom acts.
     const auto setVoiceControls = [&] { voices.setControls (s.amounts, s.c, bloom.factors (s.bloomAmount), nch); };
     setVoiceControls();
+    const bool controlsMove = ramping || s.bloomAmount != 0.0f;
 
     for (int i = 0; i < n; ++i)
     {
@@ -287,16 +286,12 @@ void OndrelChorusProcessor::process (juce::AudioBuffer<float>& buffer)
         voices.write (bands, nch);
         voices.advancePhases();
 
-        if (ramping || s.bloomAmount != 0.0f)
+        if (controlsMove)
             setVoiceControls();
         float wet[2] = { 0.0f, 0.0f };
         voices.render (s.c.swirl, wet);
 
-        for (int ch = 0; ch < nch; ++ch)
-        {
-            io[ch][i] = (s.wetGain * wet[ch] + s.dryGain * dry[ch]) * s.gain;
-            peak = std::max (peak, std::abs (wet[ch]));
-        }
+        outputStage.mix (wet, dry, nch, io, i);
     }
 
     if (totalOut >= 3 && ! buffer.hasBeenCleared())
@@ -310,7 +305,7 @@ void OndrelChorusProcessor::process (juce::AudioBuffer<float>& buffer)
     const float bloomNow = smoothBloom.getCurrentValue();
     for (int b = 0; b < ondrel::numBands; ++b)
         bloomLevel[(size_t) b] = bloom.level (b, bloomNow);
-    chorusLevel = outputStage.updateMeter (peak, n, currentSampleRate);
+    chorusLevel = outputStage.updateMeter (outputStage.peak(), n, currentSampleRate);
 }
 
 void OndrelChorusProcessor::getStateInformation (juce::MemoryBlock& destData)

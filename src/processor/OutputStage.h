@@ -1,5 +1,7 @@
 #pragma once
 
+#include "processor/Simd.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -14,13 +16,50 @@ struct OutputStage
     /** Dry gain for mix M: unity up to 0.5, then down to 0.7 at M = 1. */
     static float dryGain (float M) noexcept { return M <= 0.5f ? 1.0f : 1.0f - 0.6f * (M - 0.5f); }
 
+    /** Chunk start for nch processed channels (1 or 2): the chorus peak starts over. */
+    void startChunk (int nch) noexcept
+    {
+        chunkPeak = simd::zero();
+        peakChannels = simd::fromBits (simd::make (-1, nch > 1 ? -1 : 0, 0, 0));
+    }
+
+    /** The gains of the mix from this sample on: mix M's chorus and dry gains and the
+        output gain. */
+    void setGains (float mix, float outputGain) noexcept
+    {
+        wetGains = simd::broadcast (wetGain (mix));
+        dryGains = simd::broadcast (dryGain (mix));
+        outputGains = simd::broadcast (outputGain);
+    }
+
+    /** One sample of the mix for the first nch channels (1 or 2), both at once:
+        io[ch][i] = (wetGain x wet[ch] + dryGain x dry[ch]) x gain, replacing the dry sample;
+        the chunk's chorus peak follows the largest |wet[ch]|. */
+    void mix (const float (&wet)[2], const float (&dry)[2], int nch, float* const (&io)[2], int i) noexcept
+    {
+        using namespace simd;
+        const F4 w = make (wet[0], wet[1], 0.0f, 0.0f);
+        const F4 out = (wetGains * w + dryGains * make (dry[0], dry[1], 0.0f, 0.0f)) * outputGains;
+        io[0][i] = lane0 (out);
+        if (nch > 1)
+            io[1][i] = lane0 (shuffle<1, 1, 1, 1> (out));
+        chunkPeak = max (chunkPeak, bitAnd (bitAndNot (signBit, w), peakChannels));
+    }
+
+    /** The largest |wet| of the chunk so far. */
+    float peak() const noexcept
+    {
+        using namespace simd;
+        return lane0 (max (chunkPeak, shuffle<1, 1, 1, 1> (chunkPeak)));
+    }
+
     /** Meter update at the end of a chunk of n samples whose chorus peaked at `peak`.
         Rises with 30 ms, falls with 300 ms. Returns the new level. */
     float updateMeter (float peak, int n, float sampleRate) noexcept
     {
         const float level = std::clamp (2.0f * peak, 0.0f, 1.0f);
         const float T = level > chorusLevelState ? riseSeconds : fallSeconds;
-        chorusLevelState += (level - chorusLevelState) * (1.0f - std::exp (-((float) n / sampleRate) / T));
+        chorusLevelState += (level - chorusLevelState) * (1.0f - std::exp (-((float)n / sampleRate) / T));
         return chorusLevelState;
     }
 
@@ -28,5 +67,10 @@ struct OutputStage
     static constexpr float fallSeconds = 0.3f;
 
     float chorusLevelState = 0.0f;
+
+private:
+    simd::F4 wetGains = simd::zero(), dryGains = simd::zero(), outputGains = simd::zero();
+    simd::F4 chunkPeak = simd::zero(), peakChannels = simd::zero();
+    simd::F4 signBit = simd::broadcast (-0.0f);
 };
 } // namespace ondrel
