@@ -321,11 +321,11 @@ void ChorusVoices::setControls (const float (&amounts)[numBands], const VoiceCon
     }
 }
 
-void ChorusVoices::render (float swirl, float (&wet)[numChannels]) noexcept
+simd::F4 ChorusVoices::render (float swirl) noexcept
 {
     using namespace simd;
     if (!anyVoice)
-        return;
+        return zero();
 
     if (++pendingEvaluations == samplesToNextDraw)
         settleDrifts();
@@ -344,8 +344,7 @@ void ChorusVoices::render (float swirl, float (&wet)[numChannels]) noexcept
     const F4 newest = load (newestIndex.data());
     const F4 sum = delaysNeedClamp ? renderGroups<true> (ph, newest) : renderGroups<false> (ph, newest);
     const F4 pairs = sum + shuffle<1, 0, 3, 2> (sum);
-    wet[0] += lane0 (pairs);
-    wet[1] += lane0 (shuffle<2, 2, 2, 2> (pairs));
+    return bitAnd (shuffle<0, 2, 0, 2> (pairs), k.firstTwoLanes);
 }
 
 void ChorusVoices::updateTerms() noexcept

@@ -141,8 +141,9 @@ public:
                       int nch) noexcept;
 
     /** The voices of all four bands for one sample, with this sample's smoothed swirl:
-        adds the chorus into wet[0..1]. LOW's chorus goes to both channels. */
-    void render (float swirl, float (&wet)[numChannels]) noexcept;
+        the chorus signal, channel 0 in lane 0 and channel 1 in lane 1 (0 in the others).
+        LOW's chorus goes to both channels. */
+    simd::F4 render (float swirl) noexcept;
 
     /** Published movement phase of a band: its phase staggered by the raw swirl. */
     float publishedBandPhase (int band, float swirlRaw) const noexcept;
@@ -260,6 +261,7 @@ private:
         simd::F4 reachMargin = simd::broadcast (1.001f);
         simd::I4 mask;
         simd::I4 withoutSwirl = simd::make (-1, -1, -1, 0); // keeps depth, width and lush
+        simd::F4 firstTwoLanes = simd::fromBits (simd::make (-1, -1, 0, 0));
     } k;
 
     // The controls the band terms were worked out from.

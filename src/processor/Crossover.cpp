@@ -56,7 +56,7 @@ void Crossover::prepare (double fs, const std::array<float, 3>& splitsHz)
     for (size_t k = 0; k < splitGlide.size(); ++k)
         splitGlide[k] = {splitsHz[k], splitsHz[k], coeff, snapHz};
 
-    splitTick = 0;
+    samplesToGlide = glideInterval;
     updates = 0;
     applyCutoffs();
 }

@@ -42,30 +42,30 @@ public:
         cutoffs follow. */
     void step() noexcept
     {
-        if (splitTick++ >= glideInterval - 1)
+        if (--samplesToGlide == 0)
         {
-            splitTick = 0;
+            samplesToGlide = glideInterval;
             glide();
         }
     }
 
-    /** Splits one sample of each of the first `nch` channels (1 or 2) into LOW, BODY,
-        MIDS, AIR: bands[band][channel]. With two channels LOW becomes their mean, so the
-        LOW chorus can run once in mono; a single channel leaves channel 1's state alone. */
-    void split (const float (&in)[2], int nch, float (&bands)[numBands][2]) noexcept
+    /** Splits one sample of each of the first `nch` channels (1 or 2; channel c in lane c
+        of `in`, the other lanes 0) into LOW, BODY, MIDS, AIR: bands[band][channel]. With two channels LOW becomes their
+       mean, so the LOW chorus can run once in mono; a single channel leaves channel 1's state alone. */
+    void split (simd::F4 in, int nch, float (&bands)[numBands][2]) noexcept
     {
         using namespace simd;
         if (nch < 2)
         {
             float one[numBands];
-            split (0, in[0], one);
+            split (0, lane0 (in), one);
             for (int b = 0; b < numBands; ++b)
                 bands[b][0] = one[b];
             return;
         }
 
         // Lanes: (channel 0, channel 1, channel 0, channel 1).
-        const auto a = run (split1First, make (in[0], in[1], 0.0f, 0.0f));
+        const auto a = run (split1First, in);
         const auto b = run (split1Second, a.low);
         const F4 low1 = b.low, high1 = allpass (a) - low1;
 
@@ -158,7 +158,7 @@ private:
     std::array<Section, numSteps> sections{};
     simd::F4 r2 = simd::broadcast (damping), half = simd::broadcast (0.5f);
     std::array<SplitGlide, 3> splitGlide;
-    int splitTick = 0;
+    int samplesToGlide = glideInterval; // the glide steps on every 16th sample
 
     double sampleRate = 48000.0;
     std::array<float, 3> applied{};

@@ -5,9 +5,12 @@
 
 namespace
 {
-inline float finiteOrZero (float x) noexcept
+/** Each lane as it is when finite, 0 when it holds a NaN or an infinity (x - x is 0
+    exactly for finite x). */
+inline ondrel::simd::F4 finiteOrZero (ondrel::simd::F4 x) noexcept
 {
-    return std::isfinite (x) ? x : 0.0f;
+    using namespace ondrel::simd;
+    return bitAnd (x, equal (x - x, zero()));
 }
 
 int smallestPowerOfTwoAbove (int n)
@@ -273,12 +276,12 @@ void OndrelChorusProcessor::process (juce::AudioBuffer<float>& buffer)
         if (ramping)
             advance (s, true);
 
-        // A NaN or Inf from upstream would live on for ever in the filter, delay and
-        // envelope states; the chorus hears silence instead, while the dry path passes
-        // the sample on as it came.
-        const float dry[2] = { io[0][i], io[1][i] };
-        const float in[2] = { finiteOrZero (dry[0]), finiteOrZero (dry[1]) };
-        bloom.step (nch >= 2 ? 0.5f * (in[0] + in[1]) : in[0]);
+        // Both channels of the sample side by side (lanes 0 and 1). A NaN or Inf from
+        // upstream would live on for ever in the filter, delay and envelope states; the
+        // chorus hears silence instead, while the dry path passes the sample on as it came.
+        const auto dry = ondrel::simd::make (io[0][i], io[1][i], 0.0f, 0.0f);
+        const auto in = finiteOrZero (dry);
+        bloom.step (nch >= 2 ? 0.5f * (ondrel::simd::lane0 (in) + ondrel::simd::lane1 (in)) : ondrel::simd::lane0 (in));
 
         float bands[ondrel::numBands][2]; // per band, per channel; LOW mono in stereo
         crossover.split (in, nch, bands);
@@ -288,8 +291,7 @@ void OndrelChorusProcessor::process (juce::AudioBuffer<float>& buffer)
 
         if (controlsMove)
             setVoiceControls();
-        float wet[2] = { 0.0f, 0.0f };
-        voices.render (s.c.swirl, wet);
+        const auto wet = voices.render (s.c.swirl);
 
         outputStage.mix (wet, dry, nch, io, i);
     }

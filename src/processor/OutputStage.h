@@ -32,14 +32,14 @@ struct OutputStage
         outputGains = simd::broadcast (outputGain);
     }
 
-    /** One sample of the mix for the first nch channels (1 or 2), both at once:
-        io[ch][i] = (wetGain x wet[ch] + dryGain x dry[ch]) x gain, replacing the dry sample;
+    /** One sample of the mix for the first nch channels (1 or 2), both at once: with the
+        chorus signal `wet` and the input `dry` (channels in lanes 0 and 1),
+        io[ch][i] = (wetGain x wet[ch] + dryGain x dry[ch]) x gain replaces the dry sample;
         the chunk's chorus peak follows the largest |wet[ch]|. */
-    void mix (const float (&wet)[2], const float (&dry)[2], int nch, float* const (&io)[2], int i) noexcept
+    void mix (simd::F4 w, simd::F4 dry, int nch, float* const (&io)[2], int i) noexcept
     {
         using namespace simd;
-        const F4 w = make (wet[0], wet[1], 0.0f, 0.0f);
-        const F4 out = (wetGains * w + dryGains * make (dry[0], dry[1], 0.0f, 0.0f)) * outputGains;
+        const F4 out = (wetGains * w + dryGains * dry) * outputGains;
         io[0][i] = lane0 (out);
         if (nch > 1)
             io[1][i] = lane0 (shuffle<1, 1, 1, 1> (out));

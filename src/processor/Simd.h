@@ -54,6 +54,7 @@ inline F4 max (F4 a, F4 b) noexcept { return {_mm_max_ps (a.v, b.v)}; }
 
 // Masks are all-ones or all-zero lanes, kept in the float type.
 inline F4 lessThan (F4 a, F4 b) noexcept { return {_mm_cmplt_ps (a.v, b.v)}; }
+inline F4 equal (F4 a, F4 b) noexcept { return {_mm_cmpeq_ps (a.v, b.v)}; }
 inline F4 greaterThan (F4 a, F4 b) noexcept { return {_mm_cmpgt_ps (a.v, b.v)}; }
 inline F4 greaterOrEqual (F4 a, F4 b) noexcept { return {_mm_cmpge_ps (a.v, b.v)}; }
 inline F4 bitAnd (F4 a, F4 b) noexcept { return {_mm_and_ps (a.v, b.v)}; }
@@ -94,6 +95,7 @@ template <int i0, int i1, int i2, int i3> inline F4 shuffle (F4 a, F4 b) noexcep
 inline void transpose (F4& a, F4& b, F4& c, F4& d) noexcept { _MM_TRANSPOSE4_PS (a.v, b.v, c.v, d.v); }
 
 inline float lane0 (F4 a) noexcept { return _mm_cvtss_f32 (a.v); }
+inline float lane1 (F4 a) noexcept { return _mm_cvtss_f32 (_mm_shuffle_ps (a.v, a.v, _MM_SHUFFLE (1, 1, 1, 1))); }
 
 #else
 
@@ -167,6 +169,10 @@ inline F4 max (F4 a, F4 b) noexcept
 inline F4 lessThan (F4 a, F4 b) noexcept
 {
     return lanewise (a, b, [] (float x, float y) { return maskOf (x < y); });
+}
+inline F4 equal (F4 a, F4 b) noexcept
+{
+    return lanewise (a, b, [] (float x, float y) { return maskOf (x == y); });
 }
 inline F4 greaterThan (F4 a, F4 b) noexcept
 {
@@ -285,6 +291,7 @@ inline void transpose (F4& a, F4& b, F4& c, F4& d) noexcept
 }
 
 inline float lane0 (F4 a) noexcept { return a.v[0]; }
+inline float lane1 (F4 a) noexcept { return a.v[1]; }
 
 inline F4 bitAndNot (F4 mask, F4 a) noexcept { return bitXor (a, bitAnd (a, mask)); }
 
