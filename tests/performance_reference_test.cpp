@@ -1,9 +1,14 @@
 // The fast signal path against the plain scalar one kept in tests/support: the same
-// fixed signal through both, for settings that exercise every branch of the voice loop.
+// fixed signal through both, for settings that exercise every branch of the voice loop;
+// and the vector maths it rests on against the exact values and against plain lanes.
 #include "support/ProcessorHarness.h"
 #include "support/ScalarReference.h"
 
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
 
 namespace
 {
@@ -163,5 +168,97 @@ TEST (FastPath, RendersWhatThePlainScalarPathRenders)
         EXPECT_LE (worst, 1e-6f) << c.name;
         std::printf ("%-40s max abs difference %.3g\n", c.name, (double)worst);
     }
+}
+
+int ulpsApart (float a, float b)
+{
+    const auto ordered = [] (float x)
+    {
+        std::int32_t i;
+        std::memcpy (&i, &x, sizeof (i));
+        return i < 0 ? std::numeric_limits<std::int32_t>::min() - i : i;
+    };
+    return (int)std::abs ((std::int64_t)ordered (a) - (std::int64_t)ordered (b));
+}
+
+TEST (FastPath, SineAndCosineOfAPhaseStayWithinTwoUnitsOfTheExactValues)
+{
+    // Phases as the voices meet them: movement and shimmer phases with their offsets,
+    // -1 to 3 cycles, on a grid that avoids hitting the quarter cycles exactly.
+    double worstSin = 0.0, worstCos = 0.0;
+    int worstSinUlps = 0;
+    for (int k = -1000000; k < 3000000; ++k)
+    {
+        const float t = (float)k * 1e-6f + 3e-7f;
+        float s, c;
+        ondrel::simd::sinCosCycles (t, s, c);
+        const double exactSin = std::sin (2.0 * juce::MathConstants<double>::pi * t);
+        const double exactCos = std::cos (2.0 * juce::MathConstants<double>::pi * t);
+        worstSin = std::max (worstSin, std::abs (s - exactSin));
+        worstCos = std::max (worstCos, std::abs (c - exactCos));
+        if (std::abs (exactSin) > 1e-3)
+            worstSinUlps = std::max (worstSinUlps, ulpsApart (s, (float)exactSin));
+    }
+    EXPECT_LE (worstSin, 1.2e-7);
+    EXPECT_LE (worstCos, 1.5e-7);
+    EXPECT_LE (worstSinUlps, 2);
+}
+
+TEST (FastPath, VectorUnitAndPlainLanesAgreeBitForBit)
+{
+    namespace simd = ondrel::simd;
+    namespace plain = ondrel::simd::portable;
+    const simd::SineConstants k;
+    const simd::BasicSineConstants<plain::F4> plainK;
+    const auto same = [] (float a, float b) { return std::memcmp (&a, &b, sizeof (a)) == 0; };
+
+    juce::Random random (3);
+    for (int n = 0; n < 200000; ++n)
+    {
+        float in[4];
+        for (auto& x : in)
+            x = (random.nextFloat() - 0.25f) * (n % 2 == 0 ? 4.0f : 4000.0f);
+
+        const auto vector = simd::loadUnaligned (in);
+        const auto lanes = plain::loadUnaligned (in);
+        simd::F4 s, c;
+        plain::F4 ps, pc;
+        simd::sinCosCycles (vector, s, c, k);
+        simd::sinCosCycles (lanes, ps, pc, plainK);
+        alignas (16) float vs[4], vc[4], vf[4], ls[4], lc[4], lf[4];
+        simd::store (vs, s);
+        simd::store (vc, c);
+        simd::store (vf, simd::floor (vector, simd::broadcast (1.0f)));
+        plain::store (ls, ps);
+        plain::store (lc, pc);
+        plain::store (lf, simd::floor (lanes, plain::broadcast (1.0f)));
+        for (int i = 0; i < 4; ++i)
+        {
+            float scalarSin, scalarCos;
+            simd::sinCosCycles (in[i], scalarSin, scalarCos);
+            ASSERT_TRUE (same (vs[i], ls[i]) && same (vs[i], scalarSin)) << in[i];
+            ASSERT_TRUE (same (vc[i], lc[i]) && same (vc[i], scalarCos)) << in[i];
+            ASSERT_TRUE (same (vf[i], lf[i]) && vf[i] == std::floor (in[i])) << in[i];
+        }
+    }
+
+    // The gather's transpose and the lane shuffles.
+    float rows[4][4];
+    for (int r = 0; r < 4; ++r)
+        for (int i = 0; i < 4; ++i)
+            rows[r][i] = (float)(10 * r + i);
+    simd::F4 a = simd::loadUnaligned (rows[0]), b = simd::loadUnaligned (rows[1]), c = simd::loadUnaligned (rows[2]),
+             d = simd::loadUnaligned (rows[3]);
+    plain::F4 pa = plain::loadUnaligned (rows[0]), pb = plain::loadUnaligned (rows[1]),
+              pc = plain::loadUnaligned (rows[2]), pd = plain::loadUnaligned (rows[3]);
+    simd::transpose (a, b, c, d);
+    plain::transpose (pa, pb, pc, pd);
+    alignas (16) float got[4], want[4];
+    simd::store (got, simd::shuffle<3, 1, 2, 0> (b, c));
+    plain::store (want, plain::shuffle<3, 1, 2, 0> (pb, pc));
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ (got[i], want[i]) << i;
+    EXPECT_EQ (want[0], 31.0f);
+    EXPECT_EQ (want[3], 2.0f);
 }
 } // namespace

@@ -2,7 +2,8 @@
 
 // Four-lane float and int vectors for the signal path: SSE2 on x86-64 (the baseline every
 // 64-bit PC has), plain arrays elsewhere. Both give bit-identical results lane by lane,
-// because every operation is a single IEEE operation per lane.
+// because every operation is a single IEEE operation per lane; the plain form is always
+// compiled so that the tests can hold the vector unit against it.
 //
 // Alongside them live the two pieces of maths the voices need, each with a scalar twin
 // that computes exactly the same value: floor for the read positions and phase wraps, and
@@ -20,290 +21,301 @@
 
 namespace ondrel::simd
 {
+// Plain arrays, for any platform.
+namespace portable
+{
+    struct F4
+    {
+        float v[4];
+        static F4 splat (float x) noexcept { return {{x, x, x, x}}; }
+    };
+    struct I4
+    {
+        std::int32_t v[4];
+    };
+
+    template <typename V, typename Op> inline V lanewise (V a, V b, Op op) noexcept
+    {
+        V r;
+        for (int i = 0; i < 4; ++i)
+            r.v[i] = op (a.v[i], b.v[i]);
+        return r;
+    }
+
+    inline F4 broadcast (float x) noexcept { return {{x, x, x, x}}; }
+    inline I4 broadcast (int x) noexcept { return {{x, x, x, x}}; }
+    inline F4 zero() noexcept { return broadcast (0.0f); }
+    inline F4 load (const float* p) noexcept { return {{p[0], p[1], p[2], p[3]}}; }
+    inline F4 loadUnaligned (const float* p) noexcept { return load (p); }
+    inline I4 load (const int* p) noexcept { return {{p[0], p[1], p[2], p[3]}}; }
+    inline F4 make (float a, float b, float c, float d) noexcept { return {{a, b, c, d}}; }
+    inline I4 make (int a, int b, int c, int d) noexcept { return {{a, b, c, d}}; }
+    inline void store (float* p, F4 a) noexcept { std::memcpy (p, a.v, sizeof (a.v)); }
+    inline void storeUnaligned (float* p, F4 a) noexcept { store (p, a); }
+    inline void store (int* p, I4 a) noexcept { std::memcpy (p, a.v, sizeof (a.v)); }
+
+    inline std::uint32_t bitsOfFloat (float x) noexcept
+    {
+        std::uint32_t u;
+        std::memcpy (&u, &x, sizeof (u));
+        return u;
+    }
+    inline float floatOfBits (std::uint32_t u) noexcept
+    {
+        float x;
+        std::memcpy (&x, &u, sizeof (x));
+        return x;
+    }
+    inline float maskOf (bool b) noexcept { return floatOfBits (b ? 0xffffffffu : 0u); }
+
+    inline F4 operator+ (F4 a, F4 b) noexcept
+    {
+        return lanewise (a, b, [] (float x, float y) { return x + y; });
+    }
+    inline F4 operator- (F4 a, F4 b) noexcept
+    {
+        return lanewise (a, b, [] (float x, float y) { return x - y; });
+    }
+    inline F4 operator* (F4 a, F4 b) noexcept
+    {
+        return lanewise (a, b, [] (float x, float y) { return x * y; });
+    }
+    inline F4 operator/ (F4 a, F4 b) noexcept
+    {
+        return lanewise (a, b, [] (float x, float y) { return x / y; });
+    }
+    inline F4 min (F4 a, F4 b) noexcept
+    {
+        return lanewise (a, b, [] (float x, float y) { return x < y ? x : y; });
+    }
+    inline F4 max (F4 a, F4 b) noexcept
+    {
+        return lanewise (a, b, [] (float x, float y) { return x > y ? x : y; });
+    }
+    inline F4 lessThan (F4 a, F4 b) noexcept
+    {
+        return lanewise (a, b, [] (float x, float y) { return maskOf (x < y); });
+    }
+    inline F4 equal (F4 a, F4 b) noexcept
+    {
+        return lanewise (a, b, [] (float x, float y) { return maskOf (x == y); });
+    }
+    inline F4 greaterThan (F4 a, F4 b) noexcept
+    {
+        return lanewise (a, b, [] (float x, float y) { return maskOf (x > y); });
+    }
+    inline F4 greaterOrEqual (F4 a, F4 b) noexcept
+    {
+        return lanewise (a, b, [] (float x, float y) { return maskOf (x >= y); });
+    }
+    inline F4 bitAnd (F4 a, F4 b) noexcept
+    {
+        return lanewise (a, b, [] (float x, float y) { return floatOfBits (bitsOfFloat (x) & bitsOfFloat (y)); });
+    }
+    inline F4 bitOr (F4 a, F4 b) noexcept
+    {
+        return lanewise (a, b, [] (float x, float y) { return floatOfBits (bitsOfFloat (x) | bitsOfFloat (y)); });
+    }
+    inline F4 bitXor (F4 a, F4 b) noexcept
+    {
+        return lanewise (a, b, [] (float x, float y) { return floatOfBits (bitsOfFloat (x) ^ bitsOfFloat (y)); });
+    }
+    inline int signBits (F4 a) noexcept
+    {
+        int bits = 0;
+        for (int i = 0; i < 4; ++i)
+            bits |= (int)(bitsOfFloat (a.v[i]) >> 31) << i;
+        return bits;
+    }
+
+    inline I4 operator+ (I4 a, I4 b) noexcept
+    {
+        // Wrapping addition, as the vector unit does.
+        return lanewise (
+            a, b, [] (std::int32_t x, std::int32_t y) { return (std::int32_t) ((std::uint32_t)x + (std::uint32_t)y); });
+    }
+    inline I4 operator& (I4 a, I4 b) noexcept
+    {
+        return lanewise (a, b, [] (std::int32_t x, std::int32_t y) { return x & y; });
+    }
+    inline I4 operator| (I4 a, I4 b) noexcept
+    {
+        return lanewise (a, b, [] (std::int32_t x, std::int32_t y) { return x | y; });
+    }
+    inline I4 operator- (I4 a, I4 b) noexcept
+    {
+        return lanewise (
+            a, b, [] (std::int32_t x, std::int32_t y) { return (std::int32_t) ((std::uint32_t)x - (std::uint32_t)y); });
+    }
+    inline I4 lessThan (I4 a, I4 b) noexcept
+    {
+        return lanewise (a, b, [] (std::int32_t x, std::int32_t y) { return x < y ? -1 : 0; });
+    }
+    inline I4 equal (I4 a, I4 b) noexcept
+    {
+        return lanewise (a, b, [] (std::int32_t x, std::int32_t y) { return x == y ? -1 : 0; });
+    }
+    inline int signBits (I4 a) noexcept
+    {
+        int bits = 0;
+        for (int i = 0; i < 4; ++i)
+            bits |= (a.v[i] < 0 ? 1 : 0) << i;
+        return bits;
+    }
+    template <int n> inline I4 shiftLeft (I4 a) noexcept
+    {
+        I4 r;
+        for (int i = 0; i < 4; ++i)
+            r.v[i] = (std::int32_t) ((std::uint32_t)a.v[i] << n);
+        return r;
+    }
+
+    inline I4 truncateToInt (F4 a) noexcept
+    {
+        I4 r;
+        for (int i = 0; i < 4; ++i)
+            r.v[i] = (std::int32_t)a.v[i];
+        return r;
+    }
+    inline F4 toFloat (I4 a) noexcept
+    {
+        F4 r;
+        for (int i = 0; i < 4; ++i)
+            r.v[i] = (float)a.v[i];
+        return r;
+    }
+    inline I4 bitsOf (F4 a) noexcept
+    {
+        I4 r;
+        std::memcpy (r.v, a.v, sizeof (r.v));
+        return r;
+    }
+    inline F4 fromBits (I4 a) noexcept
+    {
+        F4 r;
+        std::memcpy (r.v, a.v, sizeof (r.v));
+        return r;
+    }
+
+    template <int i0, int i1, int i2, int i3> inline F4 shuffle (F4 a) noexcept
+    {
+        return {{a.v[i0], a.v[i1], a.v[i2], a.v[i3]}};
+    }
+
+    template <int i0, int i1, int i2, int i3> inline F4 shuffle (F4 a, F4 b) noexcept
+    {
+        return {{a.v[i0], a.v[i1], b.v[i2], b.v[i3]}};
+    }
+
+    inline void transpose (F4& a, F4& b, F4& c, F4& d) noexcept
+    {
+        const F4 r[4] = {a, b, c, d};
+        F4* out[4] = {&a, &b, &c, &d};
+        for (int i = 0; i < 4; ++i)
+            for (int j = 0; j < 4; ++j)
+                out[i]->v[j] = r[j].v[i];
+    }
+
+    inline float lane0 (F4 a) noexcept { return a.v[0]; }
+    inline float lane1 (F4 a) noexcept { return a.v[1]; }
+
+    inline F4 bitAndNot (F4 mask, F4 a) noexcept { return bitXor (a, bitAnd (a, mask)); }
+
+} // namespace portable
+
 #if ONDREL_SIMD_SSE2
-
-struct F4
+// The x86-64 vector unit.
+namespace sse2
 {
-    __m128 v;
-};
-struct I4
-{
-    __m128i v;
-};
+    struct F4
+    {
+        __m128 v;
+        static F4 splat (float x) noexcept { return {_mm_set1_ps (x)}; }
+    };
+    struct I4
+    {
+        __m128i v;
+    };
 
-inline F4 broadcast (float x) noexcept { return {_mm_set1_ps (x)}; }
-inline I4 broadcast (int x) noexcept { return {_mm_set1_epi32 (x)}; }
-inline F4 zero() noexcept { return {_mm_setzero_ps()}; }
-inline F4 load (const float* p) noexcept { return {_mm_load_ps (p)}; }
-inline F4 loadUnaligned (const float* p) noexcept { return {_mm_loadu_ps (p)}; }
-inline I4 load (const int* p) noexcept { return {_mm_load_si128 (reinterpret_cast<const __m128i*> (p))}; }
-inline F4 make (float a, float b, float c, float d) noexcept { return {_mm_setr_ps (a, b, c, d)}; }
-inline I4 make (int a, int b, int c, int d) noexcept { return {_mm_setr_epi32 (a, b, c, d)}; }
-inline void store (float* p, F4 a) noexcept { _mm_store_ps (p, a.v); }
-inline void storeUnaligned (float* p, F4 a) noexcept { _mm_storeu_ps (p, a.v); }
-inline void store (int* p, I4 a) noexcept { _mm_store_si128 (reinterpret_cast<__m128i*> (p), a.v); }
+    inline F4 broadcast (float x) noexcept { return {_mm_set1_ps (x)}; }
+    inline I4 broadcast (int x) noexcept { return {_mm_set1_epi32 (x)}; }
+    inline F4 zero() noexcept { return {_mm_setzero_ps()}; }
+    inline F4 load (const float* p) noexcept { return {_mm_load_ps (p)}; }
+    inline F4 loadUnaligned (const float* p) noexcept { return {_mm_loadu_ps (p)}; }
+    inline I4 load (const int* p) noexcept { return {_mm_load_si128 (reinterpret_cast<const __m128i*> (p))}; }
+    inline F4 make (float a, float b, float c, float d) noexcept { return {_mm_setr_ps (a, b, c, d)}; }
+    inline I4 make (int a, int b, int c, int d) noexcept { return {_mm_setr_epi32 (a, b, c, d)}; }
+    inline void store (float* p, F4 a) noexcept { _mm_store_ps (p, a.v); }
+    inline void storeUnaligned (float* p, F4 a) noexcept { _mm_storeu_ps (p, a.v); }
+    inline void store (int* p, I4 a) noexcept { _mm_store_si128 (reinterpret_cast<__m128i*> (p), a.v); }
 
-inline F4 operator+ (F4 a, F4 b) noexcept { return {_mm_add_ps (a.v, b.v)}; }
-inline F4 operator- (F4 a, F4 b) noexcept { return {_mm_sub_ps (a.v, b.v)}; }
-inline F4 operator* (F4 a, F4 b) noexcept { return {_mm_mul_ps (a.v, b.v)}; }
-inline F4 operator/ (F4 a, F4 b) noexcept { return {_mm_div_ps (a.v, b.v)}; }
-/** (a < b) ? a : b per lane. */
-inline F4 min (F4 a, F4 b) noexcept { return {_mm_min_ps (a.v, b.v)}; }
-/** (a > b) ? a : b per lane. */
-inline F4 max (F4 a, F4 b) noexcept { return {_mm_max_ps (a.v, b.v)}; }
+    inline F4 operator+ (F4 a, F4 b) noexcept { return {_mm_add_ps (a.v, b.v)}; }
+    inline F4 operator- (F4 a, F4 b) noexcept { return {_mm_sub_ps (a.v, b.v)}; }
+    inline F4 operator* (F4 a, F4 b) noexcept { return {_mm_mul_ps (a.v, b.v)}; }
+    inline F4 operator/ (F4 a, F4 b) noexcept { return {_mm_div_ps (a.v, b.v)}; }
+    /** (a < b) ? a : b per lane. */
+    inline F4 min (F4 a, F4 b) noexcept { return {_mm_min_ps (a.v, b.v)}; }
+    /** (a > b) ? a : b per lane. */
+    inline F4 max (F4 a, F4 b) noexcept { return {_mm_max_ps (a.v, b.v)}; }
 
-// Masks are all-ones or all-zero lanes, kept in the float type.
-inline F4 lessThan (F4 a, F4 b) noexcept { return {_mm_cmplt_ps (a.v, b.v)}; }
-inline F4 equal (F4 a, F4 b) noexcept { return {_mm_cmpeq_ps (a.v, b.v)}; }
-inline F4 greaterThan (F4 a, F4 b) noexcept { return {_mm_cmpgt_ps (a.v, b.v)}; }
-inline F4 greaterOrEqual (F4 a, F4 b) noexcept { return {_mm_cmpge_ps (a.v, b.v)}; }
-inline F4 bitAnd (F4 a, F4 b) noexcept { return {_mm_and_ps (a.v, b.v)}; }
-inline F4 bitOr (F4 a, F4 b) noexcept { return {_mm_or_ps (a.v, b.v)}; }
-inline F4 bitXor (F4 a, F4 b) noexcept { return {_mm_xor_ps (a.v, b.v)}; }
-/** a where mask is false, 0 where it is true. */
-inline F4 bitAndNot (F4 mask, F4 a) noexcept { return {_mm_andnot_ps (mask.v, a.v)}; }
-/** Bit i set when lane i's sign bit is (for masks: when the lane is true). */
-inline int signBits (F4 a) noexcept { return _mm_movemask_ps (a.v); }
+    // Masks are all-ones or all-zero lanes, kept in the float type.
+    inline F4 lessThan (F4 a, F4 b) noexcept { return {_mm_cmplt_ps (a.v, b.v)}; }
+    inline F4 equal (F4 a, F4 b) noexcept { return {_mm_cmpeq_ps (a.v, b.v)}; }
+    inline F4 greaterThan (F4 a, F4 b) noexcept { return {_mm_cmpgt_ps (a.v, b.v)}; }
+    inline F4 greaterOrEqual (F4 a, F4 b) noexcept { return {_mm_cmpge_ps (a.v, b.v)}; }
+    inline F4 bitAnd (F4 a, F4 b) noexcept { return {_mm_and_ps (a.v, b.v)}; }
+    inline F4 bitOr (F4 a, F4 b) noexcept { return {_mm_or_ps (a.v, b.v)}; }
+    inline F4 bitXor (F4 a, F4 b) noexcept { return {_mm_xor_ps (a.v, b.v)}; }
+    /** a where mask is false, 0 where it is true. */
+    inline F4 bitAndNot (F4 mask, F4 a) noexcept { return {_mm_andnot_ps (mask.v, a.v)}; }
+    /** Bit i set when lane i's sign bit is (for masks: when the lane is true). */
+    inline int signBits (F4 a) noexcept { return _mm_movemask_ps (a.v); }
 
-inline I4 operator+ (I4 a, I4 b) noexcept { return {_mm_add_epi32 (a.v, b.v)}; }
-inline I4 operator- (I4 a, I4 b) noexcept { return {_mm_sub_epi32 (a.v, b.v)}; }
-inline I4 operator& (I4 a, I4 b) noexcept { return {_mm_and_si128 (a.v, b.v)}; }
-inline I4 operator| (I4 a, I4 b) noexcept { return {_mm_or_si128 (a.v, b.v)}; }
-inline I4 lessThan (I4 a, I4 b) noexcept { return {_mm_cmplt_epi32 (a.v, b.v)}; }
-inline I4 equal (I4 a, I4 b) noexcept { return {_mm_cmpeq_epi32 (a.v, b.v)}; }
-inline int signBits (I4 a) noexcept { return _mm_movemask_ps (_mm_castsi128_ps (a.v)); }
-template <int n> inline I4 shiftLeft (I4 a) noexcept { return {_mm_slli_epi32 (a.v, n)}; }
+    inline I4 operator+ (I4 a, I4 b) noexcept { return {_mm_add_epi32 (a.v, b.v)}; }
+    inline I4 operator- (I4 a, I4 b) noexcept { return {_mm_sub_epi32 (a.v, b.v)}; }
+    inline I4 operator& (I4 a, I4 b) noexcept { return {_mm_and_si128 (a.v, b.v)}; }
+    inline I4 operator| (I4 a, I4 b) noexcept { return {_mm_or_si128 (a.v, b.v)}; }
+    inline I4 lessThan (I4 a, I4 b) noexcept { return {_mm_cmplt_epi32 (a.v, b.v)}; }
+    inline I4 equal (I4 a, I4 b) noexcept { return {_mm_cmpeq_epi32 (a.v, b.v)}; }
+    inline int signBits (I4 a) noexcept { return _mm_movemask_ps (_mm_castsi128_ps (a.v)); }
+    template <int n> inline I4 shiftLeft (I4 a) noexcept { return {_mm_slli_epi32 (a.v, n)}; }
 
-inline I4 truncateToInt (F4 a) noexcept { return {_mm_cvttps_epi32 (a.v)}; }
-inline F4 toFloat (I4 a) noexcept { return {_mm_cvtepi32_ps (a.v)}; }
-inline I4 bitsOf (F4 a) noexcept { return {_mm_castps_si128 (a.v)}; }
-inline F4 fromBits (I4 a) noexcept { return {_mm_castsi128_ps (a.v)}; }
+    inline I4 truncateToInt (F4 a) noexcept { return {_mm_cvttps_epi32 (a.v)}; }
+    inline F4 toFloat (I4 a) noexcept { return {_mm_cvtepi32_ps (a.v)}; }
+    inline I4 bitsOf (F4 a) noexcept { return {_mm_castps_si128 (a.v)}; }
+    inline F4 fromBits (I4 a) noexcept { return {_mm_castsi128_ps (a.v)}; }
 
-/** Lanes (a[i0], a[i1], a[i2], a[i3]). */
-template <int i0, int i1, int i2, int i3> inline F4 shuffle (F4 a) noexcept
-{
-    return {_mm_shuffle_ps (a.v, a.v, _MM_SHUFFLE (i3, i2, i1, i0))};
-}
+    /** Lanes (a[i0], a[i1], a[i2], a[i3]). */
+    template <int i0, int i1, int i2, int i3> inline F4 shuffle (F4 a) noexcept
+    {
+        return {_mm_shuffle_ps (a.v, a.v, _MM_SHUFFLE (i3, i2, i1, i0))};
+    }
 
-/** Lanes (a[i0], a[i1], b[i2], b[i3]). */
-template <int i0, int i1, int i2, int i3> inline F4 shuffle (F4 a, F4 b) noexcept
-{
-    return {_mm_shuffle_ps (a.v, b.v, _MM_SHUFFLE (i3, i2, i1, i0))};
-}
+    /** Lanes (a[i0], a[i1], b[i2], b[i3]). */
+    template <int i0, int i1, int i2, int i3> inline F4 shuffle (F4 a, F4 b) noexcept
+    {
+        return {_mm_shuffle_ps (a.v, b.v, _MM_SHUFFLE (i3, i2, i1, i0))};
+    }
 
-/** Rows become columns. */
-inline void transpose (F4& a, F4& b, F4& c, F4& d) noexcept { _MM_TRANSPOSE4_PS (a.v, b.v, c.v, d.v); }
+    /** Rows become columns. */
+    inline void transpose (F4& a, F4& b, F4& c, F4& d) noexcept { _MM_TRANSPOSE4_PS (a.v, b.v, c.v, d.v); }
 
-inline float lane0 (F4 a) noexcept { return _mm_cvtss_f32 (a.v); }
-inline float lane1 (F4 a) noexcept { return _mm_cvtss_f32 (_mm_shuffle_ps (a.v, a.v, _MM_SHUFFLE (1, 1, 1, 1))); }
+    inline float lane0 (F4 a) noexcept { return _mm_cvtss_f32 (a.v); }
+    inline float lane1 (F4 a) noexcept { return _mm_cvtss_f32 (_mm_shuffle_ps (a.v, a.v, _MM_SHUFFLE (1, 1, 1, 1))); }
 
+} // namespace sse2
+using namespace sse2;
 #else
-
-struct F4
-{
-    float v[4];
-};
-struct I4
-{
-    std::int32_t v[4];
-};
-
-template <typename V, typename Op> inline V lanewise (V a, V b, Op op) noexcept
-{
-    V r;
-    for (int i = 0; i < 4; ++i)
-        r.v[i] = op (a.v[i], b.v[i]);
-    return r;
-}
-
-inline F4 broadcast (float x) noexcept { return {{x, x, x, x}}; }
-inline I4 broadcast (int x) noexcept { return {{x, x, x, x}}; }
-inline F4 zero() noexcept { return broadcast (0.0f); }
-inline F4 load (const float* p) noexcept { return {{p[0], p[1], p[2], p[3]}}; }
-inline F4 loadUnaligned (const float* p) noexcept { return load (p); }
-inline I4 load (const int* p) noexcept { return {{p[0], p[1], p[2], p[3]}}; }
-inline F4 make (float a, float b, float c, float d) noexcept { return {{a, b, c, d}}; }
-inline I4 make (int a, int b, int c, int d) noexcept { return {{a, b, c, d}}; }
-inline void store (float* p, F4 a) noexcept { std::memcpy (p, a.v, sizeof (a.v)); }
-inline void storeUnaligned (float* p, F4 a) noexcept { store (p, a); }
-inline void store (int* p, I4 a) noexcept { std::memcpy (p, a.v, sizeof (a.v)); }
-
-inline std::uint32_t bitsOfFloat (float x) noexcept
-{
-    std::uint32_t u;
-    std::memcpy (&u, &x, sizeof (u));
-    return u;
-}
-inline float floatOfBits (std::uint32_t u) noexcept
-{
-    float x;
-    std::memcpy (&x, &u, sizeof (x));
-    return x;
-}
-inline float maskOf (bool b) noexcept { return floatOfBits (b ? 0xffffffffu : 0u); }
-
-inline F4 operator+ (F4 a, F4 b) noexcept
-{
-    return lanewise (a, b, [] (float x, float y) { return x + y; });
-}
-inline F4 operator- (F4 a, F4 b) noexcept
-{
-    return lanewise (a, b, [] (float x, float y) { return x - y; });
-}
-inline F4 operator* (F4 a, F4 b) noexcept
-{
-    return lanewise (a, b, [] (float x, float y) { return x * y; });
-}
-inline F4 operator/ (F4 a, F4 b) noexcept
-{
-    return lanewise (a, b, [] (float x, float y) { return x / y; });
-}
-inline F4 min (F4 a, F4 b) noexcept
-{
-    return lanewise (a, b, [] (float x, float y) { return x < y ? x : y; });
-}
-inline F4 max (F4 a, F4 b) noexcept
-{
-    return lanewise (a, b, [] (float x, float y) { return x > y ? x : y; });
-}
-inline F4 lessThan (F4 a, F4 b) noexcept
-{
-    return lanewise (a, b, [] (float x, float y) { return maskOf (x < y); });
-}
-inline F4 equal (F4 a, F4 b) noexcept
-{
-    return lanewise (a, b, [] (float x, float y) { return maskOf (x == y); });
-}
-inline F4 greaterThan (F4 a, F4 b) noexcept
-{
-    return lanewise (a, b, [] (float x, float y) { return maskOf (x > y); });
-}
-inline F4 greaterOrEqual (F4 a, F4 b) noexcept
-{
-    return lanewise (a, b, [] (float x, float y) { return maskOf (x >= y); });
-}
-inline F4 bitAnd (F4 a, F4 b) noexcept
-{
-    return lanewise (a, b, [] (float x, float y) { return floatOfBits (bitsOfFloat (x) & bitsOfFloat (y)); });
-}
-inline F4 bitOr (F4 a, F4 b) noexcept
-{
-    return lanewise (a, b, [] (float x, float y) { return floatOfBits (bitsOfFloat (x) | bitsOfFloat (y)); });
-}
-inline F4 bitXor (F4 a, F4 b) noexcept
-{
-    return lanewise (a, b, [] (float x, float y) { return floatOfBits (bitsOfFloat (x) ^ bitsOfFloat (y)); });
-}
-inline int signBits (F4 a) noexcept
-{
-    int bits = 0;
-    for (int i = 0; i < 4; ++i)
-        bits |= (int)(bitsOfFloat (a.v[i]) >> 31) << i;
-    return bits;
-}
-
-inline I4 operator+ (I4 a, I4 b) noexcept
-{
-    // Wrapping addition, as the vector unit does.
-    return lanewise (
-        a, b, [] (std::int32_t x, std::int32_t y) { return (std::int32_t) ((std::uint32_t)x + (std::uint32_t)y); });
-}
-inline I4 operator& (I4 a, I4 b) noexcept
-{
-    return lanewise (a, b, [] (std::int32_t x, std::int32_t y) { return x & y; });
-}
-inline I4 operator| (I4 a, I4 b) noexcept
-{
-    return lanewise (a, b, [] (std::int32_t x, std::int32_t y) { return x | y; });
-}
-inline I4 operator- (I4 a, I4 b) noexcept
-{
-    return lanewise (
-        a, b, [] (std::int32_t x, std::int32_t y) { return (std::int32_t) ((std::uint32_t)x - (std::uint32_t)y); });
-}
-inline I4 lessThan (I4 a, I4 b) noexcept
-{
-    return lanewise (a, b, [] (std::int32_t x, std::int32_t y) { return x < y ? -1 : 0; });
-}
-inline I4 equal (I4 a, I4 b) noexcept
-{
-    return lanewise (a, b, [] (std::int32_t x, std::int32_t y) { return x == y ? -1 : 0; });
-}
-inline int signBits (I4 a) noexcept
-{
-    int bits = 0;
-    for (int i = 0; i < 4; ++i)
-        bits |= (a.v[i] < 0 ? 1 : 0) << i;
-    return bits;
-}
-template <int n> inline I4 shiftLeft (I4 a) noexcept
-{
-    I4 r;
-    for (int i = 0; i < 4; ++i)
-        r.v[i] = (std::int32_t) ((std::uint32_t)a.v[i] << n);
-    return r;
-}
-
-inline I4 truncateToInt (F4 a) noexcept
-{
-    I4 r;
-    for (int i = 0; i < 4; ++i)
-        r.v[i] = (std::int32_t)a.v[i];
-    return r;
-}
-inline F4 toFloat (I4 a) noexcept
-{
-    F4 r;
-    for (int i = 0; i < 4; ++i)
-        r.v[i] = (float)a.v[i];
-    return r;
-}
-inline I4 bitsOf (F4 a) noexcept
-{
-    I4 r;
-    std::memcpy (r.v, a.v, sizeof (r.v));
-    return r;
-}
-inline F4 fromBits (I4 a) noexcept
-{
-    F4 r;
-    std::memcpy (r.v, a.v, sizeof (r.v));
-    return r;
-}
-
-template <int i0, int i1, int i2, int i3> inline F4 shuffle (F4 a) noexcept
-{
-    return {{a.v[i0], a.v[i1], a.v[i2], a.v[i3]}};
-}
-
-template <int i0, int i1, int i2, int i3> inline F4 shuffle (F4 a, F4 b) noexcept
-{
-    return {{a.v[i0], a.v[i1], b.v[i2], b.v[i3]}};
-}
-
-inline void transpose (F4& a, F4& b, F4& c, F4& d) noexcept
-{
-    const F4 r[4] = {a, b, c, d};
-    F4* out[4] = {&a, &b, &c, &d};
-    for (int i = 0; i < 4; ++i)
-        for (int j = 0; j < 4; ++j)
-            out[i]->v[j] = r[j].v[i];
-}
-
-inline float lane0 (F4 a) noexcept { return a.v[0]; }
-inline float lane1 (F4 a) noexcept { return a.v[1]; }
-
-inline F4 bitAndNot (F4 mask, F4 a) noexcept { return bitXor (a, bitAnd (a, mask)); }
-
+using namespace portable;
 #endif
 
 // Floor --------------------------------------------------------------------------------
 
 /** floor (x) for |x| below 2^31, the value std::floor gives (a zero result is +0);
     `one` is a vector of 1s. */
-inline F4 floor (F4 x, F4 one) noexcept
+template <typename V> inline V floor (V x, V one) noexcept
 {
-    const F4 t = toFloat (truncateToInt (x));
+    const V t = toFloat (truncateToInt (x));
     return t - bitAnd (lessThan (x, t), one);
 }
 
@@ -338,29 +350,30 @@ namespace sine
 
 /** The constants as vectors. Kept in memory the caller owns: the compiler then uses them
     straight from memory instead of rebuilding each from a scalar at every use. */
-struct SineConstants
+template <typename V> struct BasicSineConstants
 {
-    F4 halfCycleBias = broadcast (sine::halfCycleBias);
-    F4 twoPi = broadcast (sine::twoPi), one = broadcast (1.0f);
-    F4 s3 = broadcast (sine::s3), s5 = broadcast (sine::s5), s7 = broadcast (sine::s7), s9 = broadcast (sine::s9);
-    F4 c2 = broadcast (sine::c2), c4 = broadcast (sine::c4), c6 = broadcast (sine::c6), c8 = broadcast (sine::c8),
-       c10 = broadcast (sine::c10);
+    V halfCycleBias = V::splat (sine::halfCycleBias);
+    V twoPi = V::splat (sine::twoPi), one = V::splat (1.0f);
+    V s3 = V::splat (sine::s3), s5 = V::splat (sine::s5), s7 = V::splat (sine::s7), s9 = V::splat (sine::s9);
+    V c2 = V::splat (sine::c2), c4 = V::splat (sine::c4), c6 = V::splat (sine::c6), c8 = V::splat (sine::c8),
+      c10 = V::splat (sine::c10);
 };
+using SineConstants = BasicSineConstants<F4>;
 
 /** sin (2 pi t) and cos (2 pi t) per lane. */
-inline void sinCosCycles (F4 t, F4& sinOut, F4& cosOut, const SineConstants& k) noexcept
+template <typename V> inline void sinCosCycles (V t, V& sinOut, V& cosOut, const BasicSineConstants<V>& k) noexcept
 {
-    const F4 biased = t + k.halfCycleBias;
+    const V biased = t + k.halfCycleBias;
     // The lowest bit of the biased value is n's parity; moved to the sign bit it negates
     // both results for odd n.
-    const F4 oddSign = fromBits (shiftLeft<31> (bitsOf (biased)));
-    const F4 r = t - (biased - k.halfCycleBias);
-    const F4 x = r * k.twoPi;
-    const F4 x2 = x * x;
-    const F4 p = k.s3 + x2 * (k.s5 + x2 * (k.s7 + x2 * k.s9));
+    const V oddSign = fromBits (shiftLeft<31> (bitsOf (biased)));
+    const V r = t - (biased - k.halfCycleBias);
+    const V x = r * k.twoPi;
+    const V x2 = x * x;
+    const V p = k.s3 + x2 * (k.s5 + x2 * (k.s7 + x2 * k.s9));
     sinOut = bitXor (x + (x * x2) * p, oddSign);
-    const F4 r2 = r * r;
-    const F4 q = k.c2 + r2 * (k.c4 + r2 * (k.c6 + r2 * (k.c8 + r2 * k.c10)));
+    const V r2 = r * r;
+    const V q = k.c2 + r2 * (k.c4 + r2 * (k.c6 + r2 * (k.c8 + r2 * k.c10)));
     cosOut = bitXor (k.one + r2 * q, oddSign);
 }
 
