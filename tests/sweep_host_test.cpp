@@ -32,6 +32,7 @@ namespace
 // gains. The chorus is mixed at no more than 0.75 beside the dry signal at no more than 1,
 // and the output gain is at most +12 dB. The bypass crossfade mixes two signals under the
 // bound and stays under it.
+constexpr float ensembleLift = 0.85f; // a band's voice gain rises by this times (sqrt N - 1)
 constexpr float voiceOvershoot = 1.25f;
 constexpr float bandPeak[] = {1.17f, 2.85f, 3.31f, 3.58f};
 constexpr int bandVoices[] = {2, 3, 3, 4};
@@ -43,7 +44,7 @@ float outputBound()
 {
     float chorus = 0.0f;
     for (size_t b = 0; b < std::size (bandPeak); ++b)
-        chorus += (1.0f + 0.85f * (std::sqrt ((float)bandVoices[b]) - 1.0f)) * voiceOvershoot * bandPeak[b];
+        chorus += (1.0f + ensembleLift * (std::sqrt ((float)bandVoices[b]) - 1.0f)) * voiceOvershoot * bandPeak[b];
     return (maxDryGain + maxWetGain * chorus) * juce::Decibels::decibelsToGain (maxOutputDb);
 }
 
