@@ -191,7 +191,7 @@ private:
     template <int G> void spreadTerms (const BandTerms& bands, int nch) noexcept;
     template <size_t... G> void applyBloom (std::index_sequence<G...>) noexcept;
     template <bool clampDelays> simd::F4 renderGroups (const Phasors& ph, simd::F4 newest) noexcept;
-    template <bool clampDelays, int runningGroups, size_t... G>
+    template <bool clampDelays, int running, size_t... G>
     simd::F4 renderGroups (const Phasors& ph, simd::F4 newest, std::index_sequence<G...>) noexcept;
     template <bool clampDelays, int G> simd::F4 renderGroup (const Phasors& ph, simd::F4 newest) noexcept;
     template <int G> simd::F4 advanceDrifts (simd::F4 active) noexcept;
