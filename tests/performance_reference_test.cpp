@@ -77,6 +77,7 @@ struct Case
     // From block `changeAt` on, these settings apply (automation mid-render).
     int changeAt = -1;
     Settings changed{};
+    double sampleRate = fs48;
 };
 
 Settings heavy()
@@ -110,6 +111,10 @@ std::vector<Case> cases()
 
     Settings mono = heavy();
     mono.width = 1.0f;
+    Settings fast = heavy();
+    fast.rate = 4.0f;
+    list.push_back ({"96 kHz, rate 4 Hz", fast, 2, 2, -1, {}, 96000.0});
+
     list.push_back ({"mono output", mono, 1, 1});
     list.push_back ({"mono input, stereo output", mono, 1, 2});
 
@@ -135,10 +140,10 @@ float worstDifference (const Case& c, int samples = 96000)
     OndrelChorusProcessor p;
     setLayout (p, c.ins, c.outs);
     const auto held = apply (p, c.settings);
-    p.prepareToPlay (fs48, blockSize);
+    p.prepareToPlay (c.sampleRate, blockSize);
 
     ScalarChorus reference;
-    reference.prepare (fs48, c.ins, c.outs, held);
+    reference.prepare (c.sampleRate, c.ins, c.outs, held);
 
     const auto input = testSignal (std::max (c.ins, c.outs), samples);
     auto fast = input, plain = input;
