@@ -10,7 +10,8 @@
 # framework's hosting, and the processor code they reach is what the unit tests run here.
 #
 # Usage: scripts/sanitizers.sh [asan] [fuzz] [tsan]   (no argument: all three)
-# FUZZ_SECONDS (default 60) bounds the fuzzing run; run it longer by hand with, e.g.,
+# FUZZ_SECONDS (default 60) bounds the fuzzing run, FUZZ_SEED (default 1) fixes its path;
+# run it longer by hand with, e.g.,
 #   build-asan/state_fuzz -max_len=8192 build-asan/fuzz-corpus fuzz/corpus
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -76,10 +77,14 @@ asan_build() {
 # Only the programs built here: not the host tests, nor the bundle check.
 asan_tests() { (cd "$asan" && ctest --output-on-failure -j "$jobs" -E '_NOT_BUILT$|^lv2info'); }
 
-# New inputs go to a scratch corpus; the seeds in fuzz/corpus stay as committed.
+# New inputs go to a scratch corpus; the seeds in fuzz/corpus stay as committed. A fixed
+# random seed (FUZZ_SEED) makes the stage take the same path through the inputs on every
+# run, so a failure here comes from a change, not from luck; explore with other seeds or
+# longer runs by hand.
 fuzz() {
   mkdir -p "$asan/fuzz-corpus" "$asan/fuzz-artifacts"
-  "$asan/state_fuzz" -max_total_time="$fuzz_seconds" -max_len=8192 -timeout=10 -print_final_stats=1 \
+  "$asan/state_fuzz" -seed="${FUZZ_SEED:-1}" -max_total_time="$fuzz_seconds" -max_len=8192 -timeout=10 \
+    -print_final_stats=1 \
     -artifact_prefix="$asan/fuzz-artifacts/" "$asan/fuzz-corpus" "$root/fuzz/corpus"
 }
 
