@@ -50,8 +50,9 @@ public:
     }
 
     /** Splits one sample of each of the first `nch` channels (1 or 2; channel c in lane c
-        of `in`, the other lanes 0) into LOW, BODY, MIDS, AIR: bands[band][channel]. With two channels LOW becomes their
-       mean, so the LOW chorus can run once in mono; a single channel leaves channel 1's state alone. */
+        of `in`, the other lanes 0) into LOW, BODY, MIDS, AIR: bands[band][channel]. With
+        two channels LOW becomes their mean, so the LOW chorus can run once in mono; a
+        single channel leaves channel 1's state alone. */
     void split (simd::F4 in, int nch, float (&bands)[numBands][2]) noexcept
     {
         using namespace simd;
