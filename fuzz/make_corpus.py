@@ -75,6 +75,10 @@ def seeds():
         '<Other><PARAM id="rate" value="2"/></Other></OndrelChorus>')
     yield "damaged-entities", block(
         HEADER + '<OndrelChorus><PARAM id="d&#101;pth" value="&#48;.&#55;"/><!-- c --><![CDATA[x]]></OndrelChorus>')
+    yield "damaged-repeated-attribute", block(
+        HEADER + '<OndrelChorus><PARAM id="bloomon" value="0" value="1"/></OndrelChorus>')
+    yield "damaged-long-exponent", block(document(with_values(split2="-1e3000000000", depth="1e-99999999999")))
+    yield "damaged-processing-instruction", block('<OndrelChorus><?x?>a<PARAM id="mix" value="0.1"/></OndrelChorus>')
     yield "damaged-bad-utf8", MAGIC + struct.pack("<i", 40) + b"<OndrelChorus>\xff\xfe\xc3(</OndrelChorus>\0"
     yield "damaged-zero-inside", MAGIC + struct.pack("<i", 30) + b"<OndrelChorus>\0<PARAM/></OndrelChorus>\0"
 

@@ -14,6 +14,17 @@ namespace
     constexpr int lengthOffset = 4;
     constexpr int textOffset = 8;
 
+    /** True when a processing instruction ("<?...?>") appears anywhere but at the start,
+        where our documents have their XML declaration. Inside an element and followed by
+        text, one sends the framework's parser round in a loop for ever. */
+    bool hasStrayProcessingInstruction (const juce::String& text)
+    {
+        auto rest = text.trimStart();
+        if (rest.startsWith ("<?"))
+            rest = rest.fromFirstOccurrenceOf ("?>", false, false);
+        return rest.contains ("<?");
+    }
+
     /** True when an element names an attribute twice, which well-formed XML never does.
         The framework keeps both: its tree reads the first and writes back the last. */
     bool repeatsAnAttribute (const juce::XmlElement& element)
@@ -45,8 +56,10 @@ void restore (juce::AudioProcessorValueTreeState& apvts, const void* data, int s
     // The framework's text reading assumes valid UTF-8: a sequence cut short at the end of
     // the text makes it step past the end of the buffer. Such a block is damaged anyway.
     const auto* bytes = static_cast<const char*> (data);
-    const auto declaredLength = (int) juce::ByteOrder::littleEndianInt (bytes + lengthOffset);
-    if (! juce::CharPointer_UTF8::isValidString (bytes + textOffset, std::min (declaredLength, sizeInBytes - textOffset)))
+    const auto textLength =
+        std::min ((int) juce::ByteOrder::littleEndianInt (bytes + lengthOffset), sizeInBytes - textOffset);
+    if (textLength <= 0 || ! juce::CharPointer_UTF8::isValidString (bytes + textOffset, textLength)
+        || hasStrayProcessingInstruction (juce::String::fromUTF8 (bytes + textOffset, textLength)))
         return;
 
     const auto xml = juce::AudioProcessor::getXmlFromBinary (data, sizeInBytes);
