@@ -11,8 +11,8 @@
 #
 # Usage: scripts/sanitizers.sh [asan] [fuzz] [tsan]   (no argument: all three)
 # FUZZ_SECONDS (default 60) bounds the fuzzing run, FUZZ_SEED (default 1) fixes its path;
-# run it longer by hand with, e.g.,
-#   build-asan/state_fuzz -max_len=8192 build-asan/fuzz-corpus fuzz/corpus
+# for a longer, fresh search:  FUZZ_SECONDS=3600 FUZZ_SEED=$RANDOM bash scripts/sanitizers.sh fuzz
+# A saved failing input replays with build-asan/state_fuzz <file> under the options below.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 asan=${ASAN_BUILD_DIR:-$root/build-asan}
