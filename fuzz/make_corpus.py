@@ -80,6 +80,7 @@ def seeds():
     yield "damaged-long-exponent", block(document(with_values(split2="-1e3000000000", depth="1e-99999999999")))
     yield "damaged-processing-instruction", block('<OndrelChorus><?x?>a<PARAM id="mix" value="0.1"/></OndrelChorus>')
     yield "damaged-bad-utf8", MAGIC + struct.pack("<i", 40) + b"<OndrelChorus>\xff\xfe\xc3(</OndrelChorus>\0"
+    yield "damaged-overlong-utf8", MAGIC + struct.pack("<i", 32) + b'<OndrelChorus><PAR\xc1\xb2 id="a"/></OndrelChorus>\0'
     yield "damaged-zero-inside", MAGIC + struct.pack("<i", 30) + b"<OndrelChorus>\0<PARAM/></OndrelChorus>\0"
 
 

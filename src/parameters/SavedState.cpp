@@ -1,6 +1,8 @@
 #include "parameters/SavedState.h"
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 
 namespace ondrel::state
 {
@@ -13,6 +15,52 @@ namespace
     // The block: magic, text length, text, zero byte.
     constexpr int lengthOffset = 4;
     constexpr int textOffset = 8;
+
+    // Well-formed UTF-8 (the Unicode standard's table of byte sequences): for each lead
+    // byte range, how many continuation bytes follow and the range of the first of them.
+    // Later continuation bytes are always 0x80 to 0xbf.
+    struct Utf8Lead
+    {
+        unsigned char first, last;
+        int continuationBytes;
+        unsigned char low, high;
+    };
+    constexpr Utf8Lead utf8Leads[] = {
+        { 0xc2, 0xdf, 1, 0x80, 0xbf }, { 0xe0, 0xe0, 2, 0xa0, 0xbf }, { 0xe1, 0xec, 2, 0x80, 0xbf },
+        { 0xed, 0xed, 2, 0x80, 0x9f }, { 0xee, 0xef, 2, 0x80, 0xbf }, { 0xf0, 0xf0, 3, 0x90, 0xbf },
+        { 0xf1, 0xf3, 3, 0x80, 0xbf }, { 0xf4, 0xf4, 3, 0x80, 0x8f },
+    };
+
+    /** True when the text (up to `length` bytes or a zero byte) is well-formed UTF-8. The
+        framework's own check lets overlong forms through, which its XML reader turns into
+        names it then writes back as broken text; a sequence cut short makes it read past
+        the end of the buffer. */
+    bool isWellFormedUtf8 (const char* text, int length)
+    {
+        const auto* bytes = reinterpret_cast<const unsigned char*> (text);
+        for (int i = 0; i < length && bytes[i] != 0;)
+        {
+            if (bytes[i] < 0x80)
+            {
+                ++i;
+                continue;
+            }
+            const auto c = bytes[i];
+            const auto* lead = std::find_if (std::begin (utf8Leads), std::end (utf8Leads),
+                                             [c] (const Utf8Lead& l) { return c >= l.first && c <= l.last; });
+            if (lead == std::end (utf8Leads) || i + lead->continuationBytes >= length)
+                return false;
+            for (int k = 1; k <= lead->continuationBytes; ++k)
+            {
+                const auto low = k == 1 ? lead->low : (unsigned char) 0x80;
+                const auto high = k == 1 ? lead->high : (unsigned char) 0xbf;
+                if (bytes[i + k] < low || bytes[i + k] > high)
+                    return false;
+            }
+            i += lead->continuationBytes + 1;
+        }
+        return true;
+    }
 
     /** True when a processing instruction ("<?...?>") appears anywhere but at the start,
         where our documents have their XML declaration. Inside an element and followed by
@@ -53,12 +101,12 @@ void restore (juce::AudioProcessorValueTreeState& apvts, const void* data, int s
     if (data == nullptr || sizeInBytes <= textOffset)
         return;
 
-    // The framework's text reading assumes valid UTF-8: a sequence cut short at the end of
-    // the text makes it step past the end of the buffer. Such a block is damaged anyway.
+    // Text that is not well-formed UTF-8 or carries a stray processing instruction is damage
+    // the framework's XML reader does not survive; see the helpers above.
     const auto* bytes = static_cast<const char*> (data);
     const auto textLength =
         std::min ((int) juce::ByteOrder::littleEndianInt (bytes + lengthOffset), sizeInBytes - textOffset);
-    if (textLength <= 0 || ! juce::CharPointer_UTF8::isValidString (bytes + textOffset, textLength)
+    if (textLength <= 0 || ! isWellFormedUtf8 (bytes + textOffset, textLength)
         || hasStrayProcessingInstruction (juce::String::fromUTF8 (bytes + textOffset, textLength)))
         return;
 
@@ -72,8 +120,11 @@ void restore (juce::AudioProcessorValueTreeState& apvts, const void* data, int s
     // "nan" reads as a number and slips through the range clamping into the parameter;
     // like any other value that is not a number it counts as 0.
     for (auto child : tree)
-        if (const auto* value = child.getPropertyPointer (valueProperty); value != nullptr && std::isnan ((double) *value))
+    {
+        const auto* value = child.getPropertyPointer (valueProperty);
+        if (value != nullptr && std::isnan ((double) *value))
             child.setProperty (valueProperty, 0.0, nullptr);
+    }
 
     // The framework would reset a parameter the document does not name to its default;
     // a state from a build with fewer parameters must leave the others as they are, so
