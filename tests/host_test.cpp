@@ -3,6 +3,8 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_extra/juce_gui_extra.h>
 
+#include "support/BuiltPlugin.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -23,68 +25,10 @@ bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
 
 namespace
 {
-struct Format
-{
-    const char* name;
-};
-
-/** A temporary HOME whose .lv2 folder holds the built bundle: the framework's LV2 host
-    looks only in the standard folders. */
-class TemporaryHome
-{
-public:
-    TemporaryHome()
-    {
-        if (auto* home = std::getenv ("HOME"))
-            previous = home;
-        const auto bundle = juce::File (ONDREL_LV2_BUNDLE);
-        auto lv2 = folder.getFile().getChildFile (".lv2");
-        lv2.createDirectory();
-        bundle.createSymbolicLink (lv2.getChildFile (bundle.getFileName()), true);
-        setenv ("HOME", folder.getFile().getFullPathName().toRawUTF8(), 1);
-    }
-    ~TemporaryHome() { setenv ("HOME", previous.toRawUTF8(), 1); }
-
-private:
-    juce::TemporaryFile folder { juce::String(), juce::TemporaryFile::useHiddenFile };
-    juce::String previous;
-};
-
 class HostedPlugin : public ::testing::TestWithParam<const char*>
 {
 protected:
-    std::unique_ptr<juce::AudioPluginInstance> load()
-    {
-        const juce::String format = GetParam();
-        std::unique_ptr<juce::AudioPluginFormat> host;
-        juce::String identifier;
-        if (format == "VST3")
-        {
-            host = std::make_unique<juce::VST3PluginFormat>();
-            identifier = ONDREL_VST3_BUNDLE;
-        }
-        else
-        {
-            host = std::make_unique<juce::LV2PluginFormat>();
-            identifier = ONDREL_LV2_URI;
-        }
-
-        juce::OwnedArray<juce::PluginDescription> found;
-        host->findAllTypesForFile (found, identifier);
-        if (found.isEmpty())
-        {
-            ADD_FAILURE() << format << ": no plug-in found at " << identifier;
-            return nullptr;
-        }
-        EXPECT_EQ (found.size(), 1);
-        description = *found[0];
-
-        juce::String error;
-        auto instance = host->createInstanceFromDescription (description, 48000.0, 512, error);
-        EXPECT_NE (instance, nullptr) << error;
-        formats.push_back (std::move (host));
-        return instance;
-    }
+    std::unique_ptr<juce::AudioPluginInstance> load() { return host.load (48000.0, 512, &description); }
 
     // LV2 exchanges parameter changes with the plug-in during a run: hosts save and
     // compare values only after one.
@@ -106,9 +50,8 @@ protected:
         return result;
     }
 
-    TemporaryHome home;
+    ondrel::test::BuiltPluginHost host { GetParam() };
     juce::PluginDescription description;
-    std::vector<std::unique_ptr<juce::AudioPluginFormat>> formats;
 };
 
 TEST_P (HostedPlugin, DescribesItselfAndItsParameters)

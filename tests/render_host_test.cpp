@@ -6,6 +6,8 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "support/BuiltPlugin.h"
+
 #include <gtest/gtest.h>
 
 #include <map>
@@ -27,32 +29,6 @@ constexpr float tolerance = 1e-6f;
 // glides to the settings (50 ms smoothing, 30 ms split glide). The VST3, like the tool,
 // is prepared with the settings in place. LV2 output is compared once the glides are over.
 constexpr int lv2SettledFrom = 24000;
-
-/** A temporary HOME whose .lv2 folder holds the built bundle: the framework's LV2 host
-    looks only in the standard folders. */
-class TemporaryHome
-{
-public:
-    TemporaryHome()
-    {
-        if (auto* home = std::getenv ("HOME"))
-            previous = home;
-        const auto bundle = juce::File (ONDREL_LV2_BUNDLE);
-        auto lv2 = folder.getFile().getChildFile (".lv2");
-        lv2.createDirectory();
-        bundle.createSymbolicLink (lv2.getChildFile (bundle.getFileName()), true);
-        setenv ("HOME", folder.getFile().getFullPathName().toRawUTF8(), 1);
-    }
-    ~TemporaryHome()
-    {
-        setenv ("HOME", previous.toRawUTF8(), 1);
-        folder.getFile().deleteRecursively();
-    }
-
-private:
-    juce::TemporaryFile folder{juce::String(), juce::TemporaryFile::useHiddenFile};
-    juce::String previous;
-};
 
 /** Our parameter set on its own, for the normalised values a VST3 host sends: the
     plug-in's skewed ranges, straight from the layout it is built from. */
@@ -129,35 +105,7 @@ juce::AudioBuffer<float> testInput()
 class ToolAndPlugin : public ::testing::TestWithParam<const char*>
 {
 protected:
-    std::unique_ptr<juce::AudioPluginInstance> load()
-    {
-        const juce::String format = GetParam();
-        std::unique_ptr<juce::AudioPluginFormat> host;
-        juce::String identifier;
-        if (format == "VST3")
-        {
-            host = std::make_unique<juce::VST3PluginFormat>();
-            identifier = ONDREL_VST3_BUNDLE;
-        }
-        else
-        {
-            host = std::make_unique<juce::LV2PluginFormat>();
-            identifier = ONDREL_LV2_URI;
-        }
-
-        juce::OwnedArray<juce::PluginDescription> found;
-        host->findAllTypesForFile (found, identifier);
-        if (found.size() != 1)
-        {
-            ADD_FAILURE() << format << ": expected one plug-in at " << identifier;
-            return nullptr;
-        }
-        juce::String error;
-        auto instance = host->createInstanceFromDescription (*found[0], sampleRate, blockSize, error);
-        EXPECT_NE (instance, nullptr) << error;
-        formats.push_back (std::move (host));
-        return instance;
-    }
+    std::unique_ptr<juce::AudioPluginInstance> load() { return host.load (sampleRate, blockSize); }
 
     static bool isVst3() { return juce::String (GetParam()) == "VST3"; }
 
@@ -208,9 +156,8 @@ protected:
         return out;
     }
 
-    TemporaryHome home;
+    ondrel::test::BuiltPluginHost host { GetParam() };
     ParameterSet parameterSet;
-    std::vector<std::unique_ptr<juce::AudioPluginFormat>> formats;
 };
 
 float maxDifference (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b, int from = 0)

@@ -6,6 +6,8 @@
 // make processing slower.
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "support/BuiltPlugin.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -75,66 +77,7 @@ constexpr double impulseSpacingSeconds = 0.01;
 constexpr int infOffset = 3; // samples after the NaN
 
 //==============================================================================
-/** A temporary HOME whose .lv2 folder holds the built bundle: the framework's LV2 host
-    looks only in the standard folders. */
-class TemporaryHome
-{
-public:
-    TemporaryHome()
-    {
-        if (auto* home = std::getenv ("HOME"))
-            previous = home;
-        const auto bundle = juce::File (ONDREL_LV2_BUNDLE);
-        auto lv2 = folder.getFile().getChildFile (".lv2");
-        lv2.createDirectory();
-        bundle.createSymbolicLink (lv2.getChildFile (bundle.getFileName()), true);
-        setenv ("HOME", folder.getFile().getFullPathName().toRawUTF8(), 1);
-    }
-    ~TemporaryHome() { setenv ("HOME", previous.toRawUTF8(), 1); }
-
-private:
-    juce::TemporaryFile folder{juce::String(), juce::TemporaryFile::useHiddenFile};
-    juce::String previous;
-};
-
-/** Loads the built plug-in in one format; keeps the format object alive with it. */
-class Host
-{
-public:
-    explicit Host (const juce::String& formatName)
-    {
-        if (formatName == "VST3")
-        {
-            format = std::make_unique<juce::VST3PluginFormat>();
-            identifier = ONDREL_VST3_BUNDLE;
-        }
-        else
-        {
-            format = std::make_unique<juce::LV2PluginFormat>();
-            identifier = ONDREL_LV2_URI;
-        }
-    }
-
-    std::unique_ptr<juce::AudioPluginInstance> load (double sampleRate, int blockSize)
-    {
-        juce::OwnedArray<juce::PluginDescription> found;
-        format->findAllTypesForFile (found, identifier);
-        if (found.isEmpty())
-        {
-            ADD_FAILURE() << "no plug-in found at " << identifier;
-            return nullptr;
-        }
-        juce::String error;
-        auto instance = format->createInstanceFromDescription (*found[0], sampleRate, blockSize, error);
-        EXPECT_NE (instance, nullptr) << error;
-        return instance;
-    }
-
-private:
-    TemporaryHome home;
-    std::unique_ptr<juce::AudioPluginFormat> format;
-    juce::String identifier;
-};
+using Host = ondrel::test::BuiltPluginHost;
 
 /** The plug-in's own parameters, without the bypass the host adds. */
 std::vector<juce::AudioProcessorParameter*> ownParameters (juce::AudioPluginInstance& plugin)
