@@ -95,6 +95,12 @@ TEST (SavedState, DamagedBlocksChangeNothing)
         blockAround ("<SomethingElse><PARAM id=\"depth\" value=\"0.1\"/></SomethingElse>"),
         blockAround ("not xml at all"),
         blockAround ("<OndrelChorus><PARAM id=\"depth\" value=\"0.1\"/>"), // truncated document
+        // Nesting deep enough to exhaust the parser's stack, plain and hidden behind
+        // quoted "/>" and comments.
+        blockAround ("<OndrelChorus><PARAM id=\"depth\" value=\"0.1\"/>" + juce::String::repeatedString ("<a>", 30000)
+                     + juce::String::repeatedString ("</a>", 30000) + "</OndrelChorus>"),
+        blockAround ("<OndrelChorus>" + juce::String::repeatedString ("<a x=\"/>\"><!-- \" -->", 30000)
+                     + "</OndrelChorus>"),
     };
     for (const auto& block : cases)
     {

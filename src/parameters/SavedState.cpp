@@ -73,6 +73,71 @@ namespace
         return rest.contains ("<?");
     }
 
+    // Our documents nest two levels deep. The framework's XML reader recurses once per
+    // level, so a damaged block nesting thousands deep would overflow the stack.
+    constexpr int maxNesting = 32;
+
+    /** True when elements nest deeper than maxNesting. Counts element starts and ends as
+        the reader sees them: quoted attribute values, comments and declarations do not
+        count. */
+    bool nestsTooDeep (const char* text, int length)
+    {
+        enum class In
+        {
+            content,
+            tag,
+            quoted,
+            declaration
+        };
+        auto state = In::content;
+        char quote = 0;
+        int depth = 0;
+        for (int i = 0; i < length && text[i] != 0; ++i)
+        {
+            const char c = text[i];
+            switch (state)
+            {
+                case In::quoted:
+                    if (c == quote)
+                        state = In::tag;
+                    break;
+                case In::declaration:
+                    if (c == '>')
+                        state = In::content;
+                    break;
+                case In::tag:
+                    if (c == '"' || c == '\'')
+                    {
+                        quote = c;
+                        state = In::quoted;
+                    }
+                    else if (c == '>')
+                    {
+                        state = In::content;
+                        if (text[i - 1] == '/')
+                            --depth;
+                    }
+                    break;
+                case In::content:
+                    if (c != '<')
+                        break;
+                    {
+                        const char next = i + 1 < length ? text[i + 1] : 0;
+                        if (next == '?' || next == '!')
+                            state = In::declaration;
+                        else if (next == '/')
+                            --depth, state = In::tag;
+                        else if (++depth > maxNesting)
+                            return true;
+                        else
+                            state = In::tag;
+                    }
+                    break;
+            }
+        }
+        return false;
+    }
+
     /** True when an element names an attribute twice, which well-formed XML never does.
         The framework keeps both: its tree reads the first and writes back the last. */
     bool repeatsAnAttribute (const juce::XmlElement& element)
@@ -101,12 +166,13 @@ void restore (juce::AudioProcessorValueTreeState& apvts, const void* data, int s
     if (data == nullptr || sizeInBytes <= textOffset)
         return;
 
-    // Text that is not well-formed UTF-8 or carries a stray processing instruction is damage
+    // Text that is not well-formed UTF-8, nests too deep or carries a stray processing instruction is damage
     // the framework's XML reader does not survive; see the helpers above.
     const auto* bytes = static_cast<const char*> (data);
     const auto textLength =
         std::min ((int) juce::ByteOrder::littleEndianInt (bytes + lengthOffset), sizeInBytes - textOffset);
     if (textLength <= 0 || ! isWellFormedUtf8 (bytes + textOffset, textLength)
+        || nestsTooDeep (bytes + textOffset, textLength)
         || hasStrayProcessingInstruction (juce::String::fromUTF8 (bytes + textOffset, textLength)))
         return;
 
