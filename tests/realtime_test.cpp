@@ -1,76 +1,206 @@
-// The audio thread must never allocate: this program counts every heap allocation made
-// while blocks are processed, through a replaced global operator new.
+// The audio thread must never allocate or free: this program counts every heap call made
+// by the processing thread while blocks are processed. Counting at the C allocator, not at
+// operator new, also sees what the framework's buffers (AudioBuffer, HeapBlock) take with
+// malloc, calloc and realloc.
+//
+// In a plain build the program defines the C allocator's entry points itself, over glibc's
+// own (__libc_malloc and friends), which glibc supports for replacing malloc. A sanitizer
+// owns those entry points: there the counts come from its allocation and release hooks.
 #include "support/ProcessorHarness.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdlib>
-#include <new>
+#include <unistd.h>
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define ONDREL_SANITIZER_HEAP 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
+#define ONDREL_SANITIZER_HEAP 1
+#endif
+#endif
+
+#if ONDREL_SANITIZER_HEAP
+#include <sanitizer/allocator_interface.h>
+#endif
 
 namespace
 {
-std::atomic<bool> counting { false };
-std::atomic<long> allocations { 0 };
+// Only the thread that processes counts, so a framework thread elsewhere cannot spoil
+// the figure.
+thread_local bool countingHere = false;
+std::atomic<long> allocations{0};
+std::atomic<long> releases{0};
 
-void* allocate (std::size_t size)
+void countAllocation()
 {
-    if (counting.load (std::memory_order_relaxed))
+    if (countingHere)
         allocations.fetch_add (1, std::memory_order_relaxed);
-    if (void* p = std::malloc (size == 0 ? 1 : size))
-        return p;
-    throw std::bad_alloc();
+}
+
+void countRelease (const volatile void* p)
+{
+    if (countingHere && p != nullptr)
+        releases.fetch_add (1, std::memory_order_relaxed);
 }
 } // namespace
 
-void* operator new (std::size_t size) { return allocate (size); }
-void* operator new[] (std::size_t size) { return allocate (size); }
-void* operator new (std::size_t size, const std::nothrow_t&) noexcept { return std::malloc (size == 0 ? 1 : size); }
-void* operator new[] (std::size_t size, const std::nothrow_t&) noexcept { return std::malloc (size == 0 ? 1 : size); }
-void operator delete (void* p) noexcept { std::free (p); }
-void operator delete[] (void* p) noexcept { std::free (p); }
-void operator delete (void* p, std::size_t) noexcept { std::free (p); }
-void operator delete[] (void* p, std::size_t) noexcept { std::free (p); }
+#if ONDREL_SANITIZER_HEAP
+namespace
+{
+const bool hooksInstalled =
+    __sanitizer_install_malloc_and_free_hooks ([] (const volatile void*, size_t) { countAllocation(); },
+                                               [] (const volatile void* p) { countRelease (p); }) != 0;
+} // namespace
+#else
+extern "C"
+{
+    void* __libc_malloc (size_t);
+    void* __libc_calloc (size_t, size_t);
+    void* __libc_realloc (void*, size_t);
+    void* __libc_memalign (size_t, size_t);
+    void __libc_free (void*);
+
+    void* malloc (size_t size) noexcept
+    {
+        countAllocation();
+        return __libc_malloc (size);
+    }
+
+    void* calloc (size_t count, size_t size) noexcept
+    {
+        countAllocation();
+        return __libc_calloc (count, size);
+    }
+
+    void* realloc (void* p, size_t size) noexcept
+    {
+        countAllocation();
+        return __libc_realloc (p, size);
+    }
+
+    void free (void* p) noexcept
+    {
+        countRelease (p);
+        __libc_free (p);
+    }
+
+    void* memalign (size_t alignment, size_t size) noexcept
+    {
+        countAllocation();
+        return __libc_memalign (alignment, size);
+    }
+
+    void* aligned_alloc (size_t alignment, size_t size) noexcept { return memalign (alignment, size); }
+
+    int posix_memalign (void** result, size_t alignment, size_t size) noexcept
+    {
+        if (alignment % sizeof (void*) != 0 || (alignment & (alignment - 1)) != 0)
+            return EINVAL;
+        void* p = memalign (alignment, size);
+        if (p == nullptr)
+            return ENOMEM;
+        *result = p;
+        return 0;
+    }
+
+    void* valloc (size_t size) noexcept { return memalign ((size_t)sysconf (_SC_PAGESIZE), size); }
+}
+namespace
+{
+const bool hooksInstalled = true;
+} // namespace
+#endif
 
 namespace
 {
 using namespace ondrel::test;
 
-TEST (RealTime, ProcessingNeverAllocates)
+/** Counts the heap calls this thread makes inside `during`. */
+class HeapCalls
 {
-    for (int outs : { 1, 2 })
+public:
+    HeapCalls()
     {
+        allocations = 0;
+        releases = 0;
+    }
+
+    template <typename Work> void during (Work&& work)
+    {
+        countingHere = true;
+        work();
+        countingHere = false;
+    }
+
+    long allocated() const { return allocations.load(); }
+    long released() const { return releases.load(); }
+};
+
+TEST (RealTime, TheCounterSeesEveryKindOfHeapCall)
+{
+    ASSERT_TRUE (hooksInstalled);
+    HeapCalls calls;
+    calls.during (
+        []
+        {
+            juce::AudioBuffer<float> buffer (2, 100);
+            juce::HeapBlock<float> block (100, true);
+            block.realloc (200);
+            auto* p = std::malloc (10);
+            std::free (p);
+            auto vector = std::make_unique<std::vector<int>> (5);
+        });
+    EXPECT_GE (calls.allocated(), 5);
+    EXPECT_GE (calls.released(), 4);
+}
+
+TEST (RealTime, ProcessingNeverAllocatesInAnyLayout)
+{
+    struct Layout
+    {
+        int ins, outs;
+    };
+    for (const auto layout : {Layout{1, 1}, Layout{1, 2}, Layout{2, 2}})
+    {
+        SCOPED_TRACE (testing::Message() << layout.ins << " in, " << layout.outs << " out");
         OndrelChorusProcessor p;
-        setLayout (p, 1, outs);
+        setLayout (p, layout.ins, layout.outs);
         p.prepareToPlay (48000, 256);
 
-        auto buffer = noise (2, 1024);
+        auto buffer = noise (std::max (layout.ins, layout.outs), 1024);
         juce::MidiBuffer midi;
         auto* depth = p.apvts.getParameter ("depth");
         auto* bloomOn = p.apvts.getParameter ("bloomon");
         auto* split2 = p.apvts.getParameter ("split2");
         auto* amtLow = p.apvts.getParameter ("amtlow");
 
-        allocations = 0;
-        counting = true;
+        HeapCalls calls;
         for (int block = 0; block < 200; ++block)
         {
             // Block sizes up to and beyond the prepared size, with automation, Bloom
             // toggles and bypass switches in between.
             const int len = (block * 97) % 1024;
-            juce::AudioBuffer<float> view (buffer.getArrayOfWritePointers(), 2, 0, len);
-            depth->setValueNotifyingHost ((float) (block % 10) / 10.0f);
-            split2->setValueNotifyingHost ((float) (block % 7) / 7.0f);
+            juce::AudioBuffer<float> view (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), 0, len);
+            depth->setValueNotifyingHost ((float)(block % 10) / 10.0f);
+            split2->setValueNotifyingHost ((float)(block % 7) / 7.0f);
             amtLow->setValueNotifyingHost (block % 3 == 0 ? 1.0f : 0.0f);
             if (block % 25 == 0)
                 bloomOn->setValueNotifyingHost (bloomOn->getValue() > 0.5f ? 0.0f : 1.0f);
-            if ((block / 17) % 2 == 0)
-                p.processBlock (view, midi);
-            else
-                p.processBlockBypassed (view, midi);
+            calls.during (
+                [&]
+                {
+                    if ((block / 17) % 2 == 0)
+                        p.processBlock (view, midi);
+                    else
+                        p.processBlockBypassed (view, midi);
+                });
         }
-        counting = false;
-        EXPECT_EQ (allocations.load(), 0) << outs << " output channel(s)";
+        EXPECT_EQ (calls.allocated(), 0);
+        EXPECT_EQ (calls.released(), 0);
     }
 }
 } // namespace
