@@ -1,5 +1,6 @@
 // The signal path: crossover, chorus voices, Bloom and the mix/output stage.
 #include "support/ProcessorHarness.h"
+#include "support/ReferenceVoicings.h"
 
 #include <gtest/gtest.h>
 
@@ -22,33 +23,116 @@ double magnitudeDb (const std::vector<float>& h, double f, double fs)
     return 20.0 * std::log10 (std::abs (sum));
 }
 
-std::vector<float> bandSumImpulseResponse (const std::array<float, 3>& splits, int length = 1 << 15)
+// The processor splits a mono output one channel at a time and a stereo output with both
+// channels side by side, with LOW made the mean of the two; both are checked.
+enum class Path
 {
-    Crossover x;
-    x.prepare (fs48, splits);
-    std::vector<float> h ((size_t) length);
-    for (int n = 0; n < length; ++n)
+    oneChannel,
+    twoChannels
+};
+
+/** Splits one sample; with two channels both get `in`, so LOW's mean is LOW. bands[band][ch]. */
+void splitSample (Crossover& x, Path path, float in, float (&bands)[4][2])
+{
+    x.step();
+    if (path == Path::twoChannels)
     {
-        x.step();
-        float bands[4];
-        x.split (0, n == 0 ? 1.0f : 0.0f, bands);
-        h[(size_t) n] = bands[0] + bands[1] + bands[2] + bands[3];
+        x.split (ondrel::simd::make (in, in, 0.0f, 0.0f), 2, bands);
+        return;
     }
-    return h;
+    float one[4];
+    x.split (0, in, one);
+    for (int b = 0; b < 4; ++b)
+        bands[b][0] = bands[b][1] = one[b];
 }
+
+const char* pathName (Path path) { return path == Path::oneChannel ? "one channel" : "two channels"; }
 
 TEST (Crossover, BandsSumToAnAllPassForEveryOrderOfSplits)
 {
-    std::array<float, 3> splits { 200.0f, 1000.0f, 4000.0f };
-    std::sort (splits.begin(), splits.end());
-    do
+    for (const auto path : {Path::oneChannel, Path::twoChannels})
     {
-        const auto h = bandSumImpulseResponse (splits);
-        double worst = 0.0;
-        for (double f = 20.0; f <= 20000.0; f *= 1.05)
-            worst = std::max (worst, std::abs (magnitudeDb (h, f, fs48)));
-        EXPECT_LT (worst, 0.01) << splits[0] << " " << splits[1] << " " << splits[2];
-    } while (std::next_permutation (splits.begin(), splits.end()));
+        std::array<float, 3> splits{200.0f, 1000.0f, 4000.0f};
+        std::sort (splits.begin(), splits.end());
+        do
+        {
+            Crossover x;
+            x.prepare (fs48, splits);
+            const int length = 1 << 15;
+            std::vector<float> h[2] = {std::vector<float> ((size_t)length), std::vector<float> ((size_t)length)};
+            for (int n = 0; n < length; ++n)
+            {
+                float bands[4][2];
+                splitSample (x, path, n == 0 ? 1.0f : 0.0f, bands);
+                for (int ch = 0; ch < 2; ++ch)
+                    h[ch][(size_t)n] = bands[0][ch] + bands[1][ch] + bands[2][ch] + bands[3][ch];
+            }
+            for (int ch = 0; ch < 2; ++ch)
+            {
+                double worst = 0.0;
+                for (double f = 20.0; f <= 20000.0; f *= 1.05)
+                    worst = std::max (worst, std::abs (magnitudeDb (h[ch], f, fs48)));
+                EXPECT_LT (worst, 0.01) << pathName (path) << ", channel " << ch << ": " << splits[0] << " "
+                                        << splits[1] << " " << splits[2];
+            }
+        } while (std::next_permutation (splits.begin(), splits.end()));
+    }
+}
+
+// A band sum stays flat when two bands trade places; each band must also hold its own
+// range. Expected levels: a fourth-order Linkwitz-Riley low-pass has the magnitude
+// 1 / (1 + r^4) and its high output r^4 / (1 + r^4), with r the frequency over the cutoff
+// on the bilinear transform's warped axis (tan (pi f / fs)); the all-passes are flat. A
+// sine in the (geometric) middle of each band is measured in all four bands.
+TEST (Crossover, EachBandHoldsItsOwnRange)
+{
+    const double splits[3] = {200.0, 1000.0, 4000.0};
+    const auto ratio4 = [] (double f, double cutoff)
+    {
+        const double pi = juce::MathConstants<double>::pi;
+        return std::pow (std::tan (pi * f / fs48) / std::tan (pi * cutoff / fs48), 4.0);
+    };
+    const auto low = [&] (double f, int k) { return 1.0 / (1.0 + ratio4 (f, splits[k])); };
+    const auto high = [&] (double f, int k) { return ratio4 (f, splits[k]) / (1.0 + ratio4 (f, splits[k])); };
+
+    const float middles[4] = {63.0f, 447.0f, 2000.0f, 8944.0f};
+    for (const auto path : {Path::oneChannel, Path::twoChannels})
+        for (int band = 0; band < 4; ++band)
+        {
+            const double f = middles[band];
+            const double expected[4] = {low (f, 0), high (f, 0) * low (f, 1), high (f, 0) * high (f, 1) * low (f, 2),
+                                        high (f, 0) * high (f, 1) * high (f, 2)};
+            Crossover x;
+            x.prepare (fs48, {200, 1000, 4000});
+            const int settle = 24000, length = 48000;
+            double inEnergy = 0.0, energy[4][2] = {};
+            for (int n = 0; n < length; ++n)
+            {
+                const float in = (float)std::sin (2.0 * juce::MathConstants<double>::pi * f * n / fs48);
+                float bands[4][2];
+                splitSample (x, path, in, bands);
+                if (n < settle)
+                    continue;
+                inEnergy += in * in;
+                for (int b = 0; b < 4; ++b)
+                    for (int ch = 0; ch < 2; ++ch)
+                        energy[b][ch] += bands[b][ch] * bands[b][ch];
+            }
+            EXPECT_GT (20.0 * std::log10 (expected[band]), -1.1) << "the middle of a band passes there";
+            for (int b = 0; b < 4; ++b)
+                for (int ch = 0; ch < 2; ++ch)
+                {
+                    // Far out of band only the rounding noise of the filters remains.
+                    const double db = 10.0 * std::log10 (energy[b][ch] / inEnergy + 1e-30);
+                    const double want = 20.0 * std::log10 (expected[b]);
+                    SCOPED_TRACE (testing::Message()
+                                  << pathName (path) << ", channel " << ch << ": " << f << " Hz in band " << b);
+                    if (want > -60.0)
+                        EXPECT_NEAR (db, want, 0.05);
+                    else
+                        EXPECT_LT (db, -60.0);
+                }
+        }
 }
 
 TEST (Crossover, ClampingKeepsSplitsOrderedAndInRange)
@@ -156,6 +240,90 @@ TEST (Voices, DepthAndLushZeroGiveA14msDelayPerBand)
     }
 }
 
+// With depth 0 nothing moves: each AIR voice sits at 14 ms plus its seat on the voice
+// spread, which lush scales, and is weighted by its pan, which width scales. Expected
+// from the voicing values typed in tests/support, not from the engine's table.
+TEST (Voices, AirVoicesSitOnTheirSpreadAndPanWithWidth)
+{
+    constexpr int air = 3;
+    const auto& voicing = ondrel::reference::bandVoicings[air];
+    const int N = voicing.voices;
+    const int n = 6000;
+    const auto input = noise (1, n, 0.5f, 5);
+
+    Crossover x;
+    x.prepare (fs48, {200, 1000, 4000});
+    std::vector<float> band ((size_t)n);
+    for (int i = 0; i < n; ++i)
+    {
+        x.step();
+        float bands[4];
+        x.split (0, input.getSample (0, i), bands);
+        band[(size_t)i] = bands[air];
+    }
+
+    struct Case
+    {
+        float width, lush;
+    };
+    for (const auto c : {Case{0.0f, 0.0f}, Case{0.0f, 1.0f}, Case{1.0f, 0.0f}, Case{1.0f, 1.0f}, Case{0.5f, 0.5f}})
+    {
+        SCOPED_TRACE (testing::Message() << "width " << c.width << ", lush " << c.lush);
+        OndrelChorusProcessor p;
+        setLayout (p, 1, 2);
+        setParam (p, "depth", 0.0f);
+        setParam (p, "lush", c.lush);
+        setParam (p, "width", c.width);
+        setParam (p, "mix", 1.0f);
+        for (int b = 0; b < 4; ++b)
+            setParam (p, ParamIDs::amount[(size_t)b], b == air ? 1.0f : 0.0f);
+        p.prepareToPlay (fs48, 512);
+        juce::AudioBuffer<float> io (2, n);
+        io.copyFrom (0, 0, input, 0, 0, n);
+        io.copyFrom (1, 0, input, 0, 0, n);
+        const auto out = render (p, io, 512);
+
+        // Seats are the pans rotated by half the voice count; both run -1 to 1.
+        const float ms = (float)fs48 / 1000.0f;
+        const float gain = (1.0f + 0.85f * (std::sqrt ((float)N) - 1.0f) * c.lush) / (float)N;
+        const float panSpread = c.width * voicing.stereo * (0.35f + 0.65f * c.lush);
+        std::vector<int> delays;
+        std::vector<float> pans;
+        for (int v = 0; v < N; ++v)
+        {
+            const float seat = 2.0f * (float)((v + N / 2) % N) / (float)(N - 1) - 1.0f;
+            const float delay = 14.0f * ms + voicing.spreadMs * ms * c.lush * seat;
+            ASSERT_EQ (delay, std::round (delay)) << "the cases keep every voice on a whole sample";
+            delays.push_back ((int)delay);
+            pans.push_back (2.0f * (float)v / (float)(N - 1) - 1.0f);
+        }
+
+        float worst = 0.0f, apart = 0.0f;
+        for (int i = 0; i < n; ++i)
+        {
+            for (int ch = 0; ch < 2; ++ch)
+            {
+                const float side = ch == 0 ? -1.0f : 1.0f;
+                float sum = 0.0f;
+                for (int v = 0; v < N; ++v)
+                {
+                    const int k = i - delays[(size_t)v];
+                    sum += (1.0f + pans[(size_t)v] * side * panSpread) * (k >= 0 ? band[(size_t)k] : 0.0f);
+                }
+                const float expected = 0.75f * gain * sum + 0.7f * input.getSample (0, i);
+                worst = std::max (worst, std::abs (out.getSample (ch, i) - expected));
+            }
+            apart = std::max (apart, std::abs (out.getSample (0, i) - out.getSample (1, i)));
+        }
+        EXPECT_LT (worst, 1e-5f);
+        // Voices that sit on one delay (lush 0) add up to the same sum whatever their pans.
+        if (c.width == 0.0f || c.lush == 0.0f)
+            EXPECT_LT (apart, 1e-6f) << "both channels are one chorus";
+        else
+            EXPECT_GT (apart, 0.02f) << "width pans the voices apart";
+    }
+}
+
 TEST (Voices, AllAmountsZeroGiveNoChorusAndFreezeTheDrifts)
 {
     OndrelChorusProcessor p;
@@ -230,7 +398,7 @@ TEST (Voices, InstancesAreDeterministic)
     EXPECT_TRUE (identical (render (a, input, 512), outA));
 }
 
-TEST (Voices, SwirlStaggersLockstepBandsByQuarterCycles)
+TEST (Voices, SwirlStaggersThePublishedPhasesOfLockstepBandsByQuarterCycles)
 {
     OndrelChorusProcessor p;
     setParam (p, "swirl", 1.0f);
