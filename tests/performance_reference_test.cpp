@@ -1,6 +1,9 @@
 // The fast signal path against the plain scalar one kept in tests/support: the same
 // fixed signal through both, for settings that exercise every branch of the voice loop;
-// and the vector maths it rests on against the exact values and against plain lanes.
+// against the signal path computed as its formulas read, over long enough for a rounding
+// error that builds up to show; and the vector maths it rests on against the exact values
+// and against plain lanes.
+#include "support/FormulaReference.h"
 #include "support/ProcessorHarness.h"
 #include "support/ScalarReference.h"
 
@@ -172,6 +175,87 @@ TEST (FastPath, RendersWhatThePlainScalarPathRenders)
         const float worst = worstDifference (c);
         EXPECT_LE (worst, 1e-6f) << c.name;
         std::printf ("%-40s max abs difference %.3g\n", c.name, (double)worst);
+    }
+}
+
+// Under AddressSanitizer the point is memory safety on every branch, which a second of
+// audio shows; the ten seconds an accumulating error needs would take minutes there.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool underAddressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool underAddressSanitizer = true;
+#else
+constexpr bool underAddressSanitizer = false;
+#endif
+#else
+constexpr bool underAddressSanitizer = false;
+#endif
+
+TEST (FormulaReference, EngineStaysWithinRoundingOfTheFormulasOverTenSeconds)
+{
+    // Below a spread of 0.05 the band phases are pulled toward the master phase every
+    // sample, a state that never restarts: a step rounded in another order than the
+    // formula's drifts away there. The formulas' own sines of rounded arguments differ
+    // from the engine's phasors by a few units in the last place, worth well under 5e-4
+    // at full depth; a phase error that builds up reaches several hundredths in 10 s.
+    struct Formula
+    {
+        double sampleRate;
+        float spread, rate;
+        bool bloomOn = false;
+    };
+    const Formula formulas[] = {
+        {48000.0, 0.0f, 4.0f},   {48000.0, 0.02f, 4.0f},      {48000.0, 0.04f, 2.0f},
+        {48000.0, 0.049f, 4.0f}, {48000.0, 0.4f, 0.5f, true}, {44100.0, 0.04f, 4.0f},
+        {44100.0, 0.0f, 0.05f},  {96000.0, 0.02f, 4.0f},      {96000.0, 0.049f, 1.0f},
+    };
+    const double seconds = underAddressSanitizer ? 1.0 : 10.0;
+
+    for (const auto& f : formulas)
+    {
+        Settings wanted;
+        wanted.rate = f.rate;
+        wanted.spread = f.spread;
+        wanted.depth = 1.0f;
+        wanted.lush = 1.0f;
+        wanted.width = 1.0f;
+        wanted.swirl = 1.0f;
+        wanted.mix = 1.0f;
+        wanted.bloomOn = f.bloomOn;
+        wanted.amounts = {1.0f, 1.0f, 1.0f, 1.0f};
+
+        OndrelChorusProcessor p;
+        const auto held = apply (p, wanted);
+        p.prepareToPlay (f.sampleRate, blockSize);
+        ondrel::formula::FormulaChorus formula;
+        formula.prepare (f.sampleRate, 2, 2, held);
+
+        juce::Random random (11);
+        juce::AudioBuffer<float> engineBlock (2, blockSize), formulaBlock (2, blockSize);
+        juce::MidiBuffer midi;
+        float worst = 0.0f;
+        const int samples = (int)(seconds * f.sampleRate);
+        for (int start = 0; start < samples; start += blockSize)
+        {
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < blockSize; ++i)
+                    engineBlock.setSample (ch, i, 0.9f * (2.0f * random.nextFloat() - 1.0f));
+            formulaBlock.makeCopyOf (engineBlock, true);
+            p.processBlock (engineBlock, midi);
+            formula.process (formulaBlock);
+            worst = std::max (worst, maxAbsDiff (engineBlock, formulaBlock));
+        }
+        SCOPED_TRACE (testing::Message() << f.sampleRate << " Hz, spread " << f.spread << ", rate " << f.rate);
+        EXPECT_LE (worst, 5e-4f);
+        for (int b = 0; b < 4; ++b)
+        {
+            float apart = p.getVoices().publishedBandPhase (b, 0.0f) - formula.bandPhase (b);
+            apart -= std::floor (apart + 0.5f);
+            EXPECT_LE (std::abs (apart), 1e-5f) << "band " << b;
+        }
+        std::printf ("%6.0f Hz spread %-5g rate %-4g max abs difference %.3g\n", f.sampleRate, (double)f.spread,
+                     (double)f.rate, (double)worst);
     }
 }
 

@@ -1,12 +1,13 @@
 // The whole signal path written the plain way: one sample, one channel, one voice at a
 // time, with the framework's Linkwitz-Riley filters and no vector code. The engine's fast
 // path must render what this renders, to float rounding. Keep it obviously correct
-// rather than quick.
+// rather than quick. Its sines are the engine's polynomial phasors, turned per voice as
+// the engine turns them; FormulaReference.h takes every sine from the standard library.
 #pragma once
 
 #include "parameters/Parameters.h"
 #include "processor/Simd.h"
-#include "processor/Voicings.h"
+#include "support/ReferenceVoicings.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_dsp/juce_dsp.h>
@@ -18,16 +19,6 @@
 
 namespace ondrel::reference
 {
-/** Every parameter, in its own units. */
-struct Settings
-{
-    float rate = 0.5f, depth = 0.5f, spread = 0.4f, swirl = 0.5f, lush = 0.6f, width = 0.8f, mix = 0.5f;
-    float outputDb = 0.0f, bloom = 0.5f;
-    bool bloomOn = false;
-    std::array<float, 3> splits{200.0f, 1000.0f, 4000.0f};
-    std::array<float, numBands> amounts{0.0f, 0.75f, 1.0f, 0.8f};
-};
-
 /** A point on a cycle as sin and cos of 2 pi phase (the engine's, whose accuracy has its
     own test). */
 struct Phasor
@@ -87,14 +78,14 @@ public:
         while (size < (int)lineSamples + 8)
             size <<= 1;
         const float driftCoeff = 1.0f - std::exp (-1.0f / (0.4f * fs));
-        for (int b = 0; b < numBands; ++b)
+        for (int b = 0; b < bandCount; ++b)
             for (int ch = 0; ch < 2; ++ch)
             {
                 auto& line = lines[(size_t)(2 * b + ch)];
                 line.buffer.assign ((size_t)size, 0.0f);
                 line.mask = size - 1;
                 line.writePos = 0;
-                for (int v = 0; v < maxVoices; ++v)
+                for (int v = 0; v < driftsPerChannel; ++v)
                 {
                     auto& d = drifts[(size_t)(8 * b + 4 * ch + v)];
                     d.rng.setSeed (1000 + 97 * b + 31 * ch + 7 * v);
@@ -121,7 +112,7 @@ public:
         start (smoothMix, 0.05, s.mix);
         start (smoothSwirl, 0.05, s.swirl);
         start (smoothOutput, 0.05, params::outputGain (s.outputDb));
-        for (size_t b = 0; b < numBands; ++b)
+        for (size_t b = 0; b < bandCount; ++b)
             start (smoothAmount[b], 0.05, s.amounts[b]);
         start (smoothBloom, 0.1, s.bloomOn ? s.bloom : 0.0f);
 
@@ -134,7 +125,7 @@ public:
         pullCoeff = onePole (0.012f);
         glideCoeff = onePole (0.15f);
         const float swellSeconds[] = {1.4f, 1.0f, 0.65f, 0.4f};
-        for (size_t b = 0; b < numBands; ++b)
+        for (size_t b = 0; b < bandCount; ++b)
         {
             bloomGain[b] = bloomGlide[b] = 1.0f;
             swellCoeff[b] = onePole (swellSeconds[b]);
@@ -155,10 +146,10 @@ public:
 
         for (size_t k = 0; k < 3; ++k)
             glideTarget[k] = settings.splits[k];
-        for (int b = 0; b < numBands; ++b)
+        for (int b = 0; b < bandCount; ++b)
         {
-            inc[(size_t)b] = settings.rate * std::pow (voicings[(size_t)b].rateRatio, 2.0f * settings.spread) / fs;
-            shimmerInc[(size_t)b] = voicings[(size_t)b].shimmerHz / fs;
+            inc[(size_t)b] = settings.rate * std::pow (bandVoicings[(size_t)b].rateRatio, 2.0f * settings.spread) / fs;
+            shimmerInc[(size_t)b] = bandVoicings[(size_t)b].shimmerHz / fs;
         }
         masterInc = settings.rate / fs;
         pull = std::max (1.0f - 20.0f * settings.spread, 0.0f) * 0.0004f;
@@ -169,7 +160,7 @@ public:
         smoothLush.setTargetValue (settings.lush);
         smoothOutput.setTargetValue (params::outputGain (settings.outputDb));
         smoothBloom.setTargetValue (settings.bloomOn ? settings.bloom : 0.0f);
-        for (size_t b = 0; b < numBands; ++b)
+        for (size_t b = 0; b < bandCount; ++b)
             smoothAmount[b].setTargetValue (settings.amounts[b]);
 
         float* io[2] = {buffer.getWritePointer (0), buffer.getWritePointer (nch >= 2 ? 1 : 0)};
@@ -190,13 +181,13 @@ public:
                 in[ch] = std::isfinite (dry[ch]) ? dry[ch] : 0.0f;
             bloomStep (nch >= 2 ? 0.5f * (in[0] + in[1]) : in[0]);
 
-            float bands[2][numBands];
+            float bands[2][bandCount];
             for (int ch = 0; ch < nch; ++ch)
                 split (ch, in[ch], bands[ch]);
             if (nch > 1)
                 bands[0][0] = bands[1][0] = 0.5f * (bands[0][0] + bands[1][0]);
 
-            for (int b = 0; b < numBands; ++b)
+            for (int b = 0; b < bandCount; ++b)
                 for (int ch = 0; ch < nch; ++ch)
                 {
                     auto& line = lines[(size_t)(2 * b + ch)];
@@ -206,7 +197,7 @@ public:
             advancePhases();
 
             float wet[2] = {0.0f, 0.0f};
-            for (int b = 0; b < numBands; ++b)
+            for (int b = 0; b < bandCount; ++b)
             {
                 const float amt = smoothAmount[(size_t)b].getNextValue();
                 if (amt <= 0.00001f)
@@ -298,7 +289,7 @@ private:
             const float ratioDb = 10.0f * std::log10 ((fastPower + 1e-12f) / (slowPower + 1e-12f));
             a = std::min (std::max ((ratioDb - 1.5f) / 6.0f, 0.0f), 1.0f);
         }
-        for (size_t b = 0; b < numBands; ++b)
+        for (size_t b = 0; b < bandCount; ++b)
         {
             bloomGain[b] = (bloomGain[b] + (1.0f - bloomGain[b]) * swellCoeff[b]) * (1.0f - a * pullCoeff);
             bloomGlide[b] += (bloomGain[b] - bloomGlide[b]) * glideCoeff;
@@ -310,13 +301,13 @@ private:
     void advancePhases()
     {
         masterPhase = wrap (masterPhase + masterInc);
-        for (size_t b = 0; b < numBands; ++b)
+        for (size_t b = 0; b < bandCount; ++b)
         {
             float d = masterPhase - bandLfo[b];
             d -= std::floor (d + 0.5f);
             bandLfo[b] = wrap (bandLfo[b] + inc[b] + pull * d);
         }
-        for (size_t b = 0; b < numBands; ++b)
+        for (size_t b = 0; b < bandCount; ++b)
             shimmerPhase[b] = wrap (shimmerPhase[b] + shimmerInc[b]);
     }
 
@@ -340,7 +331,7 @@ private:
     void renderBand (int b, float amt, float D, float W, float L, float S, float gainBloom, float depthBloom, int nch,
                      float (&wet)[2])
     {
-        const auto& V = voicings[(size_t)b];
+        const auto& V = bandVoicings[(size_t)b];
         const int N = V.voices;
         const float depthScale = std::min (2.0f * D, 1.0f);
         const float modDepth = std::min (2.0f * D * V.depthMs * ms, 8.0f * ms) * depthBloom;
@@ -410,15 +401,15 @@ private:
 
     std::array<Line, 8> lines;
     std::array<Drift, 32> drifts;
-    std::array<float, numBands> bandLfo{}, shimmerPhase{}, inc{}, shimmerInc{};
+    std::array<float, bandCount> bandLfo{}, shimmerPhase{}, inc{}, shimmerInc{};
     float masterPhase = 0.0f, masterInc = 0.0f, pull = 0.0f, maxDelay = 0.0f, ms = 48.0f;
 
     juce::SmoothedValue<float> smoothDepth, smoothWidth, smoothMix, smoothOutput, smoothSwirl, smoothLush;
-    std::array<juce::SmoothedValue<float>, numBands> smoothAmount;
+    std::array<juce::SmoothedValue<float>, bandCount> smoothAmount;
     juce::SmoothedValue<float> smoothBloom;
 
     float fastPower = 0.0f, slowPower = 0.0f;
     float fastCoeff = 0.0f, slowRiseCoeff = 0.0f, slowFallCoeff = 0.0f, pullCoeff = 0.0f, glideCoeff = 0.0f;
-    std::array<float, numBands> bloomGain{}, bloomGlide{}, swellCoeff{};
+    std::array<float, bandCount> bloomGain{}, bloomGlide{}, swellCoeff{};
 };
 } // namespace ondrel::reference
