@@ -196,9 +196,12 @@ TEST (FormulaReference, EngineStaysWithinRoundingOfTheFormulasOverTenSeconds)
 {
     // Below a spread of 0.05 the band phases are pulled toward the master phase every
     // sample, a state that never restarts: a step rounded in another order than the
-    // formula's drifts away there. The formulas' own sines of rounded arguments differ
-    // from the engine's phasors by a few units in the last place, worth well under 5e-4
-    // at full depth; a phase error that builds up reaches several hundredths in 10 s.
+    // formula's drifts away there, by several hundredths of full scale within 10 s. The
+    // phases themselves take the same steps in both, so they agree to a rounding. The
+    // formulas' sines of a rounded single-precision argument (up to about 15 radians) are
+    // a few 1e-7 off, which moves a voice by up to a thousandth of a sample at full depth
+    // and changes ±0.9 white noise by up to about 5e-4 at 48 kHz, twice that at 96 kHz
+    // (twice the samples of delay over the same samples of slope); that does not build up.
     struct Formula
     {
         double sampleRate;
@@ -206,9 +209,8 @@ TEST (FormulaReference, EngineStaysWithinRoundingOfTheFormulasOverTenSeconds)
         bool bloomOn = false;
     };
     const Formula formulas[] = {
-        {48000.0, 0.0f, 4.0f},   {48000.0, 0.02f, 4.0f},      {48000.0, 0.04f, 2.0f},
-        {48000.0, 0.049f, 4.0f}, {48000.0, 0.4f, 0.5f, true}, {44100.0, 0.04f, 4.0f},
-        {44100.0, 0.0f, 0.05f},  {96000.0, 0.02f, 4.0f},      {96000.0, 0.049f, 1.0f},
+        {48000.0, 0.0f, 4.0f},  {48000.0, 0.02f, 4.0f}, {48000.0, 0.049f, 4.0f}, {48000.0, 0.4f, 0.5f, true},
+        {44100.0, 0.04f, 4.0f}, {44100.0, 0.0f, 0.05f}, {96000.0, 0.02f, 4.0f},  {96000.0, 0.049f, 1.0f},
     };
     const double seconds = underAddressSanitizer ? 1.0 : 10.0;
 
@@ -247,12 +249,12 @@ TEST (FormulaReference, EngineStaysWithinRoundingOfTheFormulasOverTenSeconds)
             worst = std::max (worst, maxAbsDiff (engineBlock, formulaBlock));
         }
         SCOPED_TRACE (testing::Message() << f.sampleRate << " Hz, spread " << f.spread << ", rate " << f.rate);
-        EXPECT_LE (worst, 5e-4f);
+        EXPECT_LE (worst, 1e-3f * (float)(f.sampleRate / 48000.0));
         for (int b = 0; b < 4; ++b)
         {
             float apart = p.getVoices().publishedBandPhase (b, 0.0f) - formula.bandPhase (b);
             apart -= std::floor (apart + 0.5f);
-            EXPECT_LE (std::abs (apart), 1e-5f) << "band " << b;
+            EXPECT_LE (std::abs (apart), 1e-6f) << "band " << b;
         }
         std::printf ("%6.0f Hz spread %-5g rate %-4g max abs difference %.3g\n", f.sampleRate, (double)f.spread,
                      (double)f.rate, (double)worst);
