@@ -75,7 +75,7 @@ asan_build() {
 }
 
 # Only the programs built here: not the host tests, nor the bundle check.
-asan_tests() { (cd "$asan" && ctest --output-on-failure -j "$jobs" -E '_NOT_BUILT$|^lv2info'); }
+asan_tests() { bash "$root/scripts/run-ctest.sh" "$asan" --output-on-failure -j "$jobs" -E '_NOT_BUILT$|^lv2info'; }
 
 # New inputs go to a scratch corpus; the seeds in fuzz/corpus stay as committed. A fixed
 # random seed (FUZZ_SEED) makes the stage take the same path through the inputs on every
@@ -95,7 +95,7 @@ tsan_build() {
   cmake --build "$tsan" -j "$jobs" --target concurrency_test
 }
 
-tsan_tests() { (cd "$tsan" && ctest --output-on-failure -R '^Concurrency\.'); }
+tsan_tests() { bash "$root/scripts/run-ctest.sh" "$tsan" --output-on-failure -R '^Concurrency\.'; }
 
 if wants asan || wants fuzz; then
   if stage "ASan+UBSan build" asan_build; then

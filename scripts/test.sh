@@ -12,7 +12,8 @@ build=${BUILD_DIR:-$root/build}
 bash "$root/scripts/setup.sh"
 bash "$root/scripts/build.sh"
 status=0
-(cd "$build" && ctest --output-on-failure -j "$(nproc 2>/dev/null || echo 2)") || status=1
+# In CI a skipped test fails the run unless the build leaves its group out on purpose.
+bash "$root/scripts/run-ctest.sh" "$build" --output-on-failure -j "$(nproc 2>/dev/null || echo 2)" || status=1
 if [ "${CI:-}" = true ] || [ "${ONDREL_SANITIZERS:-0}" = 1 ]; then
   bash "$root/scripts/sanitizers.sh" || status=1
 fi
