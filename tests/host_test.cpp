@@ -98,45 +98,68 @@ TEST_P (HostedPlugin, DescribesItselfAndItsParameters)
     }
 }
 
+/** Two seconds of 440 Hz on the left and 660 Hz on the right, through `plugin` in
+    512-sample blocks; returns the input and what came back. */
+std::pair<juce::AudioBuffer<float>, juce::AudioBuffer<float>> renderTwoTones (juce::AudioPluginInstance& plugin)
+{
+    constexpr int blocks = 40, blockSize = 512;
+    const int channels = std::max (plugin.getTotalNumInputChannels(), plugin.getTotalNumOutputChannels());
+    juce::AudioBuffer<float> input (channels, blocks * blockSize);
+    input.clear();
+    for (int i = 0; i < input.getNumSamples(); ++i)
+        for (int ch = 0; ch < 2; ++ch)
+            input.setSample (ch, i,
+                             0.25f * std::sin (juce::MathConstants<float>::twoPi * (ch == 0 ? 440.0f : 660.0f) *
+                                               (float)i / 48000.0f));
+    auto output = input;
+    plugin.prepareToPlay (48000.0, blockSize);
+    juce::MidiBuffer midi;
+    for (int start = 0; start < output.getNumSamples(); start += blockSize)
+    {
+        juce::AudioBuffer<float> block (output.getArrayOfWritePointers(), channels, start, blockSize);
+        plugin.processBlock (block, midi);
+    }
+    plugin.releaseResources();
+    return {input, output};
+}
+
 TEST_P (HostedPlugin, PassesAudioAndChoruses)
 {
+    // Mixed out, the plug-in gives both channels back bit for bit: a swapped, inverted,
+    // quieter or silent channel shows at once. The LV2 host starts a fresh instance at the
+    // defaults when it prepares and then sets the mix, which glides there over 50 ms;
+    // the first 4096 samples allow for that.
+    {
+        auto plugin = load();
+        ASSERT_NE (plugin, nullptr);
+        plugin->enableAllBuses();
+        byName (*plugin).at ("Mix")->setValueNotifyingHost (0.0f);
+        runOneBlock (*plugin);
+        const auto [input, output] = renderTwoTones (*plugin);
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 4096; i < input.getNumSamples(); ++i)
+                ASSERT_EQ (output.getSample (ch, i), input.getSample (ch, i)) << "channel " << ch << ", sample " << i;
+    }
+
+    // At the default mix both channels carry the chorus: on each the difference from the
+    // dry input holds more than 1 % of the input's energy and less than all of it.
     auto plugin = load();
     ASSERT_NE (plugin, nullptr);
     plugin->enableAllBuses();
-    plugin->prepareToPlay (48000.0, 512);
-
-    juce::Random random (3);
-    juce::AudioBuffer<float> buffer (std::max (plugin->getTotalNumInputChannels(), plugin->getTotalNumOutputChannels()), 512);
-    juce::MidiBuffer midi;
-    double inEnergy = 0.0, diffEnergy = 0.0, outEnergy = 0.0;
-    for (int block = 0; block < 40; ++block)
+    const auto [input, output] = renderTwoTones (*plugin);
+    for (int ch = 0; ch < 2; ++ch)
     {
-        buffer.clear();
-        for (int i = 0; i < 512; ++i)
+        double inEnergy = 0.0, diffEnergy = 0.0;
+        for (int i = 0; i < input.getNumSamples(); ++i)
         {
-            const float x = 0.25f * std::sin (2.0f * juce::MathConstants<float>::pi * 440.0f * (float) (block * 512 + i) / 48000.0f);
-            buffer.setSample (0, i, x);
-            buffer.setSample (1, i, x);
-        }
-        const auto input = buffer;
-        plugin->processBlock (buffer, midi);
-        for (int i = 0; i < 512; ++i)
-        {
-            inEnergy += input.getSample (0, i) * input.getSample (0, i);
-            outEnergy += buffer.getSample (0, i) * buffer.getSample (0, i);
-            const float d = buffer.getSample (0, i) - input.getSample (0, i);
+            ASSERT_TRUE (std::isfinite (output.getSample (ch, i)));
+            const double d = output.getSample (ch, i) - input.getSample (ch, i);
+            inEnergy += input.getSample (ch, i) * input.getSample (ch, i);
             diffEnergy += d * d;
         }
-        for (int ch = 0; ch < 2; ++ch)
-            for (int i = 0; i < 512; ++i)
-                ASSERT_TRUE (std::isfinite (buffer.getSample (ch, i)));
+        EXPECT_GT (diffEnergy, 1e-2 * inEnergy) << "channel " << ch;
+        EXPECT_LT (diffEnergy, inEnergy) << "channel " << ch;
     }
-    plugin->releaseResources();
-
-    // The signal passes (comparable energy) and the chorus changes it.
-    EXPECT_GT (outEnergy, 0.25 * inEnergy);
-    EXPECT_LT (outEnergy, 4.0 * inEnergy);
-    EXPECT_GT (diffEnergy, 1e-3 * inEnergy);
 }
 
 TEST_P (HostedPlugin, StateRestoresInAFreshInstance)

@@ -18,7 +18,9 @@ using namespace ondrel::test;
 
 constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 512; // the tool's default, and what the hosts here use
-constexpr int inputSamples = 48000;
+// Half a second of silence, then one second of signal (see testInput).
+constexpr int silentLead = 24000;
+constexpr int inputSamples = silentLead + 48000;
 
 // Within float rounding: the LV2 ports carry values in plain units, which the plug-in
 // normalises again, so a parameter could differ from the tool's in its last bit.
@@ -26,9 +28,13 @@ constexpr float tolerance = 1e-6f;
 
 // The framework's LV2 wrapper prepares the processor when the host instantiates it, and
 // the host restores the parameters after that: the plug-in starts from the defaults and
-// glides to the settings (50 ms smoothing, 30 ms split glide). The VST3, like the tool,
-// is prepared with the settings in place. LV2 output is compared once the glides are over.
-constexpr int lv2SettledFrom = 24000;
+// glides to the settings (50 ms smoothing; the split glide, 30 ms per step of e, takes
+// up to about 0.4 s from a default split to within its 0.01 Hz snap). The VST3, like the
+// tool, is prepared with the settings in place. So the input opens with half a second of
+// silence: silence leaves every filter, delay line and envelope at zero whatever the
+// settings, the movement phases and drifts run alike in both (no case turns a band off,
+// which would stop its drifts a ramp later), and both formats are compared on every
+// sample, the signal from its first one.
 
 /** Our parameter set on its own, for the normalised values a VST3 host sends: the
     plug-in's skewed ranges, straight from the layout it is built from. */
@@ -84,20 +90,22 @@ const std::vector<Case> cases = {
     {"splits out of order", {{"split1", 450.0f}, {"split2", 350.0f}, {"split3", 1600.0f}, {"amtlow", 0.6f}}},
 };
 
-/** Stereo plucks of noise over a low tone: attacks for Bloom, content in every band. */
+/** Half a second of silence, then stereo plucks of noise over a low tone: attacks for
+    Bloom, content in every band. */
 juce::AudioBuffer<float> testInput()
 {
     constexpr int pluckEvery = 12000;
     constexpr double pluckDecaySamples = 2400.0;
     constexpr double toneHz = 110.0;
     juce::AudioBuffer<float> b (2, inputSamples);
+    b.clear();
     juce::Random random (21);
-    for (int i = 0; i < inputSamples; ++i)
+    for (int i = 0; i < inputSamples - silentLead; ++i)
     {
         const auto envelope = (float)std::exp (-(i % pluckEvery) / pluckDecaySamples);
         const auto tone = 0.1f * (float)std::sin (juce::MathConstants<double>::twoPi * toneHz * (double)i / sampleRate);
         for (int ch = 0; ch < 2; ++ch)
-            b.setSample (ch, i, tone + 0.4f * envelope * (2.0f * random.nextFloat() - 1.0f));
+            b.setSample (ch, silentLead + i, tone + 0.4f * envelope * (2.0f * random.nextFloat() - 1.0f));
     }
     return b;
 }
@@ -160,11 +168,11 @@ protected:
     ParameterSet parameterSet;
 };
 
-float maxDifference (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b, int from = 0)
+float maxDifference (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
 {
     float m = 0.0f;
     for (int ch = 0; ch < 2; ++ch)
-        for (int i = from; i < a.getNumSamples(); ++i)
+        for (int i = 0; i < a.getNumSamples(); ++i)
             m = std::max (m, std::abs (a.getSample (ch, i) - b.getSample (ch, i)));
     return m;
 }
@@ -191,7 +199,7 @@ TEST_P (ToolAndPlugin, RenderTheSameForTheSameSettings)
         setParameters (*plugin, c.settings);
         const auto hosted = render (*plugin, input);
 
-        EXPECT_LE (maxDifference (tool, hosted, isVst3() ? 0 : lv2SettledFrom), tolerance) << c.name;
+        EXPECT_LE (maxDifference (tool, hosted), tolerance) << c.name;
         EXPECT_GT (maxDifference (tool, input), 1e-2f) << c.name << ": the chorus should be audible";
     }
 }
