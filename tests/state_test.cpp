@@ -149,6 +149,7 @@ TEST (SavedState, DamagedBlocksChangeNothing)
     {
         p.setStateInformation (block.getData(), (int) block.getSize());
         EXPECT_EQ (save (p), before) << name;
+        p.setStateInformation (before.getData(), (int) before.getSize()); // so one failure shows once
     }
     p.setStateInformation (nullptr, 0);
     EXPECT_EQ (save (p), before);
@@ -254,22 +255,7 @@ TEST (SavedState, RestoreRules)
 // Hosts may install a locale of their own at any time; a saved state must not follow it.
 // Depth 0.3 and width 0.8 come back as 0 if saved with a decimal comma, and split 1500 Hz
 // as 300 Hz if saved with digit grouping.
-void expectBlockIgnoresLocale (const juce::MemoryBlock& reference, const std::string& where)
-{
-    OndrelChorusProcessor restored;
-    restored.setStateInformation (reference.getData(), (int) reference.getSize());
-    const auto again = save (restored);
-    EXPECT_EQ (textOf (again), textOf (reference)) << where;
-    EXPECT_EQ (again, reference) << where;
-    EXPECT_FLOAT_EQ (restored.apvts.getRawParameterValue ("width")->load(), 0.8f) << where;
-    EXPECT_FLOAT_EQ (restored.apvts.getRawParameterValue ("split2")->load(), 1500.0f) << where;
-
-    OndrelChorusProcessor second;
-    second.setStateInformation (again.getData(), (int) again.getSize());
-    EXPECT_EQ (save (second), reference) << where;
-}
-
-juce::MemoryBlock localeReference()
+juce::MemoryBlock localeExample()
 {
     OndrelChorusProcessor p;
     setParam (p, "depth", 0.3f);
@@ -280,22 +266,37 @@ juce::MemoryBlock localeReference()
     return save (p);
 }
 
+// `reference` is the example saved under the classic locale.
+void expectBlockIgnoresLocale (const juce::MemoryBlock& reference, const std::string& where)
+{
+    EXPECT_EQ (textOf (localeExample()), textOf (reference)) << where;
+
+    OndrelChorusProcessor restored;
+    restored.setStateInformation (reference.getData(), (int) reference.getSize());
+    EXPECT_FLOAT_EQ (restored.apvts.getRawParameterValue ("depth")->load(), 0.3f) << where;
+    EXPECT_FLOAT_EQ (restored.apvts.getRawParameterValue ("split2")->load(), 1500.0f) << where;
+
+    // Save, restore, save: byte-identical.
+    setParam (restored, "width", 0.45f);
+    const auto first = save (restored);
+    OndrelChorusProcessor second;
+    second.setStateInformation (first.getData(), (int) first.getSize());
+    EXPECT_FLOAT_EQ (second.apvts.getRawParameterValue ("width")->load(), 0.45f) << where;
+    EXPECT_EQ (save (second), first) << where;
+}
+
 TEST (SavedState, BlockIgnoresACommaDecimalLocale)
 {
-    const auto reference = localeReference();
-    const auto fresh = save (*std::make_unique<OndrelChorusProcessor>());
+    const auto reference = localeExample();
     EXPECT_TRUE (textOf (reference).contains ("<PARAM id=\"split2\" value=\"1500.000122070312\"/>")) << textOf (reference);
-    ondrel::test::underCommaLocales (false, [&] (const std::string& where) {
-        expectBlockIgnoresLocale (reference, where);
-        EXPECT_EQ (save (*std::make_unique<OndrelChorusProcessor>()), fresh) << where;
-    });
+    ondrel::test::underCommaLocales (false, [&] (const std::string& where) { expectBlockIgnoresLocale (reference, where); });
 }
 
 TEST (SavedState, BlockIgnoresAnInstalledCommaLocale)
 {
     if (ondrel::test::systemCommaLocaleName().empty())
         GTEST_SKIP() << "no comma-decimal system locale is installed (scripts/setup.sh generates de_DE.UTF-8)";
-    const auto reference = localeReference();
+    const auto reference = localeExample();
     ondrel::test::underCommaLocales (true, [&] (const std::string& where) { expectBlockIgnoresLocale (reference, where); });
 }
 
