@@ -1,6 +1,7 @@
 #include "render/CommandLine.h"
 
 #include "ondrel/BuildInfo.h"
+#include "parameters/NumberText.h"
 #include "render/ParameterValues.h"
 
 #include <algorithm>
@@ -32,8 +33,8 @@ namespace
     {
         const auto number = parsePlainNumber (text);
         if (!number || *number < min || *number > max)
-            return juce::Result::fail (option + " needs a number of seconds from " + juce::String (min) + " to " +
-                                       juce::String (max) + ", not '" + text + "'");
+            return juce::Result::fail (option + " needs a number of seconds from " + ondrel::text::general (min) + " to " +
+                                       ondrel::text::general (max) + ", not '" + text + "'");
         result = *number;
         return juce::Result::ok();
     }
