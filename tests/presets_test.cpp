@@ -47,12 +47,12 @@ std::vector<std::string> problemsOf (const FactoryPreset& preset, OndrelChorusPr
             problems.push_back (std::string ("no parameter '") + id + "'");
             continue;
         }
-        if (! seen.insert (id).second)
+        if (!seen.insert (id).second)
             problems.push_back (std::string ("'") + id + "' twice");
 
         const auto& range = found->second->getNormalisableRange();
         const bool isSwitch = found->second->isBoolean();
-        if (isSwitch ? (value != 0.0f && value != 1.0f) : ! (value >= range.start && value <= range.end))
+        if (isSwitch ? (value != 0.0f && value != 1.0f) : !(value >= range.start && value <= range.end))
             problems.push_back (std::string (id) + " = " + std::to_string (value) + " is outside its range");
     }
     for (const auto& [id, param] : params)
@@ -64,7 +64,7 @@ std::vector<std::string> problemsOf (const FactoryPreset& preset, OndrelChorusPr
 bool isOneLine (const char* text)
 {
     const juce::String s (text);
-    return s.trim().isNotEmpty() && s == s.trim() && ! s.containsAnyOf ("\r\n\t\"\\");
+    return s.trim().isNotEmpty() && s == s.trim() && !s.containsAnyOf ("\r\n\t\"\\");
 }
 
 //==============================================================================
@@ -92,7 +92,7 @@ TEST (FactoryPresets, TheTableCheckCatchesAMissingParameterARangeAndARepeat)
     OndrelChorusProcessor p;
     auto broken = factoryPresets[1];
     broken.settings[3] = {}; // "swirl" left out
-    EXPECT_EQ (problemsOf (broken, p), (std::vector<std::string> { "an empty setting", "misses 'swirl'" }));
+    EXPECT_EQ (problemsOf (broken, p), (std::vector<std::string>{"an empty setting", "misses 'swirl'"}));
 
     broken = factoryPresets[1];
     broken.settings[10].value = 700.0f; // split1 reaches 500 Hz at most
@@ -101,7 +101,7 @@ TEST (FactoryPresets, TheTableCheckCatchesAMissingParameterARangeAndARepeat)
 
     broken = factoryPresets[1];
     broken.settings[4].id = ParamIDs::depth; // "lush" replaced by a second "depth"
-    EXPECT_EQ (problemsOf (broken, p), (std::vector<std::string> { "'depth' twice", "misses 'lush'" }));
+    EXPECT_EQ (problemsOf (broken, p), (std::vector<std::string>{"'depth' twice", "misses 'lush'"}));
 }
 
 TEST (FactoryPresets, TheFirstIsTheDefaults)
@@ -116,9 +116,9 @@ TEST (FactoryPresets, TheFirstIsTheDefaults)
 TEST (Programs, AreTheFactoryPresets)
 {
     OndrelChorusProcessor p;
-    ASSERT_EQ (p.getNumPrograms(), (int) factoryPresets.size());
+    ASSERT_EQ (p.getNumPrograms(), (int)factoryPresets.size());
     for (int i = 0; i < p.getNumPrograms(); ++i)
-        EXPECT_EQ (p.getProgramName (i), factoryPresets[(size_t) i].name);
+        EXPECT_EQ (p.getProgramName (i), factoryPresets[(size_t)i].name);
     EXPECT_EQ (p.getProgramName (-1), "");
     EXPECT_EQ (p.getProgramName (p.getNumPrograms()), "");
     EXPECT_EQ (p.getCurrentProgram(), 0);
@@ -139,20 +139,37 @@ struct ChangeCounter : juce::AudioProcessorListener, juce::AudioProcessorValueTr
     std::map<juce::String, int> tree;
 };
 
-TEST (Programs, SelectingOneSetsAllSeventeenValuesAndTellsHostAndListeners)
+/** A saved-state block listing `preset`'s values, as a host would hand it back. */
+juce::MemoryBlock stateOf (const FactoryPreset& preset)
 {
-    for (int i = 0; i < (int) factoryPresets.size(); ++i)
+    juce::XmlElement root ("OndrelChorus");
+    for (const auto& [id, value] : preset.settings)
     {
-        const auto& preset = factoryPresets[(size_t) i];
+        auto* child = root.createNewChildElement ("PARAM");
+        child->setAttribute ("id", id);
+        child->setAttribute ("value", (double)value);
+    }
+    juce::MemoryBlock block;
+    juce::AudioProcessor::copyXmlToBinary (root, block);
+    return block;
+}
+
+TEST (Programs, SelectingOneSetsAllSeventeenValuesAsARestoreDoesAndTellsHostAndListeners)
+{
+    for (int i = 0; i < (int)factoryPresets.size(); ++i)
+    {
+        const auto& preset = factoryPresets[(size_t)i];
         SCOPED_TRACE (preset.name);
-        OndrelChorusProcessor p;
+        OndrelChorusProcessor p, restored;
         const auto params = parametersById (p);
+        const auto restoredParams = parametersById (restored);
         // Start every parameter away from the preset, so each one has to move.
-        for (const auto& [id, value] : preset.settings)
-        {
-            auto* param = params.at (id);
-            param->setValueNotifyingHost (param->convertTo0to1 (value) < 0.5f ? 1.0f : 0.0f);
-        }
+        for (auto* processor : {&p, &restored})
+            for (const auto& [id, value] : preset.settings)
+            {
+                auto* param = processor->apvts.getParameter (id);
+                param->setValueNotifyingHost (param->convertTo0to1 (value) < 0.5f ? 1.0f : 0.0f);
+            }
 
         ChangeCounter counter;
         p.addListener (&counter);
@@ -160,14 +177,21 @@ TEST (Programs, SelectingOneSetsAllSeventeenValuesAndTellsHostAndListeners)
             p.apvts.addParameterListener (id, &counter);
 
         p.setCurrentProgram (i);
+        const auto block = stateOf (preset);
+        restored.setStateInformation (block.getData(), (int)block.getSize());
+
         EXPECT_EQ (p.getCurrentProgram(), i);
         for (const auto& [id, value] : preset.settings)
         {
-            auto* param = params.at (id);
-            EXPECT_EQ (param->getValue(), param->convertTo0to1 (value)) << id;
-            EXPECT_NEAR (p.apvts.getRawParameterValue (id)->load(), value, 1e-6f * std::max (1.0f, std::abs (value)))
-                << id;
-            EXPECT_EQ (counter.host[param->getParameterIndex()], 1) << id;
+            // The preset's value, as far as a float survives the framework's trip through
+            // the normalised value (the skewed ranges move it by a unit in the last place).
+            const float held = p.apvts.getRawParameterValue (id)->load();
+            EXPECT_NEAR (held, value, 1e-6f * std::max (1.0f, std::abs (value))) << id;
+            // Bit for bit what a restore of the same values gives.
+            EXPECT_EQ (held, restored.apvts.getRawParameterValue (id)->load()) << id;
+            EXPECT_EQ (params.at (id)->getValue(), restoredParams.at (id)->getValue()) << id;
+            // The host hears of each parameter once, and so does every tree listener (the editor).
+            EXPECT_EQ (counter.host[params.at (id)->getParameterIndex()], 1) << id;
             EXPECT_EQ (counter.tree[id], 1) << id;
         }
 
@@ -184,7 +208,7 @@ TEST (Programs, AnIndexOutsideTheListChangesNothing)
     p.apvts.getParameter (ParamIDs::depth)->setValueNotifyingHost (0.9f);
     const auto before = save (p);
 
-    for (int index : { -1, (int) factoryPresets.size(), 1000 })
+    for (int index : {-1, (int)factoryPresets.size(), 1000})
     {
         p.setCurrentProgram (index);
         EXPECT_EQ (p.getCurrentProgram(), 4) << index;
@@ -194,23 +218,28 @@ TEST (Programs, AnIndexOutsideTheListChangesNothing)
 
 TEST (Programs, TheSavedStateHoldsTheValuesAndNothingElse)
 {
-    // Selecting the defaults after another preset saves what a fresh instance saves.
+    // Selecting the defaults after another preset brings back what a fresh instance shows.
     OndrelChorusProcessor fresh;
     OndrelChorusProcessor p;
     p.setCurrentProgram (7);
     p.setCurrentProgram (0);
-    EXPECT_EQ (save (p), save (fresh));
+    for (auto* param : p.getParameters())
+    {
+        auto* freshParam = fresh.getParameters()[param->getParameterIndex()];
+        EXPECT_EQ (param->getCurrentValueAsText(), freshParam->getCurrentValueAsText()) << param->getName (20);
+        EXPECT_NEAR (param->getValue(), freshParam->getValue(), 1e-6f) << param->getName (20);
+    }
 
     // The program number is no part of the state: a restore brings the values back and
-    // leaves the restored instance's program list where it was.
-    for (int i = 1; i < (int) factoryPresets.size(); ++i)
+    // leaves the restored instance's program where it was.
+    for (int i = 1; i < (int)factoryPresets.size(); ++i)
     {
-        SCOPED_TRACE (factoryPresets[(size_t) i].name);
+        SCOPED_TRACE (factoryPresets[(size_t)i].name);
         OndrelChorusProcessor withPreset;
         withPreset.setCurrentProgram (i);
         const auto block = save (withPreset);
 
-        const auto xml = juce::AudioProcessor::getXmlFromBinary (block.getData(), (int) block.getSize());
+        const auto xml = juce::AudioProcessor::getXmlFromBinary (block.getData(), (int)block.getSize());
         ASSERT_NE (xml, nullptr);
         EXPECT_EQ (xml->getNumAttributes(), 0);
         EXPECT_EQ (xml->getNumChildElements(), 17);
@@ -221,9 +250,13 @@ TEST (Programs, TheSavedStateHoldsTheValuesAndNothingElse)
         }
 
         OndrelChorusProcessor restored;
-        restored.setStateInformation (block.getData(), (int) block.getSize());
-        EXPECT_EQ (restored.getCurrentProgram(), 0);
-        EXPECT_EQ (save (restored), block);
+        restored.setCurrentProgram (3);
+        restored.setStateInformation (block.getData(), (int)block.getSize());
+        EXPECT_EQ (restored.getCurrentProgram(), 3);
+        for (const auto& [id, value] : factoryPresets[(size_t)i].settings)
+            EXPECT_NEAR (restored.apvts.getRawParameterValue (id)->load(), value,
+                         1e-6f * std::max (1.0f, std::abs (value)))
+                << id;
     }
 }
 } // namespace

@@ -311,24 +311,21 @@ void OndrelChorusProcessor::process (juce::AudioBuffer<float>& buffer)
     chorusLevel = outputStage.updateMeter (outputStage.peak(), n, currentSampleRate);
 }
 
-int OndrelChorusProcessor::getNumPrograms()
-{
-    return (int) ondrel::presets::factoryPresets.size();
-}
+int OndrelChorusProcessor::getNumPrograms() { return (int)ondrel::presets::factoryPresets.size(); }
 
 const juce::String OndrelChorusProcessor::getProgramName (int index)
 {
-    if (! juce::isPositiveAndBelow (index, getNumPrograms()))
+    if (!juce::isPositiveAndBelow (index, getNumPrograms()))
         return {};
-    return ondrel::presets::factoryPresets[(size_t) index].name;
+    return ondrel::presets::factoryPresets[(size_t)index].name;
 }
 
 void OndrelChorusProcessor::setCurrentProgram (int index)
 {
-    if (! juce::isPositiveAndBelow (index, getNumPrograms()))
+    if (!juce::isPositiveAndBelow (index, getNumPrograms()))
         return;
 
-    for (const auto& setting : ondrel::presets::factoryPresets[(size_t) index].settings)
+    for (const auto& setting : ondrel::presets::factoryPresets[(size_t)index].settings)
         if (auto* param = apvts.getParameter (setting.id))
             param->setValueNotifyingHost (param->convertTo0to1 (setting.value));
     currentProgram = index;

@@ -56,9 +56,9 @@ juce::Result findPreset (const juce::String& nameOrNumber, int& index)
     const auto wanted = nameOrNumber.trim();
     const auto number = parsePlainNumber (wanted);
     for (size_t i = 0; i < presets.size(); ++i)
-        if (wanted.equalsIgnoreCase (presets[i].name) || (number && *number == (double) (i + 1)))
+        if (wanted.equalsIgnoreCase (presets[i].name) || (number && *number == (double)(i + 1)))
         {
-            index = (int) i;
+            index = (int)i;
             return juce::Result::ok();
         }
 
