@@ -42,6 +42,8 @@ target_link_libraries(OndrelChorus PUBLIC ondrel_ui PRIVATE ondrel_warnings)
 add_executable(ondrel-lv2-metadata tools/lv2-metadata/Main.cpp)
 target_link_libraries(ondrel-lv2-metadata PRIVATE ondrel_dsp ondrel_warnings)
 add_dependencies(OndrelChorus_LV2 ondrel-lv2-metadata)
+# A changed step relinks the bundle, so both metadata steps run again.
+set_property(TARGET OndrelChorus_LV2 APPEND PROPERTY LINK_DEPENDS $<TARGET_FILE:ondrel-lv2-metadata>)
 add_custom_command(TARGET OndrelChorus_LV2 POST_BUILD
     COMMAND ondrel-lv2-metadata "$<TARGET_FILE_DIR:OndrelChorus_LV2>" "${ONDREL_LV2_URI}"
     VERBATIM)

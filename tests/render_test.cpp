@@ -683,7 +683,9 @@ TEST (RenderTool, APresetRendersAsItsSeventeenValuesGivenOneByOne)
         EXPECT_TRUE (identical (audio, readAudio (folder.file ("values.wav")).samples));
         // Every preset but the first changes the sound.
         if (number > 1)
+        {
             EXPECT_GT (maxAbsDiff (audio, defaults), 1e-3f);
+        }
         ++number;
     }
 

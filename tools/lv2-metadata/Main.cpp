@@ -8,11 +8,14 @@
 //   manifest.ttl  each factory preset gets its description as rdfs:comment, and the state
 //                 property the presets carry (the program number) is declared.
 //   dsp.ttl       the plug-in is also a doap:Project, which its doap:maintainer and
-//                 doap:release require; "bloomon" is a switch through its range atom:Bool,
+//                 doap:release require; the maintainer's mailbox is a mailto: address
+//                 (written bare, hosts resolve it to a file inside the bundle); "bloomon"
+//                 is a switch through its range atom:Bool,
 //                 in place of port properties, which belong to ports only; the frequencies
 //                 (Hz) and the output level (dB) carry their units.
-//   ui.ttl        ui:noUserResize is a feature, not extension data: it stays among the
-//                 optional features, where hosts read it, and leaves the extension data.
+//   ui.ttl        ui:noUserResize is a feature, not extension data, and opts:interface the
+//                 other way round: each stays only in the list it belongs to (hosts read
+//                 ui:noUserResize among the optional features).
 // The parameters and presets come from the plug-in's own tables. Every edit expects the
 // framework's text exactly: should a framework update write something else, the build
 // stops here rather than ship a bundle mended halfway.
@@ -38,8 +41,8 @@ struct Unit
 // Units hosts show beside plain values. The percentage controls hold fractions from 0 to
 // 1, which LV2's percent unit (values from 0 to 100) would misstate, so they carry none.
 constexpr Unit units[] = {
-    { ParamIDs::rate, "units:hz" },     { ParamIDs::split[0], "units:hz" }, { ParamIDs::split[1], "units:hz" },
-    { ParamIDs::split[2], "units:hz" }, { ParamIDs::output, "units:db" },
+    {ParamIDs::rate, "units:hz"},     {ParamIDs::split[0], "units:hz"}, {ParamIDs::split[1], "units:hz"},
+    {ParamIDs::split[2], "units:hz"}, {ParamIDs::output, "units:db"},
 };
 
 /** A Turtle string literal. */
@@ -69,9 +72,9 @@ public:
 
     juce::Result save()
     {
-        if (! problems.isEmpty())
+        if (!problems.isEmpty())
             return juce::Result::fail (file.getFileName() + ": " + problems.joinIntoString ("; "));
-        if (! file.replaceWithText (doneMarker + text, false, false, "\n"))
+        if (!file.replaceWithText (doneMarker + text, false, false, "\n"))
             return juce::Result::fail ("cannot write " + file.getFullPathName());
         return juce::Result::ok();
     }
@@ -91,7 +94,8 @@ void completeManifest (TurtleFile& manifest, const juce::String& uri)
         manifest.replaceOnce (label, label + "\trdfs:comment " + literal (factoryPresets[i].description) + " ;\n");
     }
 
-    manifest.append ("<" + uri + ":Program>\n"
+    manifest.append ("<" + uri +
+                     ":Program>\n"
                      "\ta <http://www.w3.org/1999/02/22-rdf-syntax-ns#Property> ;\n"
                      "\trdfs:label \"program\" ;\n"
                      "\trdfs:comment \"The factory program a preset selects, counted from 0.\" ;\n"
@@ -101,8 +105,10 @@ void completeManifest (TurtleFile& manifest, const juce::String& uri)
 void completeDsp (TurtleFile& dsp)
 {
     dsp.replaceOnce ("\ta lv2:Plugin ;\n", "\ta lv2:Plugin , doap:Project ;\n");
+    dsp.replaceOnce ("\t\tfoaf:mbox <", "\t\tfoaf:mbox <mailto:");
 
-    const auto bloomOn = juce::String ("plug:") + ParamIDs::bloomOn + "\n\ta lv2:Parameter ;\n\trdfs:label \"Bloom On\" ;\n";
+    const auto bloomOn =
+        juce::String ("plug:") + ParamIDs::bloomOn + "\n\ta lv2:Parameter ;\n\trdfs:label \"Bloom On\" ;\n";
     dsp.replaceOnce (bloomOn + "\trdfs:range atom:Float ;\n", bloomOn + "\trdfs:range atom:Bool ;\n");
     dsp.replaceOnce ("\tlv2:portProperty lv2:enumeration , lv2:toggled ;\n", {});
 
@@ -116,6 +122,7 @@ void completeDsp (TurtleFile& dsp)
 void completeUi (TurtleFile& ui)
 {
     ui.replaceOnce ("\t\tui:noUserResize ,\n\t\tui:resize ;\n", "\t\tui:resize ;\n");
+    ui.replaceOnce ("\t\topts:interface ,\n\t\topts:options ;\n", "\t\topts:options ;\n");
 }
 } // namespace
 
@@ -135,9 +142,9 @@ int main (int argc, char* argv[])
         void (*complete) (TurtleFile&, const juce::String&);
     };
     const Step steps[] = {
-        { "manifest.ttl", completeManifest },
-        { "dsp.ttl", [] (TurtleFile& f, const juce::String&) { completeDsp (f); } },
-        { "ui.ttl", [] (TurtleFile& f, const juce::String&) { completeUi (f); } },
+        {"manifest.ttl", completeManifest},
+        {"dsp.ttl", [] (TurtleFile& f, const juce::String&) { completeDsp (f); }},
+        {"ui.ttl", [] (TurtleFile& f, const juce::String&) { completeUi (f); }},
     };
 
     for (const auto& step : steps)
