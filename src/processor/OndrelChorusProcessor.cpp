@@ -329,6 +329,8 @@ void OndrelChorusProcessor::setCurrentProgram (int index)
         if (auto* param = apvts.getParameter (setting.id))
             param->setValueNotifyingHost (param->convertTo0to1 (setting.value));
     currentProgram = index;
+    // Hosts that show the current program, or cache parameter values (VST3), reread them.
+    updateHostDisplay (ChangeDetails().withProgramChanged (true));
 }
 
 void OndrelChorusProcessor::getStateInformation (juce::MemoryBlock& destData)
