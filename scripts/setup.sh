@@ -11,7 +11,7 @@ packages=(
   libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev libxcomposite-dev
   libflac-dev libvorbis-dev libogg-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  lilv-utils lv2-dev xvfb xauth x11-apps x11-utils imagemagick
+  lilv-utils lv2-dev sordi xvfb xauth x11-apps x11-utils imagemagick
   python3 python3-fonttools python3-brotli
   clang libclang-rt-14-dev valgrind
   locales

@@ -1,5 +1,6 @@
 #include "render/ParameterValues.h"
 
+#include "parameters/FactoryPresets.h"
 #include "parameters/NumberText.h"
 
 #include <cmath>
@@ -80,6 +81,26 @@ namespace
         }
         return p.isEmpty();
     }
+
+    // Rows of cells as columns two spaces apart, the last column unpadded.
+    juce::String alignedColumns (const std::vector<juce::StringArray>& rows)
+    {
+        std::vector<int> widths ((size_t)rows.front().size(), 0);
+        for (const auto& row : rows)
+            for (int c = 0; c < row.size(); ++c)
+                widths[(size_t)c] = std::max (widths[(size_t)c], row[c].length());
+
+        constexpr int gap = 2;
+        juce::String table;
+        for (const auto& row : rows)
+        {
+            juce::String line;
+            for (int c = 0; c < row.size(); ++c)
+                line << (c + 1 < row.size() ? row[c].paddedRight (' ', widths[(size_t)c] + gap) : row[c]);
+            table << line.trimEnd() << "\n";
+        }
+        return table;
+    }
 } // namespace
 
 std::optional<double> parsePlainNumber (const juce::String& text)
@@ -155,21 +176,15 @@ juce::String parameterTable (juce::AudioProcessor& processor)
                              ondrel::text::general (ranged->convertFrom0to1 (normalisedDefault)),
                              ranged->getText (normalisedDefault, hostTextLength)});
         }
+    return alignedColumns (rows);
+}
 
-    std::vector<int> widths ((size_t)rows.front().size(), 0);
-    for (const auto& row : rows)
-        for (int c = 0; c < row.size(); ++c)
-            widths[(size_t)c] = std::max (widths[(size_t)c], row[c].length());
-
-    constexpr int gap = 2;
-    juce::String table;
-    for (const auto& row : rows)
-    {
-        juce::String line;
-        for (int c = 0; c < row.size(); ++c)
-            line << (c + 1 < row.size() ? row[c].paddedRight (' ', widths[(size_t)c] + gap) : row[c]);
-        table << line.trimEnd() << "\n";
-    }
-    return table;
+juce::String presetTable()
+{
+    std::vector<juce::StringArray> rows{{"NUMBER", "NAME", "DESCRIPTION"}};
+    int number = 1;
+    for (const auto& preset : presets::factoryPresets)
+        rows.push_back ({juce::String (number++), preset.name, preset.description});
+    return alignedColumns (rows);
 }
 } // namespace ondrel::render

@@ -469,6 +469,10 @@ int execute (const Options& options, std::ostream& out, std::ostream& err, bool 
         return 0;
     }
 
+    case Action::listPresets:
+        out << presetTable();
+        return 0;
+
     case Action::generate:
     {
         PendingFile pending (options.output);
@@ -483,7 +487,10 @@ int execute (const Options& options, std::ostream& out, std::ostream& err, bool 
         break;
     }
 
+    // The order --help promises: preset, then state, then the settings.
     OndrelChorusProcessor processor;
+    if (options.preset)
+        processor.setCurrentProgram (*options.preset);
     if (options.stateIn != juce::File())
         if (auto result = loadState (processor, options.stateIn); result.failed())
             return fail (result);
