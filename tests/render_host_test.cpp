@@ -2,6 +2,7 @@
 // and through the built VST3 and LV2, hosted by the framework with the same parameter
 // values set through the host's parameter interface, gives the same output.
 #include "parameters/Parameters.h"
+#include "support/ParameterSet.h"
 #include "support/RenderTool.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -35,34 +36,6 @@ constexpr float tolerance = 1e-6f;
 // settings, the movement phases and drifts run alike in both (no case turns a band off,
 // which would stop its drifts a ramp later), and both formats are compared on every
 // sample, the signal from its first one.
-
-/** Our parameter set on its own, for the normalised values a VST3 host sends: the
-    plug-in's skewed ranges, straight from the layout it is built from. */
-class ParameterSet : public juce::AudioProcessor
-{
-public:
-    ParameterSet() : state (*this, nullptr, "OndrelChorus", ondrel::params::createLayout()) {}
-
-    const juce::String getName() const override { return {}; }
-    void prepareToPlay (double, int) override {}
-    void releaseResources() override {}
-    using juce::AudioProcessor::processBlock;
-    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
-
-    juce::AudioProcessorValueTreeState state;
-};
 
 struct Setting
 {
