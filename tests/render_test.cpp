@@ -6,7 +6,9 @@
 #include "parameters/FactoryPresets.h"
 #include "render/CommandLine.h"
 #include "render/ParameterValues.h"
+#include "parameters/NumberText.h"
 #include "render/Render.h"
+#include "support/Locales.h"
 #include "support/ProcessorHarness.h"
 #include "support/RenderTool.h"
 
@@ -107,6 +109,29 @@ TEST (RenderValues, SettingsApplyInOrderAndNameUnknownIds)
 }
 
 //==============================================================================
+// Whatever locale the process running the tool's code has installed, its tables, messages
+// and readings of numbers stay the same.
+TEST (RenderValues, IgnoreTheProcessLocale)
+{
+    const auto observe = []
+    {
+        OndrelChorusProcessor p;
+        juce::String seen = ondrel::render::parameterTable (p);
+        ondrel::render::Options options;
+        seen << parseCommandLine ({"--tail", "-1", "in.wav", "out.wav"}, options).getErrorMessage() << "\n";
+        seen << ondrel::render::applySettings (p, {{"split2", "1500.5"}, {"rate", "1.25 Hz"}, {"output", "-7.5"}})
+                    .getErrorMessage()
+             << "\n";
+        seen << ondrel::render::applySettings (p, {{"depth", "2"}}).getErrorMessage() << "\n";
+        for (auto* param : p.getParameters())
+            seen << ondrel::text::exact (param->getValue()) << " ";
+        return seen;
+    };
+    const auto classic = observe();
+    EXPECT_TRUE (classic.contains ("0.05 .. 4 (0.05 Hz .. 4.0 Hz)")) << classic;
+    ondrel::test::underCommaLocales (false, [&] (const std::string& where) { EXPECT_EQ (observe(), classic) << where; });
+}
+
 TEST (RenderCommandLine, ReadsOptionsInBothFormsAndDefaults)
 {
     const auto here = juce::File::getCurrentWorkingDirectory();

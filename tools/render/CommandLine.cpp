@@ -2,6 +2,7 @@
 
 #include "ondrel/BuildInfo.h"
 #include "parameters/FactoryPresets.h"
+#include "parameters/NumberText.h"
 #include "render/ParameterValues.h"
 
 #include <algorithm>
@@ -33,8 +34,8 @@ namespace
     {
         const auto number = parsePlainNumber (text);
         if (!number || *number < min || *number > max)
-            return juce::Result::fail (option + " needs a number of seconds from " + juce::String (min) + " to " +
-                                       juce::String (max) + ", not '" + text + "'");
+            return juce::Result::fail (option + " needs a number of seconds from " + ondrel::text::general (min) + " to " +
+                                       ondrel::text::general (max) + ", not '" + text + "'");
         result = *number;
         return juce::Result::ok();
     }

@@ -1,10 +1,9 @@
 #include "render/ParameterValues.h"
 
 #include "parameters/FactoryPresets.h"
+#include "parameters/NumberText.h"
 
 #include <cmath>
-#include <locale>
-#include <sstream>
 
 namespace ondrel::render
 {
@@ -33,15 +32,6 @@ namespace
         return false;
     }
 
-    juce::String plainText (double value)
-    {
-        std::ostringstream out;
-        out.imbue (std::locale::classic());
-        out.precision (6);
-        out << value;
-        return out.str();
-    }
-
     juce::RangedAudioParameter* findParameter (juce::AudioProcessor& processor, const juce::String& id)
     {
         for (auto* param : processor.getParameters())
@@ -55,7 +45,7 @@ namespace
     juce::String rangeText (const juce::RangedAudioParameter& param)
     {
         const auto& range = param.getNormalisableRange();
-        return plainText (range.start) + " .. " + plainText (range.end) + " (" + param.getText (0.0f, hostTextLength) +
+        return ondrel::text::general (range.start) + " .. " + ondrel::text::general (range.end) + " (" + param.getText (0.0f, hostTextLength) +
                " .. " + param.getText (1.0f, hostTextLength) + ")";
     }
 
@@ -183,7 +173,7 @@ juce::String parameterTable (juce::AudioProcessor& processor)
         {
             const float normalisedDefault = ranged->getDefaultValue();
             rows.push_back ({ranged->paramID, ranged->getName (hostTextLength), rangeText (*ranged),
-                             plainText (ranged->convertFrom0to1 (normalisedDefault)),
+                             ondrel::text::general (ranged->convertFrom0to1 (normalisedDefault)),
                              ranged->getText (normalisedDefault, hostTextLength)});
         }
     return alignedColumns (rows);
