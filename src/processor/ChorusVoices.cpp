@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <iterator>
 #include <limits>
 #include <utility>
 
@@ -154,9 +155,9 @@ void ChorusVoices::prepare (float fs, SimdPath wanted)
 
     lanes = {};
     lanes.lines = lineData.data();
-    lanes.mask = mask;
-    lanes.minDelay = minDelaySamples;
-    lanes.maxDelay = maxDelay;
+    std::fill (std::begin (lanes.mask), std::end (lanes.mask), mask);
+    std::fill (std::begin (lanes.minDelay), std::end (lanes.minDelay), minDelaySamples);
+    std::fill (std::begin (lanes.maxDelay), std::end (lanes.maxDelay), maxDelay);
     for (int l = 0; l < numLanes; ++l)
         lanes.newest[l % 4] = -1.0f;
     for (int l = 0; l < numLanes; ++l)
@@ -176,7 +177,7 @@ void ChorusVoices::prepare (float fs, SimdPath wanted)
     }
 
     driftCoeff = 1.0f - std::exp (-1.0f / (driftTimeSeconds * fs));
-    lanes.driftCoeff = driftCoeff;
+    std::fill (std::begin (lanes.driftCoeff), std::end (lanes.driftCoeff), driftCoeff);
     for (int b = 0; b < numBands; ++b)
         for (int ch = 0; ch < numChannels; ++ch)
             for (int v = 0; v < maxVoices; ++v)

@@ -16,22 +16,44 @@
 
 namespace ondrel::voiceRender
 {
-/** sin (2 pi t) and cos (2 pi t) per lane, the same operations as simd::sinCosCycles. */
-template <class B, class W> inline void sinCos (W t, W& sinOut, W& cosOut) noexcept
+/** The kernel's constants as vectors, built at compile time (no code runs to make them)
+    so that the loop reads them straight from memory. */
+template <class W> struct Constants
+{
+    W halfCycleBias, twoPi, one, three, s3, s5, s7, s9, c2, c4, c6, c8, c10;
+};
+
+template <class W, class Splat> constexpr Constants<W> makeConstants (Splat splat)
 {
     namespace c = simd::sine;
-    const W bias = B::bcast (c::halfCycleBias);
-    const W biased = t + bias;
+    return {splat (c::halfCycleBias),
+            splat (c::twoPi),
+            splat (1.0f),
+            splat (3.0f),
+            splat (c::s3),
+            splat (c::s5),
+            splat (c::s7),
+            splat (c::s9),
+            splat (c::c2),
+            splat (c::c4),
+            splat (c::c6),
+            splat (c::c8),
+            splat (c::c10)};
+}
+
+/** sin (2 pi t) and cos (2 pi t) per lane, the same operations as simd::sinCosCycles. */
+template <class B, class W> inline void sinCos (W t, W& sinOut, W& cosOut, const Constants<W>& k) noexcept
+{
+    const W biased = t + k.halfCycleBias;
     const W oddSign = B::fromBits (B::shiftSignBit (B::bits (biased)));
-    const W r = t - (biased - bias);
-    const W x = r * B::bcast (c::twoPi);
+    const W r = t - (biased - k.halfCycleBias);
+    const W x = r * k.twoPi;
     const W x2 = x * x;
-    const W p = B::bcast (c::s3) + x2 * (B::bcast (c::s5) + x2 * (B::bcast (c::s7) + x2 * B::bcast (c::s9)));
+    const W p = k.s3 + x2 * (k.s5 + x2 * (k.s7 + x2 * k.s9));
     sinOut = B::bitXor (x + (x * x2) * p, oddSign);
     const W r2 = r * r;
-    const W q = B::bcast (c::c2) +
-                r2 * (B::bcast (c::c4) + r2 * (B::bcast (c::c6) + r2 * (B::bcast (c::c8) + r2 * B::bcast (c::c10))));
-    cosOut = B::bitXor (B::bcast (1.0f) + r2 * q, oddSign);
+    const W q = k.c2 + r2 * (k.c4 + r2 * (k.c6 + r2 * (k.c8 + r2 * k.c10)));
+    cosOut = B::bitXor (k.one + r2 * q, oddSign);
 }
 
 alignas (16) inline constexpr float quarterCycles[4]{0.0f, 0.25f, 0.5f, 0.75f}; // 0.25 x band
@@ -98,7 +120,7 @@ template <class B> struct Render
         // Drift: one pole toward the target; voices that do not run hold still.
         const V now = B::load (s.driftCurrent + o);
         const V drift =
-            now + B::bitAnd ((B::load (s.driftTarget + o) - now) * B::bcast (s.driftCoeff), B::loadBits (s.active + o));
+            now + B::bitAnd ((B::load (s.driftTarget + o) - now) * B::load (s.driftCoeff), B::loadBits (s.active + o));
         B::store (s.driftCurrent + o, drift);
 
         V modDepth = B::load (s.modDepth + o), shimmerDepth = B::load (s.shimmerDepth + o),
@@ -112,7 +134,7 @@ template <class B> struct Render
         }
         V delay = ((B::load (s.baseDelay + o) + modDepth * lfo) + shimmerDepth * wobble) + driftDepth * drift;
         if constexpr (clamp)
-            delay = B::max (B::min (delay, B::bcast (s.maxDelay)), B::bcast (s.minDelay));
+            delay = B::max (B::min (delay, B::load (s.maxDelay)), B::load (s.minDelay));
 
         // Read position, its whole part and fraction.
         const V p = B::template spreadChannels<P> (in.newest) - delay;
@@ -122,8 +144,8 @@ template <class B> struct Render
         const V f = p - B::toFloat (whole);
 
         // The four taps from (whole - 1) on are contiguous thanks to the guard samples.
-        alignas (32) std::int32_t first[(size_t)width];
-        B::storeInt (first, B::addInt (B::andInt (whole, B::bcastInt (s.mask)), B::loadInt (s.tapStart + o)));
+        alignas (4 * width) std::int32_t first[(size_t)width];
+        B::storeInt (first, B::addInt (B::andInt (whole, B::loadInt (s.mask)), B::loadInt (s.tapStart + o)));
         V ym1, y0, y1, y2;
         B::readTaps (s.lines, first, ym1, y0, y1, y2);
 
@@ -131,7 +153,7 @@ template <class B> struct Render
         // (the coefficient holds the half) and with c2 from c2 + c3 = (y-1 + y1) / 2 - y0.
         const V twiceY0 = y0 + y0;
         const V twiceC1 = y1 - ym1;
-        const V twiceC3 = B::bcast (3.0f) * (y0 - y1) + (y2 - ym1);
+        const V twiceC3 = B::k.three * (y0 - y1) + (y2 - ym1);
         const V twiceC2 = ((ym1 + y1) - twiceY0) - twiceC3;
         const V twiceY = twiceY0 + f * (twiceC1 + f * (twiceC2 + f * twiceC3));
 
@@ -180,8 +202,7 @@ template <int width, int P, int lane> constexpr int channelOf()
         static I loadInt (const std::int32_t* p) noexcept { return NS::load (p); }                                     \
         static void store (float* p, V a) noexcept { NS::store (p, a); }                                               \
         static void storeInt (std::int32_t* p, I a) noexcept { NS::store (p, a); }                                     \
-        static V bcast (float x) noexcept { return NS::broadcast (x); }                                                \
-        static I bcastInt (std::int32_t x) noexcept { return NS::broadcast (x); }                                      \
+        static constexpr Constants<V> k = makeConstants<V> ([] (float x) { return V{{x, x, x, x}}; });                 \
         static V min (V a, V b) noexcept { return NS::min (a, b); }                                                    \
         static V max (V a, V b) noexcept { return NS::max (a, b); }                                                    \
         static V lessThan (V a, V b) noexcept { return NS::lessThan (a, b); }                                          \
@@ -203,10 +224,10 @@ template <int width, int P, int lane> constexpr int channelOf()
                              Bands& shimmerCos) noexcept                                                               \
         {                                                                                                              \
             const V base = NS::load (s.bandLfo) - NS::load (quarterCycles) * NS::broadcast (swirl);                    \
-            sinCos<Name> (base, lfoSin.channel[0], lfoCos.channel[0]);                                                 \
+            sinCos<Name> (base, lfoSin.channel[0], lfoCos.channel[0], k);                                              \
             channelTurn (NS::load (s.channelTurnCos), NS::load (s.channelTurnSin), lfoSin.channel[0],                  \
                          lfoCos.channel[0], lfoSin.channel[1], lfoCos.channel[1]);                                     \
-            sinCos<Name> (NS::load (s.shimmerPhase), shimmerSin, shimmerCos);                                          \
+            sinCos<Name> (NS::load (s.shimmerPhase), shimmerSin, shimmerCos, k);                                       \
         }                                                                                                              \
         template <int P> static V spreadMovement (const Movement& m) noexcept                                          \
         {                                                                                                              \

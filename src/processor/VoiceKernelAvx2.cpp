@@ -66,8 +66,7 @@ namespace
         {
             _mm256_store_si256 (reinterpret_cast<__m256i*> (p), a.v);
         }
-        static V bcast (float x) noexcept { return {_mm256_set1_ps (x)}; }
-        static I bcastInt (std::int32_t x) noexcept { return {_mm256_set1_epi32 (x)}; }
+        static constexpr Constants<V> k = makeConstants<V> ([] (float x) { return V{__m256{x, x, x, x, x, x, x, x}}; });
         static V min (V a, V b) noexcept { return {_mm256_min_ps (a.v, b.v)}; }
         static V max (V a, V b) noexcept { return {_mm256_max_ps (a.v, b.v)}; }
         static V lessThan (V a, V b) noexcept { return {_mm256_cmp_ps (a.v, b.v, _CMP_LT_OS)}; }
@@ -95,7 +94,7 @@ namespace
             const __m128 base =
                 _mm_sub_ps (_mm_load_ps (s.bandLfo), _mm_mul_ps (_mm_load_ps (quarterCycles), _mm_set1_ps (swirl)));
             F8 sines, cosines;
-            sinCos<Lanes> (F8{_mm256_set_m128 (_mm_load_ps (s.shimmerPhase), base)}, sines, cosines);
+            sinCos<Lanes> (F8{_mm256_set_m128 (_mm_load_ps (s.shimmerPhase), base)}, sines, cosines, k);
             const __m128 sin0 = _mm256_castps256_ps128 (sines.v), cos0 = _mm256_castps256_ps128 (cosines.v);
             __m128 sin1, cos1;
             channelTurn (_mm_load_ps (s.channelTurnCos), _mm_load_ps (s.channelTurnSin), sin0, cos0, sin1, cos1);

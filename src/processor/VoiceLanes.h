@@ -123,9 +123,13 @@ struct VoiceLanes
     alignas (16) float channelTurnCos[numBands]{};
     alignas (16) float channelTurnSin[numBands]{};
 
+    // Values the kernels use in every lane, already in every lane.
+    alignas (32) std::int32_t mask[8]{};
+    alignas (32) float driftCoeff[8]{};
+    alignas (32) float minDelay[8]{};
+    alignas (32) float maxDelay[8]{};
+
     const float* lines = nullptr;
-    std::int32_t mask = 0;
-    float driftCoeff = 0.0f, minDelay = 2.0f, maxDelay = 0.0f;
     int runningGroups = 0;   // bit g set when group g has a running voice
     bool clampDelays = true; // whether a running voice's delay could leave minDelay .. maxDelay
 };
