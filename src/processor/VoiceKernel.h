@@ -14,6 +14,14 @@
 #include <cstdint>
 #include <utility>
 
+// Each pack's work is inlined into the one render function: a call per pack would cost
+// more than the saving in code size.
+#if defined(__GNUC__) || defined(__clang__)
+#define ONDREL_KERNEL_INLINE inline __attribute__ ((always_inline))
+#else
+#define ONDREL_KERNEL_INLINE __forceinline
+#endif
+
 namespace ondrel::voiceRender
 {
 /** The kernel's constants as vectors, built at compile time (no code runs to make them)
@@ -102,7 +110,7 @@ template <class B> struct Render
     }
 
     template <bool clamp, bool bloom, int P>
-    static inline void pack (VoiceLanes& s, const Inputs& in, typename B::Acc& acc) noexcept
+    static ONDREL_KERNEL_INLINE void pack (VoiceLanes& s, const Inputs& in, typename B::Acc& acc) noexcept
     {
         if (!B::template running<P> (s.runningGroups))
             return;
@@ -245,7 +253,8 @@ template <int width, int P, int lane> constexpr int channelOf()
             return NS::shuffle<channelOf<4, P, 0>(), channelOf<4, P, 1>(), channelOf<4, P, 2>(),                       \
                                channelOf<4, P, 3>()> (b);                                                              \
         }                                                                                                              \
-        static void readTaps (const float* data, const std::int32_t* first, V& ym1, V& y0, V& y1, V& y2) noexcept      \
+        static ONDREL_KERNEL_INLINE void readTaps (const float* data, const std::int32_t* first, V& ym1, V& y0,   \
+                                                   V& y1, V& y2) noexcept                                        \
         {                                                                                                              \
             /* The offsets go through memory: four loads are cheaper than extracting the lanes. */                     \
             const volatile std::int32_t* offsets = first;                                                              \
