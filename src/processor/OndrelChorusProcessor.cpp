@@ -94,7 +94,6 @@ void OndrelChorusProcessor::prepareToPlay (double sampleRate, int samplesPerBloc
     currentSampleRate = (float) sampleRate;
 
     crossover.prepare (sampleRate, currentSplits());
-    chunkBands.resize ((size_t) maxBlock);
     voices.prepare (currentSampleRate, ondrel::simdPathFromEnvironment());
 
     const auto start = [sampleRate] (juce::SmoothedValue<float>& s, double seconds, float value) {
@@ -287,28 +286,23 @@ void OndrelChorusProcessor::process (juce::AudioBuffer<float>& buffer)
     voices.setControls (s.amounts, s.c, nch);
     ondrel::BloomFactors bloomFactors;
 
-    // Both channels of a sample side by side (lanes 0 and 1). A NaN or Inf from upstream
-    // would live on for ever in the filter, delay and envelope states; the chorus hears
-    // silence instead, while the dry path passes the sample on as it came.
-    const auto input = [&io] (int i) { return finiteOrZero (ondrel::simd::make (io[0][i], io[1][i], 0.0f, 0.0f)); };
-
-    // The crossover first, for the whole chunk: it depends on nothing later in the path.
     for (int i = 0; i < n; ++i)
     {
         crossover.step();
-        crossover.split (input (i), nch, chunkBands[(size_t) i].v);
-    }
-
-    for (int i = 0; i < n; ++i)
-    {
         if (ramping)
             advance (s, true);
 
+        // Both channels of the sample side by side (lanes 0 and 1). A NaN or Inf from
+        // upstream would live on for ever in the filter, delay and envelope states; the
+        // chorus hears silence instead, while the dry path passes the sample on as it came.
         const auto dry = ondrel::simd::make (io[0][i], io[1][i], 0.0f, 0.0f);
         const auto in = finiteOrZero (dry);
         bloom.step (nch >= 2 ? 0.5f * (ondrel::simd::lane0 (in) + ondrel::simd::lane1 (in)) : ondrel::simd::lane0 (in));
 
-        voices.write (chunkBands[(size_t) i].v, nch);
+        float bands[ondrel::numBands][2]; // per band, per channel; LOW mono in stereo
+        crossover.split (in, nch, bands);
+
+        voices.write (bands, nch);
         voices.advancePhases();
 
         // The voices' controls move only while a ramp runs; Bloom's factors while it acts.

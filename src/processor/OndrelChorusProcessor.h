@@ -88,14 +88,6 @@ private:
 
     // The signal path, one stage each, in processing order.
     ondrel::Crossover crossover;
-    // A chunk's band samples: the crossover splits the whole chunk before the voices run,
-    // so that its filter chain, one long dependency per sample, overlaps from sample to
-    // sample instead of waiting on the voices.
-    struct BandSamples
-    {
-        float v[ondrel::numBands][2]; // per band, per channel; LOW mono in stereo
-    };
-    std::vector<BandSamples> chunkBands;
     ondrel::ChorusVoices voices;
 
     juce::SmoothedValue<float> smoothDepth, smoothWidth, smoothMix, smoothOutput, smoothSwirl, smoothLush;
