@@ -5,7 +5,9 @@
 //            ondrel_bench_count defaults 10
 //
 // collects only what runs inside processBlock; the collected instruction total divided
-// by the frame count this program prints is the cost per stereo frame.
+// by the frame count this program prints is the cost per stereo frame. ONDREL_SIMD_PATH
+// (portable, sse2 or avx2) picks the instruction set; the line printed names the one
+// that ran.
 #include "BenchSetup.h"
 
 #include <cstdio>
@@ -50,7 +52,7 @@ int main (int argc, char** argv)
         check += buffer.getSample (0, blockSize - 1);
     }
 
-    std::printf ("setting %s blocks %d frames %lld checksum %g\n", settingName (setting), blocks,
-                 (long long)blocks * blockSize, (double)check);
+    std::printf ("setting %s blocks %d frames %lld checksum %g path %s\n", settingName (setting), blocks,
+                 (long long)blocks * blockSize, (double)check, ondrel::simdPathName (p.getVoices().simdPath()));
     return 0;
 }

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "processor/Simd.h"
+#include "processor/SimdPath.h"
+#include "processor/VoiceLanes.h"
 #include "processor/Voicings.h"
 
 #include <juce_core/juce_core.h>
@@ -39,15 +41,15 @@ struct BloomFactors
 
 /** The four bands' multi-voice modulated-delay choruses. Audio thread after prepare.
 
-    The voices run in four-lane groups: LOW's two voices in one group, and the stereo
-    bands' voices two to a group with channel 0 in lanes 0 and 1 and channel 1 in lanes 2
-    and 3 (22 voice reads in six groups). What depends only on the band is worked out for
-    all four bands at once and spread onto the lanes, and only when the controls change.
-    Per sample each band's movement and shimmer phasors (sine and cosine) are taken once,
-    and each voice turns them by its place on the cycle; then a lane computes its drift,
-    its delay and its cubic read. Every value that decides a delay is computed with the
-    same operations in the same order as the one-voice-at-a-time formulation kept in the
-    tests, so read positions agree exactly. */
+    The voices run in lanes (see voiceLayout): 22 voice reads and LOW's two again for
+    channel 1, in six groups of four. What depends only on the controls is worked out per
+    lane when they change. Per sample each band's movement and shimmer phasors (sine and
+    cosine) are taken once, and each voice turns them by its place on the cycle; then a
+    lane computes its drift, its delay and its cubic read. That render runs on the
+    instruction set chosen at prepare (eight lanes where the CPU has AVX2), every choice
+    giving the same output bit for bit. Every value that decides a delay is computed
+    with the same operations in the same order as the one-voice-at-a-time formulation
+    kept in the tests, so read positions agree to rounding. */
 class ChorusVoices
 {
 public:
@@ -57,13 +59,17 @@ public:
     static constexpr float minDelaySamples = 2.0f;
     static constexpr float skipAmount = 0.00001f; // a band at or below this is not read
 
-    static constexpr int numGroups = 6;
-    static constexpr int numLanes = 4 * numGroups;
+    static constexpr int numGroups = voiceLayout::numGroups;
+    static constexpr int numLanes = voiceLayout::numLanes;
     static constexpr int numLines = numBands * numChannels;
     static constexpr int numDrifts = numBands * numChannels * maxVoices;
 
-    /** Sizes and zeroes the lines, reseeds the drifts, zeroes the phases. */
-    void prepare (float sampleRate);
+    /** Sizes and zeroes the lines, reseeds the drifts, zeroes the phases; the render runs
+        on `path` from here on (a path the CPU lacks falls back to the fastest it has). */
+    void prepare (float sampleRate, SimdPath path = fastestSimdPath());
+
+    /** The instruction set the render runs on. */
+    SimdPath simdPath() const noexcept { return path; }
 
     /** Block start: phase increments from the raw "rate" (Hz) and "spread" (0..1). */
     void setRate (float rateHz, float spread) noexcept;
@@ -86,7 +92,7 @@ public:
                     copyToGuard (l, pos, sample[l]);
             const int next = (pos + 1) & mask;
             writePos[0] = writePos[1] = next;
-            newestIndex[0] = newestIndex[1] = (float)(next - 1);
+            lanes.newest[0] = lanes.newest[1] = (float)(next - 1);
             return;
         }
         for (int ch = 0; ch < nch; ++ch)
@@ -100,7 +106,7 @@ public:
                     copyToGuard (l, pos, bands[b][ch]);
             }
             writePos[(size_t)ch] = (pos + 1) & mask;
-            newestIndex[(size_t)ch] = (float)(writePos[(size_t)ch] - 1);
+            lanes.newest[ch] = (float)(writePos[(size_t)ch] - 1);
         }
     }
 
@@ -113,11 +119,11 @@ public:
         if (masterPhase >= 1.0f)
             masterPhase -= 1.0f;
 
-        const F4 before = load (bandLfo.data());
+        const F4 before = load (lanes.bandLfo);
         if (!pulled)
         {
             const F4 lfo = before + load (inc.data());
-            store (bandLfo.data(), lfo - bitAnd (greaterOrEqual (lfo, k.one), k.one));
+            store (lanes.bandLfo, lfo - bitAnd (greaterOrEqual (lfo, k.one), k.one));
         }
         else
         {
@@ -128,24 +134,34 @@ public:
             F4 d = broadcast (masterPhase) - before;
             d = d - simd::floor (d + k.half, k.one);
             const F4 lfo = before + (load (inc.data()) + broadcast (pull) * d);
-            store (bandLfo.data(), lfo - simd::floor (lfo, k.one));
+            store (lanes.bandLfo, lfo - simd::floor (lfo, k.one));
         }
 
-        const F4 shimmer = load (shimmerPhase.data()) + load (shimmerInc.data());
-        store (shimmerPhase.data(), shimmer - bitAnd (greaterOrEqual (shimmer, k.one), k.one));
+        const F4 shimmer = load (lanes.shimmerPhase) + load (shimmerInc.data());
+        store (lanes.shimmerPhase, shimmer - bitAnd (greaterOrEqual (shimmer, k.one), k.one));
     }
 
     /** The voices' controls: the bands' smoothed amounts (a band at or below skipAmount is
-        skipped and its drifts hold still), the smoothed depth, width and lush, the Bloom
-        factors, and the number of channels processed. They hold until set again; setting
-        unchanged values costs a comparison. */
-    void setControls (const float (&amounts)[numBands], const VoiceControls& c, const BloomFactors& bloom,
-                      int nch) noexcept;
+        skipped and its drifts hold still), the smoothed depth, width and lush, and the
+        number of channels processed. They hold until set again; setting unchanged values
+        costs a comparison. */
+    void setControls (const float (&amounts)[numBands], const VoiceControls& c, int nch) noexcept;
 
-    /** The voices of all four bands for one sample, with this sample's smoothed swirl:
-        the chorus signal, channel 0 in lane 0 and channel 1 in lane 1 (0 in the others).
-        LOW's chorus goes to both channels. */
-    simd::F4 render (float swirl) noexcept;
+    /** The voices of all four bands for one sample, with this sample's smoothed swirl and
+        the Bloom factors (null while Bloom is off, when both are exactly 1): the chorus
+        signal, channel 0 in lane 0 and channel 1 in lane 1 (0 in the others). LOW's
+        chorus goes to both channels. */
+    simd::F4 render (float swirl, const BloomFactors* bloom) noexcept
+    {
+        if (!anyVoice)
+            return simd::zero();
+        if (++pendingEvaluations == samplesToNextDraw)
+            settleDrifts();
+        alignas (16) float out[4]{};
+        kernel (lanes, swirl, bloom != nullptr ? bloom->gain.data() : nullptr,
+                bloom != nullptr ? bloom->depth.data() : nullptr, out);
+        return simd::load (out);
+    }
 
     /** Published movement phase of a band: its phase staggered by the raw swirl. */
     float publishedBandPhase (int band, float swirlRaw) const noexcept;
@@ -159,18 +175,6 @@ public:
     Drift drift (int band, int ch, int voice) const noexcept;
 
 private:
-    // Band terms spread onto one group's lanes. The raw depths and coefficient lack the
-    // Bloom factors, which move every sample while Bloom acts.
-    struct GroupTerms
-    {
-        simd::F4 baseDelay; // 14 ms + voice spread x seat
-        simd::F4 rawModDepth, rawShimmerDepth, rawDriftDepth, rawHalfCoefficient;
-        simd::F4 modDepth, shimmerDepth, driftDepth;
-        simd::F4 halfCoefficient; // gain x pan weight / 2, 0 on lanes that do not sound
-        simd::F4 active;          // lanes whose voice runs
-        bool anyActive = false;
-    };
-
     // The band terms of all four bands, one band per lane.
     struct BandTerms
     {
@@ -179,24 +183,9 @@ private:
         float baseDelay;
     };
 
-    // Sine and cosine of this sample's movement phase of each band, per channel, and of
-    // each band's shimmer phase.
-    struct Phasors
-    {
-        simd::F4 lfoSin[2], lfoCos[2];
-        simd::F4 shimmerSin, shimmerCos;
-    };
-
     void updateTerms() noexcept;
-    void applyBloom() noexcept;
     template <size_t... G> void spreadTerms (const BandTerms& bands, int nch, std::index_sequence<G...>) noexcept;
-    template <int G> void spreadTerms (const BandTerms& bands, int nch) noexcept;
-    template <size_t... G> void applyBloom (std::index_sequence<G...>) noexcept;
-    template <bool clampDelays> simd::F4 renderGroups (const Phasors& ph, simd::F4 newest) noexcept;
-    template <bool clampDelays, int running, size_t... G>
-    simd::F4 renderGroups (const Phasors& ph, simd::F4 newest, std::index_sequence<G...>) noexcept;
-    template <bool clampDelays, int G> simd::F4 renderGroup (const Phasors& ph, simd::F4 newest) noexcept;
-    template <int G> simd::F4 advanceDrifts (simd::F4 active) noexcept;
+    template <int G> bool spreadTerms (const BandTerms& bands, int nch) noexcept;
     void flushDriftCounts() noexcept;
     void settleDrifts() noexcept;
     void findNextDraw() noexcept;
@@ -208,10 +197,6 @@ private:
     std::vector<float> lineData;
     int lineSamples = 0, lineStride = 0, mask = 0;
     std::array<int, numChannels> writePos{};
-    // Per channel, the newest sample's index as the read positions count from it: one
-    // below the write position, so -1 right after the position wraps.
-    alignas (16) std::array<float, 4> newestIndex{};
-    std::array<simd::I4, numGroups> laneTapStart{}; // where each lane's line starts, less the tap before
 
     bool needsGuardCopy (int pos) const noexcept { return ((pos + 1) & mask) < 3; }
     void copyToGuard (int line, int pos, float x) noexcept
@@ -220,26 +205,26 @@ private:
         lineData[(size_t)(line * lineStride + at)] = x;
     }
 
-    // Drift generators by record (band, channel, voice), and their running values by lane.
-    // A drift draws a new target every `period` evaluations of its voice. The voices of
-    // one line (band and channel) are evaluated together, so lines count evaluations
-    // and know when their next draw is due; while the running lines stay the same, one
-    // count of samples tells when the earliest is.
+    // Drift generators by record (band, channel, voice); their running values live in the
+    // lanes. A drift draws a new target every `period` evaluations of its voice. The
+    // voices of one line (band and channel) are evaluated together, so lines count
+    // evaluations and know when their next draw is due; while the running lines stay the
+    // same, one count of samples tells when the earliest is.
     std::array<juce::Random, numDrifts> driftRng;
     std::array<int, numDrifts> driftPeriod{};
     float driftCoeff = 0.0f;
-    std::array<int, numLanes> driftRemaining{}; // evaluations from the line's last count reset to the next draw
-    std::array<bool, numLanes> driftStarted{};  // drawn its first target
-    alignas (16) std::array<float, numLanes> driftCurrent{};
-    alignas (16) std::array<float, numLanes> driftTarget{};
+    std::array<int, numLanes> driftRemaining{};  // evaluations from the line's last count reset to the next draw
+    std::array<bool, numLanes> driftStarted{};   // drawn its first target
     std::array<int, numLines> lineEvaluations{}; // since the line's last draw
     std::array<int, numLines> lineNextDraw{};    // evaluations at which a voice of the line draws
     std::array<bool, numLines> lineRuns{};       // the line's voices run
     int pendingEvaluations = 0;                  // samples the running lines have run uncounted
     int samplesToNextDraw = 0;                   // until the earliest draw of a running line
 
-    alignas (16) std::array<float, numBands> bandLfo{};
-    alignas (16) std::array<float, numBands> shimmerPhase{};
+    VoiceLanes lanes;
+    VoiceKernel kernel = nullptr;
+    SimdPath path = SimdPath::portable;
+
     alignas (16) std::array<float, numBands> inc{};
     alignas (16) std::array<float, numBands> shimmerInc{};
     float masterPhase = 0.0f, masterInc = 0.0f, pull = 0.0f;
@@ -258,37 +243,19 @@ private:
     struct Constants
     {
         simd::SineConstants sine;
-        simd::F4 one = simd::broadcast (1.0f), half = simd::broadcast (0.5f), three = simd::broadcast (3.0f);
-        simd::F4 minDelay, maxDelay, driftCoeff;
+        simd::F4 one = simd::broadcast (1.0f), half = simd::broadcast (0.5f);
+        simd::F4 minDelay, maxDelay;
         simd::F4 reachMargin = simd::broadcast (1.001f);
-        simd::I4 mask;
         simd::I4 withoutSwirl = simd::make (-1, -1, -1, 0); // keeps depth, width and lush
-        simd::F4 firstTwoLanes = simd::fromBits (simd::make (-1, -1, 0, 0));
     } k;
 
     // The controls the band terms were worked out from.
     struct Held
     {
         simd::F4 amounts, controls; // controls: depth, width, lush, 0
-        simd::F4 gainBloom, depthBloom;
         int channels = 0;
     } held;
 
-    std::array<GroupTerms, numGroups> terms{};
     bool anyVoice = false;
-    int runningGroups = 0; // bit g set when group g has a running voice
-    // Whether the running voices' delays could leave 2 .. maxDelay samples with the terms
-    // as they are: only then does the read clamp them (it never does with our voicings).
-    bool delaysNeedClamp = true;
-    // Channel 1's movement leads by 0.5 x width x stereo cycles: the turn's cos and sin.
-    simd::F4 channelTurnSin{}, channelTurnCos{};
-
-    // Each lane's voice turn: cos and sin of 2 pi v / N.
-    struct VoiceTurns
-    {
-        alignas (16) float cos[4];
-        alignas (16) float sin[4];
-    };
-    std::array<VoiceTurns, numGroups> voiceTurns{};
 };
 } // namespace ondrel

@@ -4,6 +4,8 @@
 #include "parameters/FactoryPresets.h"
 #include "parameters/SavedState.h"
 
+#include <algorithm>
+
 namespace
 {
 /** Each lane as it is when finite, 0 when it holds a NaN or an infinity (x - x is 0
@@ -93,7 +95,7 @@ void OndrelChorusProcessor::prepareToPlay (double sampleRate, int samplesPerBloc
     currentSampleRate = (float) sampleRate;
 
     crossover.prepare (sampleRate, currentSplits());
-    voices.prepare (currentSampleRate);
+    voices.prepare (currentSampleRate, ondrel::simdPathFromEnvironment());
 
     const auto start = [sampleRate] (juce::SmoothedValue<float>& s, double seconds, float value) {
         s.reset (sampleRate, seconds);
@@ -163,6 +165,22 @@ void OndrelChorusProcessor::runBlockFrame (juce::AudioBuffer<float>& buffer, flo
         process (chunk);
 
         const float startMix = bypassMix;
+        if (startMix == bypassTarget && startMix == 1.0f)
+        {
+            // Nothing fades and the output is the processed signal as it stands: the dry
+            // history only takes the chunk in, at most two pieces either side of the wrap.
+            const int first = std::min (len, ringMask + 1 - ringPos);
+            for (int k = 0; k < nDry; ++k)
+            {
+                const auto* dry = dryBuffer.getReadPointer (k);
+                auto* ring = dryRing[(size_t) k].data();
+                std::copy (dry, dry + first, ring + ringPos);
+                std::copy (dry + first, dry + len, ring);
+            }
+            ringPos = (ringPos + len) & ringMask;
+            continue;
+        }
+
         float mix = startMix;
         int endPos = ringPos;
         for (int k = 0; k < nDry; ++k)
@@ -266,10 +284,8 @@ void OndrelChorusProcessor::process (juce::AudioBuffer<float>& buffer)
         std::any_of (smoothAmount.begin(), smoothAmount.end(), [] (auto& v) { return v.isSmoothing(); });
     Smoothed s;
     advance (s, false);
-    // The voices' controls move only while a ramp runs or Bloom acts.
-    const auto setVoiceControls = [&] { voices.setControls (s.amounts, s.c, bloom.factors (s.bloomAmount), nch); };
-    setVoiceControls();
-    const bool controlsMove = ramping || s.bloomAmount != 0.0f;
+    voices.setControls (s.amounts, s.c, nch);
+    ondrel::BloomFactors bloomFactors;
 
     for (int i = 0; i < n; ++i)
     {
@@ -290,9 +306,16 @@ void OndrelChorusProcessor::process (juce::AudioBuffer<float>& buffer)
         voices.write (bands, nch);
         voices.advancePhases();
 
-        if (controlsMove)
-            setVoiceControls();
-        const auto wet = voices.render (s.c.swirl);
+        // The voices' controls move only while a ramp runs; Bloom's factors while it acts.
+        if (ramping)
+            voices.setControls (s.amounts, s.c, nch);
+        const ondrel::BloomFactors* bloomNow = nullptr;
+        if (s.bloomAmount != 0.0f)
+        {
+            bloomFactors = bloom.factors (s.bloomAmount);
+            bloomNow = &bloomFactors;
+        }
+        const auto wet = voices.render (s.c.swirl, bloomNow);
 
         outputStage.mix (wet, dry, nch, io, i);
     }

@@ -1,0 +1,291 @@
+#pragma once
+
+// The voice engine's per-sample render, written once over a lane backend B and compiled
+// for each instruction set in its own file. B supplies a vector of B::width lanes (4 or 8)
+// with single IEEE operations per lane, so every backend gives the same values lane by
+// lane; B::Acc and B::finish keep the one order of the sums across lanes.
+//
+// Include only from a kernel's own file, inside a namespace of that kernel: what the
+// compiler makes of these templates must not be shared between instruction sets.
+
+#include "processor/Simd.h"
+#include "processor/VoiceLanes.h"
+
+#include <cstdint>
+#include <utility>
+
+// Each pack's work is inlined into the one render function: a call per pack would cost
+// more than the saving in code size.
+#if defined(__GNUC__) || defined(__clang__)
+#define ONDREL_KERNEL_INLINE inline __attribute__ ((always_inline))
+#else
+#define ONDREL_KERNEL_INLINE __forceinline
+#endif
+
+namespace ondrel::voiceRender
+{
+/** The kernel's constants as vectors, built at compile time (no code runs to make them)
+    so that the loop reads them straight from memory. */
+template <class W> struct Constants
+{
+    W halfCycleBias, twoPi, one, three, s3, s5, s7, s9, c2, c4, c6, c8, c10;
+};
+
+template <class W, class Splat> constexpr Constants<W> makeConstants (Splat splat)
+{
+    namespace c = simd::sine;
+    return {splat (c::halfCycleBias),
+            splat (c::twoPi),
+            splat (1.0f),
+            splat (3.0f),
+            splat (c::s3),
+            splat (c::s5),
+            splat (c::s7),
+            splat (c::s9),
+            splat (c::c2),
+            splat (c::c4),
+            splat (c::c6),
+            splat (c::c8),
+            splat (c::c10)};
+}
+
+/** sin (2 pi t) and cos (2 pi t) per lane, the same operations as simd::sinCosCycles. */
+template <class B, class W> inline void sinCos (W t, W& sinOut, W& cosOut, const Constants<W>& k) noexcept
+{
+    const W biased = t + k.halfCycleBias;
+    const W oddSign = B::fromBits (B::shiftSignBit (B::bits (biased)));
+    const W r = t - (biased - k.halfCycleBias);
+    const W x = r * k.twoPi;
+    const W x2 = x * x;
+    const W p = k.s3 + x2 * (k.s5 + x2 * (k.s7 + x2 * k.s9));
+    sinOut = B::bitXor (x + (x * x2) * p, oddSign);
+    const W r2 = r * r;
+    const W q = k.c2 + r2 * (k.c4 + r2 * (k.c6 + r2 * (k.c8 + r2 * k.c10)));
+    cosOut = B::bitXor (k.one + r2 * q, oddSign);
+}
+
+alignas (16) inline constexpr float quarterCycles[4]{0.0f, 0.25f, 0.5f, 0.75f}; // 0.25 x band
+
+/** Channel 1's movement phasor: channel 0's turned on by the band's lead. */
+template <class V> inline void channelTurn (V turnCos, V turnSin, V sin0, V cos0, V& sin1, V& cos1) noexcept
+{
+    sin1 = sin0 * turnCos + cos0 * turnSin;
+    cos1 = cos0 * turnCos - sin0 * turnSin;
+}
+
+template <class B> struct Render
+{
+    using V = typename B::V;
+    using I = typename B::I;
+    using Bands = typename B::Bands;
+    static constexpr int width = B::width;
+    static constexpr int numPacks = VoiceLanes::numLanes / width;
+
+    struct Inputs
+    {
+        typename B::Movement lfoSin, lfoCos; // per band and channel
+        Bands shimmerSin, shimmerCos, gainBloom, depthBloom, newest;
+    };
+
+    template <bool clamp, bool bloom>
+    static void run (VoiceLanes& s, float swirl, const float* gainBloom, const float* depthBloom, float* out) noexcept
+    {
+        Inputs in;
+        B::phasors (s, swirl, in.lfoSin, in.lfoCos, in.shimmerSin, in.shimmerCos);
+        if constexpr (bloom)
+        {
+            in.gainBloom = B::bands (gainBloom);
+            in.depthBloom = B::bands (depthBloom);
+        }
+        in.newest = B::bands (s.newest);
+        auto acc = B::accZero();
+        packs<clamp, bloom> (s, in, acc, std::make_index_sequence<(size_t)numPacks>());
+        B::finish (acc, out);
+    }
+
+    template <bool clamp, bool bloom, size_t... P>
+    static void packs (VoiceLanes& s, const Inputs& in, typename B::Acc& acc, std::index_sequence<P...>) noexcept
+    {
+        (pack<clamp, bloom, (int)P> (s, in, acc), ...);
+    }
+
+    template <bool clamp, bool bloom, int P>
+    static ONDREL_KERNEL_INLINE void pack (VoiceLanes& s, const Inputs& in, typename B::Acc& acc) noexcept
+    {
+        if (!B::template running<P> (s.runningGroups))
+            return;
+        constexpr int o = P * width;
+
+        // The band's phasors turned by each voice's place on the cycle: sin (a + 2 pi v / N).
+        const V turnCos = B::load (s.voiceTurnCos + o), turnSin = B::load (s.voiceTurnSin + o);
+        const V lfo =
+            B::template spreadMovement<P> (in.lfoSin) * turnCos + B::template spreadMovement<P> (in.lfoCos) * turnSin;
+        // Half a cycle further on, the shimmer of channel 1 is the negated one.
+        const V wobble = B::bitXor (B::template spread<P> (in.shimmerSin) * turnCos +
+                                        B::template spread<P> (in.shimmerCos) * turnSin,
+                                    B::loadBits (s.shimmerSign + o));
+
+        // Drift: one pole toward the target; voices that do not run hold still.
+        const V now = B::load (s.driftCurrent + o);
+        const V drift =
+            now + B::bitAnd ((B::load (s.driftTarget + o) - now) * B::load (s.driftCoeff), B::loadBits (s.active + o));
+        B::store (s.driftCurrent + o, drift);
+
+        V modDepth = B::load (s.modDepth + o), shimmerDepth = B::load (s.shimmerDepth + o),
+          driftDepth = B::load (s.driftDepth + o);
+        if constexpr (bloom)
+        {
+            const V d = B::template spread<P> (in.depthBloom);
+            modDepth = modDepth * d;
+            shimmerDepth = shimmerDepth * d;
+            driftDepth = driftDepth * d;
+        }
+        V delay = ((B::load (s.baseDelay + o) + modDepth * lfo) + shimmerDepth * wobble) + driftDepth * drift;
+        if constexpr (clamp)
+            delay = B::max (B::min (delay, B::load (s.maxDelay)), B::load (s.minDelay));
+
+        // Read position, its whole part and fraction.
+        const V p = B::template spreadChannels<P> (in.newest) - delay;
+        const I truncated = B::truncate (p);
+        const V below = B::lessThan (p, B::toFloat (truncated)); // negative positions truncate upward
+        const I whole = B::addInt (truncated, B::bits (below));
+        const V f = p - B::toFloat (whole);
+
+        // The four taps from (whole - 1) on are contiguous thanks to the guard samples.
+        alignas (4 * width) std::int32_t first[(size_t)width];
+        B::storeInt (first, B::addInt (B::andInt (whole, B::loadInt (s.mask)), B::loadInt (s.tapStart + o)));
+        V ym1, y0, y1, y2;
+        B::readTaps (s.lines, first, ym1, y0, y1, y2);
+
+        // Four-point Catmull-Rom, y = y0 + f (c1 + f (c2 + f c3)), formed at twice its value
+        // (the coefficient holds the half) and with c2 from c2 + c3 = (y-1 + y1) / 2 - y0.
+        const V twiceY0 = y0 + y0;
+        const V twiceC1 = y1 - ym1;
+        const V twiceC3 = B::k.three * (y0 - y1) + (y2 - ym1);
+        const V twiceC2 = ((ym1 + y1) - twiceY0) - twiceC3;
+        const V twiceY = twiceY0 + f * (twiceC1 + f * (twiceC2 + f * twiceC3));
+
+        V coefficient = B::load (s.halfCoefficient + o);
+        if constexpr (bloom)
+            coefficient = coefficient * B::template spread<P> (in.gainBloom);
+        B::template accumulate<P> (acc, twiceY * coefficient);
+    }
+
+    static void render (VoiceLanes& s, float swirl, const float* gainBloom, const float* depthBloom,
+                        float* out) noexcept
+    {
+        const bool bloom = gainBloom != nullptr;
+        if (s.clampDelays)
+            bloom ? run<true, true> (s, swirl, gainBloom, depthBloom, out)
+                  : run<true, false> (s, swirl, gainBloom, depthBloom, out);
+        else
+            bloom ? run<false, true> (s, swirl, gainBloom, depthBloom, out)
+                  : run<false, false> (s, swirl, gainBloom, depthBloom, out);
+    }
+};
+
+// Per lane of pack P (B::width lanes from P x width): the shuffle that takes a lane's
+// band, or its line's channel, from a four-lane vector.
+template <int width, int P, int lane> constexpr int bandOf()
+{
+    return voiceLayout::laneBand[(size_t)(P * width + lane)];
+}
+template <int width, int P, int lane> constexpr int channelOf()
+{
+    return voiceLayout::laneChannel[(size_t)(P * width + lane)];
+}
+
+/** The four-lane backends: a pack is one group; even groups sum apart from odd ones, as
+    the two halves of the eight-lane accumulator do. F4, I4 and their operations come from
+    the namespace NS (simd::sse2 or simd::portable). */
+#define ONDREL_FOUR_LANE_BACKEND(Name, NS)                                                                             \
+    struct Name                                                                                                        \
+    {                                                                                                                  \
+        using V = NS::F4;                                                                                              \
+        using I = NS::I4;                                                                                              \
+        using Bands = NS::F4;                                                                                          \
+        static constexpr int width = 4;                                                                                \
+        static V load (const float* p) noexcept { return NS::load (p); }                                               \
+        static V loadBits (const std::int32_t* p) noexcept { return NS::fromBits (NS::load (p)); }                     \
+        static I loadInt (const std::int32_t* p) noexcept { return NS::load (p); }                                     \
+        static void store (float* p, V a) noexcept { NS::store (p, a); }                                               \
+        static void storeInt (std::int32_t* p, I a) noexcept { NS::store (p, a); }                                     \
+        static constexpr Constants<V> k = makeConstants<V> ([] (float x) { return V{{x, x, x, x}}; });                 \
+        static V min (V a, V b) noexcept { return NS::min (a, b); }                                                    \
+        static V max (V a, V b) noexcept { return NS::max (a, b); }                                                    \
+        static V lessThan (V a, V b) noexcept { return NS::lessThan (a, b); }                                          \
+        static V bitAnd (V a, V b) noexcept { return NS::bitAnd (a, b); }                                              \
+        static V bitXor (V a, V b) noexcept { return NS::bitXor (a, b); }                                              \
+        static I truncate (V a) noexcept { return NS::truncateToInt (a); }                                             \
+        static V toFloat (I a) noexcept { return NS::toFloat (a); }                                                    \
+        static I bits (V a) noexcept { return NS::bitsOf (a); }                                                        \
+        static V fromBits (I a) noexcept { return NS::fromBits (a); }                                                  \
+        static I addInt (I a, I b) noexcept { return NS::operator+ (a, b); }                                           \
+        static I andInt (I a, I b) noexcept { return NS::operator& (a, b); }                                           \
+        static I shiftSignBit (I a) noexcept { return NS::shiftLeft<31> (a); }                                         \
+        static Bands bands (const float* p) noexcept { return NS::load (p); }                                          \
+        struct Movement                                                                                                \
+        {                                                                                                              \
+            V channel[2];                                                                                              \
+        };                                                                                                             \
+        static void phasors (const VoiceLanes& s, float swirl, Movement& lfoSin, Movement& lfoCos, Bands& shimmerSin,  \
+                             Bands& shimmerCos) noexcept                                                               \
+        {                                                                                                              \
+            const V base = NS::load (s.bandLfo) - NS::load (quarterCycles) * NS::broadcast (swirl);                    \
+            sinCos<Name> (base, lfoSin.channel[0], lfoCos.channel[0], k);                                              \
+            channelTurn (NS::load (s.channelTurnCos), NS::load (s.channelTurnSin), lfoSin.channel[0],                  \
+                         lfoCos.channel[0], lfoSin.channel[1], lfoCos.channel[1]);                                     \
+            sinCos<Name> (NS::load (s.shimmerPhase), shimmerSin, shimmerCos, k);                                       \
+        }                                                                                                              \
+        template <int P> static V spreadMovement (const Movement& m) noexcept                                          \
+        {                                                                                                              \
+            static_assert (channelOf<4, P, 0>() == channelOf<4, P, 1>() &&                                             \
+                           channelOf<4, P, 2>() == channelOf<4, P, 3>());                                              \
+            return NS::shuffle<bandOf<4, P, 0>(), bandOf<4, P, 1>(), bandOf<4, P, 2>(), bandOf<4, P, 3>()> (           \
+                m.channel[channelOf<4, P, 0>()], m.channel[channelOf<4, P, 2>()]);                                     \
+        }                                                                                                              \
+        template <int P> static V spread (Bands b) noexcept                                                            \
+        {                                                                                                              \
+            return NS::shuffle<bandOf<4, P, 0>(), bandOf<4, P, 1>(), bandOf<4, P, 2>(), bandOf<4, P, 3>()> (b);        \
+        }                                                                                                              \
+        template <int P> static V spreadChannels (Bands b) noexcept                                                    \
+        {                                                                                                              \
+            return NS::shuffle<channelOf<4, P, 0>(), channelOf<4, P, 1>(), channelOf<4, P, 2>(),                       \
+                               channelOf<4, P, 3>()> (b);                                                              \
+        }                                                                                                              \
+        static ONDREL_KERNEL_INLINE void readTaps (const float* data, const std::int32_t* first, V& ym1, V& y0,   \
+                                                   V& y1, V& y2) noexcept                                        \
+        {                                                                                                              \
+            /* The offsets go through memory: four loads are cheaper than extracting the lanes. */                     \
+            const volatile std::int32_t* offsets = first;                                                              \
+            ym1 = NS::loadUnaligned (data + offsets[0]);                                                               \
+            y0 = NS::loadUnaligned (data + offsets[1]);                                                                \
+            y1 = NS::loadUnaligned (data + offsets[2]);                                                                \
+            y2 = NS::loadUnaligned (data + offsets[3]);                                                                \
+            NS::transpose (ym1, y0, y1, y2);                                                                           \
+        }                                                                                                              \
+        struct Acc                                                                                                     \
+        {                                                                                                              \
+            V even, odd;                                                                                               \
+        };                                                                                                             \
+        static Acc accZero() noexcept { return {NS::zero(), NS::zero()}; }                                             \
+        template <int P> static void accumulate (Acc& acc, V x) noexcept                                               \
+        {                                                                                                              \
+            if constexpr (P % 2 == 0)                                                                                  \
+                acc.even = acc.even + x;                                                                               \
+            else                                                                                                       \
+                acc.odd = acc.odd + x;                                                                                 \
+        }                                                                                                              \
+        template <int P> static bool running (int groups) noexcept { return ((groups >> P) & 1) != 0; }                \
+        static void finish (const Acc& acc, float* out) noexcept                                                       \
+        {                                                                                                              \
+            /* Lanes (L, L, R, R): each channel is its two lanes' sum. */                                              \
+            const V sum = acc.even + acc.odd;                                                                          \
+            const V pairs = sum + NS::shuffle<1, 0, 3, 2> (sum);                                                       \
+            alignas (16) float lanes[4];                                                                               \
+            NS::store (lanes, pairs);                                                                                  \
+            out[0] = lanes[0];                                                                                         \
+            out[1] = lanes[2];                                                                                         \
+        }                                                                                                              \
+    };
+} // namespace ondrel::voiceRender

@@ -1,0 +1,60 @@
+// The voice kernels every x86-64 CPU runs (four lanes in SSE2) and the portable one, and
+// the choice between all of them.
+#include "processor/VoiceKernel.h"
+
+namespace ondrel
+{
+namespace
+{
+    namespace portableKernel
+    {
+        using namespace voiceRender;
+        ONDREL_FOUR_LANE_BACKEND (Lanes, simd::portable)
+    } // namespace portableKernel
+
+#if ONDREL_SIMD_SSE2
+    namespace sse2Kernel
+    {
+        using namespace voiceRender;
+        ONDREL_FOUR_LANE_BACKEND (Lanes, simd::sse2)
+    } // namespace sse2Kernel
+#endif
+} // namespace
+
+namespace kernels
+{
+    void renderPortable (VoiceLanes& s, float swirl, const float* gain, const float* depth, float* out) noexcept
+    {
+        voiceRender::Render<portableKernel::Lanes>::render (s, swirl, gain, depth, out);
+    }
+
+#if ONDREL_SIMD_SSE2
+    void renderSse2 (VoiceLanes& s, float swirl, const float* gain, const float* depth, float* out) noexcept
+    {
+        voiceRender::Render<sse2Kernel::Lanes>::render (s, swirl, gain, depth, out);
+    }
+#endif
+} // namespace kernels
+
+VoiceKernel voiceKernel (SimdPath path) noexcept
+{
+    switch (path)
+    {
+    case SimdPath::portable:
+        break;
+    case SimdPath::sse2:
+#if ONDREL_SIMD_SSE2
+        return kernels::renderSse2;
+#else
+        break;
+#endif
+    case SimdPath::avx2:
+#if ONDREL_SIMD_AVX2_BUILT
+        return kernels::renderAvx2;
+#else
+        break;
+#endif
+    }
+    return kernels::renderPortable;
+}
+} // namespace ondrel

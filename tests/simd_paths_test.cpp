@@ -1,0 +1,178 @@
+// Every instruction set the machine runs gives the same output bit for bit: the same
+// input and automation through the portable path and through each other path the CPU
+// supports (a path it lacks is skipped with a message).
+#include "support/ProcessorHarness.h"
+
+#include "processor/SimdPath.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <functional>
+#include <string>
+
+namespace
+{
+using namespace ondrel::test;
+using ondrel::SimdPath;
+
+/** Sets ONDREL_SIMD_PATH for its lifetime; the processor reads it when prepared. */
+class ForcedPath
+{
+public:
+    explicit ForcedPath (SimdPath path)
+    {
+        if (const char* old = std::getenv (variable))
+            previous = old, hadPrevious = true;
+        setenv (variable, ondrel::simdPathName (path), 1);
+    }
+    ~ForcedPath()
+    {
+        if (hadPrevious)
+            setenv (variable, previous.c_str(), 1);
+        else
+            unsetenv (variable);
+    }
+
+private:
+    static constexpr const char* variable = "ONDREL_SIMD_PATH";
+    std::string previous;
+    bool hadPrevious = false;
+};
+
+struct Case
+{
+    const char* name;
+    std::function<void (OndrelChorusProcessor&)> settings;
+    int ins = 2, outs = 2;
+    double sampleRate = 48000.0;
+    // Called before each block with its index: automation mid-render.
+    std::function<void (OndrelChorusProcessor&, int)> automation = [] (OndrelChorusProcessor&, int) {};
+};
+
+void allBandsLush (OndrelChorusProcessor& p)
+{
+    for (auto* id : ParamIDs::amount)
+        setParam (p, id, 1.0f);
+    setParam (p, ParamIDs::lush, 1.0f);
+}
+
+std::vector<Case> cases()
+{
+    std::vector<Case> list;
+    list.push_back ({"defaults", [] (OndrelChorusProcessor&) {}});
+    list.push_back ({"every band, lush 1, Bloom on", [] (OndrelChorusProcessor& p)
+                     {
+                         allBandsLush (p);
+                         setParam (p, ParamIDs::bloomOn, 1.0f);
+                         setParam (p, ParamIDs::bloom, 1.0f);
+                     }});
+    list.push_back ({"depth 1, width 1, spread 0.02 (bands pulled into lockstep)", [] (OndrelChorusProcessor& p)
+                     {
+                         allBandsLush (p);
+                         setParam (p, ParamIDs::depth, 1.0f);
+                         setParam (p, ParamIDs::width, 1.0f);
+                         setParam (p, ParamIDs::spread, 0.02f);
+                         setParam (p, ParamIDs::swirl, 1.0f);
+                     }});
+    list.push_back ({"mono output", allBandsLush, 1, 1});
+    list.push_back ({"mono input, stereo output", allBandsLush, 1, 2});
+    list.push_back ({"96 kHz, rate 4 Hz",
+                     [] (OndrelChorusProcessor& p)
+                     {
+                         allBandsLush (p);
+                         setParam (p, ParamIDs::rate, 4.0f);
+                     },
+                     2, 2, 96000.0});
+    // Bands crossing the skip amount, Bloom switched, every control ramping, bypass.
+    list.push_back ({"automation", [] (OndrelChorusProcessor&) {}, 2, 2, 48000.0,
+                     [] (OndrelChorusProcessor& p, int block)
+                     {
+                         setParam (p, ParamIDs::amount[0], block % 3 == 0 ? 1.0f : 0.0f);
+                         setParam (p, ParamIDs::amount[2], block % 5 == 0 ? 0.0f : 0.7f);
+                         setParam (p, ParamIDs::depth, (float)(block % 10) / 10.0f);
+                         setParam (p, ParamIDs::width, (float)(block % 4) / 4.0f);
+                         setParam (p, ParamIDs::lush, (float)(block % 6) / 6.0f);
+                         setParam (p, ParamIDs::swirl, (float)(block % 7) / 7.0f);
+                         setParam (p, ParamIDs::split[1], 300.0f + 100.0f * (float)(block % 9));
+                         if (block % 20 == 0)
+                             setParam (p, ParamIDs::bloomOn, (block / 20) % 2 == 0 ? 1.0f : 0.0f);
+                     }});
+    return list;
+}
+
+struct Result
+{
+    juce::AudioBuffer<float> audio;
+    std::array<float, ondrel::numBands> phases{};
+    SimdPath ran = SimdPath::portable;
+};
+
+Result renderOn (SimdPath path, const Case& c)
+{
+    constexpr int blockSize = 256, blocks = 200;
+    OndrelChorusProcessor p;
+    setLayout (p, c.ins, c.outs);
+    c.settings (p);
+    {
+        ForcedPath forced (path);
+        p.prepareToPlay (c.sampleRate, blockSize);
+    }
+
+    Result r;
+    r.ran = p.getVoices().simdPath();
+    r.audio = noise (std::max (c.ins, c.outs), blockSize * blocks, 0.9f, 11);
+    juce::MidiBuffer midi;
+    for (int block = 0; block < blocks; ++block)
+    {
+        c.automation (p, block);
+        juce::AudioBuffer<float> view (r.audio.getArrayOfWritePointers(), r.audio.getNumChannels(), block * blockSize,
+                                       blockSize);
+        if (block % 50 == 49)
+            p.processBlockBypassed (view, midi);
+        else
+            p.processBlock (view, midi);
+    }
+    for (int b = 0; b < ondrel::numBands; ++b)
+        r.phases[(size_t)b] = p.bandPhase[(size_t)b].load();
+    return r;
+}
+
+TEST (SimdPaths, EveryPathTheCpuRunsRendersThePortablePathBitForBit)
+{
+    const auto allCases = cases();
+    for (auto path : {SimdPath::sse2, SimdPath::avx2})
+    {
+        if (!ondrel::simdPathSupported (path))
+        {
+            std::printf ("[  SKIPPED ] %s: not supported by this CPU or build\n", ondrel::simdPathName (path));
+            continue;
+        }
+        for (const auto& c : allCases)
+        {
+            SCOPED_TRACE (std::string (ondrel::simdPathName (path)) + ", " + c.name);
+            const auto reference = renderOn (SimdPath::portable, c);
+            const auto fast = renderOn (path, c);
+            ASSERT_EQ (reference.ran, SimdPath::portable);
+            ASSERT_EQ (fast.ran, path);
+            EXPECT_TRUE (identical (reference.audio, fast.audio))
+                << "largest difference " << maxAbsDiff (reference.audio, fast.audio);
+            EXPECT_EQ (reference.phases, fast.phases);
+        }
+    }
+}
+
+TEST (SimdPaths, AForcedPathTheCpuLacksFallsBackToTheFastest)
+{
+    for (auto path : ondrel::allSimdPaths)
+    {
+        OndrelChorusProcessor p;
+        {
+            ForcedPath forced (path);
+            p.prepareToPlay (48000.0, 128);
+        }
+        EXPECT_EQ (p.getVoices().simdPath(), ondrel::simdPathSupported (path) ? path : ondrel::fastestSimdPath());
+    }
+    EXPECT_TRUE (ondrel::simdPathSupported (SimdPath::portable));
+}
+} // namespace
