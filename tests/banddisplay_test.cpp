@@ -962,4 +962,11 @@ TEST_F (BandDisplayFixture, Pictures)
     write ("banddisplay_interaction.png", render());
     write ("banddisplay_interaction_zoom.png", render (juce::Rectangle<int> (250, 0, 480, 162), 3));
     display.mouseUp (event ({geo.xForHz (1500.0f), 60.0f}, onDivider));
+
+    // MIDS dragged down to half its amount: its column stays highlighted under the pointer.
+    const auto grab = inBand (2, 70.0f);
+    display.mouseDown (event (grab, grab));
+    display.mouseDrag (event (grab + juce::Point<float> (0.0f, 35.0f), grab));
+    write ("banddisplay_band_drag.png", render());
+    display.mouseUp (event (grab + juce::Point<float> (0.0f, 35.0f), grab));
 }
