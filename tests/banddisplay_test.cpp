@@ -85,7 +85,13 @@ struct BandDisplayFixture : public testing::Test
     HostLog log;
     const Geometry geo{(float)displayWidth, (float)displayHeight};
 
-    BandDisplayFixture() { display.setSize (displayWidth, displayHeight); }
+    BandDisplayFixture()
+    {
+        display.setSize (displayWidth, displayHeight);
+        // Straight drawing, so a recording sees every shape and glyph; the cached picture is
+        // held to it below.
+        display.setLayerCaching (false);
+    }
     ~BandDisplayFixture() override { processor.removeListener (&log); }
 
     /** Starts recording what the host sees; set-up before this stays out of the log. */

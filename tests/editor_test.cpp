@@ -155,6 +155,9 @@ struct EditorFixture : public ::testing::Test
         editor = std::make_unique<OndrelChorusEditor> (processor);
         // Visible as a host shows it; there is no window on screen, so nothing paints by itself.
         editor->setVisible (true);
+        // Straight drawing, so a recording sees every shape and glyph; the cached pictures
+        // are held to it below.
+        editor->setLayerCaching (false);
     }
 
     OndrelChorusEditorProbe probe() { return {*editor}; }
@@ -544,19 +547,19 @@ TEST_F (EditorFixture, TheTickRepaintsOnlyWhatChanges)
 
     const Rect lamp{925, 33, 30, 30};
     const Rect meter{865, 460, 70, 40};
-    const Rect display{44, 108, 908, 162};
+    const Rect waves{52, 146, 892, 104}; // the band display's plot
     const Rect bands{36, 294, 380, 222};
     const Rect bloomKnob{846, 311, 108, 112};
 
-    // Nothing moved: the band display, the lamp square and the meter, nothing more.
+    // Nothing moved: the band display's waves, the lamp square and the meter, nothing more.
     tick();
-    EXPECT_EQ (log->areas, (std::vector<Rect>{display, lamp, meter}));
+    EXPECT_EQ (log->areas, (std::vector<Rect>{waves, lamp, meter}));
 
     // A split moved: the BAND AMOUNT panel too, once.
     log->areas.clear();
     set (ParamIDs::split[1], 1500.0f);
     tick();
-    EXPECT_EQ (log->areas, (std::vector<Rect>{display, lamp, bands, meter}));
+    EXPECT_EQ (log->areas, (std::vector<Rect>{waves, lamp, bands, meter}));
     log->areas.clear();
     tick();
     EXPECT_FALSE (log->contains (bands));
@@ -568,7 +571,7 @@ TEST_F (EditorFixture, TheTickRepaintsOnlyWhatChanges)
     EXPECT_TRUE (log->contains (bloomKnob));
     log->areas.clear();
     tick();
-    EXPECT_EQ (log->areas, (std::vector<Rect>{display, lamp, meter}));
+    EXPECT_EQ (log->areas, (std::vector<Rect>{waves, lamp, meter}));
 
     editor->setCachedComponentImage (nullptr);
 }

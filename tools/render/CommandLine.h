@@ -39,6 +39,7 @@ struct Options
     std::vector<ParameterSetting> settings;
     juce::File stateIn, stateOut;
     juce::File editorPng; // the plug-in window with the settings, as a picture
+    std::optional<double> editorScale; // display scale of that picture (1 when not given)
     int blockSize = defaultBlockSize;
     double tailSeconds = 0.0;
     std::optional<double> bypassAtSeconds;
