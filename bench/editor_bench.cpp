@@ -110,8 +110,8 @@ void editorTick (benchmark::State& state)
     }
 
     editor.setCachedComponentImage (nullptr);
-    state.counters["ms_per_tick"] =
-        benchmark::Counter ((double)state.iterations() / 1000.0, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["ms_per_tick"] = benchmark::Counter ((double)state.iterations() / 1000.0,
+                                                        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     state.counters["px_per_tick"] = (double)pixels / (double)state.iterations();
 }
 } // namespace

@@ -38,7 +38,7 @@ struct Options
     juce::File input, output;
     std::vector<ParameterSetting> settings;
     juce::File stateIn, stateOut;
-    juce::File editorPng; // the plug-in window with the settings, as a picture
+    juce::File editorPng;              // the plug-in window with the settings, as a picture
     std::optional<double> editorScale; // display scale of that picture (1 when not given)
     int blockSize = defaultBlockSize;
     double tailSeconds = 0.0;

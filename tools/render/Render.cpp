@@ -505,7 +505,8 @@ int execute (const Options& options, std::ostream& out, std::ostream& err, bool 
     {
         picture.emplace (options.editorPng);
         if (auto result = writeEditorPng (processor, picture->file(), options.editorPng,
-                                                 (float)options.editorScale.value_or (1.0)); result.failed())
+                                          (float)options.editorScale.value_or (1.0));
+            result.failed())
             return fail (result);
     }
     if (options.action == Action::render)
