@@ -85,7 +85,13 @@ struct BandDisplayFixture : public testing::Test
     HostLog log;
     const Geometry geo{(float)displayWidth, (float)displayHeight};
 
-    BandDisplayFixture() { display.setSize (displayWidth, displayHeight); }
+    BandDisplayFixture()
+    {
+        display.setSize (displayWidth, displayHeight);
+        // Straight drawing, so a recording sees every shape and glyph; the cached picture is
+        // held to it below.
+        display.setLayerCaching (false);
+    }
     ~BandDisplayFixture() override { processor.removeListener (&log); }
 
     /** Starts recording what the host sees; set-up before this stays out of the log. */
@@ -962,4 +968,11 @@ TEST_F (BandDisplayFixture, Pictures)
     write ("banddisplay_interaction.png", render());
     write ("banddisplay_interaction_zoom.png", render (juce::Rectangle<int> (250, 0, 480, 162), 3));
     display.mouseUp (event ({geo.xForHz (1500.0f), 60.0f}, onDivider));
+
+    // MIDS dragged down to half its amount: its column stays highlighted under the pointer.
+    const auto grab = inBand (2, 70.0f);
+    display.mouseDown (event (grab, grab));
+    display.mouseDrag (event (grab + juce::Point<float> (0.0f, 35.0f), grab));
+    write ("banddisplay_band_drag.png", render());
+    display.mouseUp (event (grab + juce::Point<float> (0.0f, 35.0f), grab));
 }

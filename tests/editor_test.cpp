@@ -155,6 +155,9 @@ struct EditorFixture : public ::testing::Test
         editor = std::make_unique<OndrelChorusEditor> (processor);
         // Visible as a host shows it; there is no window on screen, so nothing paints by itself.
         editor->setVisible (true);
+        // Straight drawing, so a recording sees every shape and glyph; the cached pictures
+        // are held to it below.
+        editor->setLayerCaching (false);
     }
 
     OndrelChorusEditorProbe probe() { return {*editor}; }
@@ -540,19 +543,49 @@ TEST_F (EditorFixture, TheTickRepaintsOnlyWhatChanges)
 {
     auto* log = new RepaintLog();
     editor->setCachedComponentImage (log); // the window owns it from here
-    log->areas.clear();
 
     const Rect lamp{925, 33, 30, 30};
     const Rect meter{865, 460, 70, 40};
     const Rect display{44, 108, 908, 162};
     const Rect bands{36, 294, 380, 222};
     const Rect bloomKnob{846, 311, 108, 112};
+    const std::vector<Rect> steady{lamp, meter};
 
-    // Nothing moved: the band display, the lamp square and the meter, nothing more.
+    // Once every band's lines have been drawn, nothing moving repaints the lamp square and
+    // the meter, nothing more.
     tick();
-    EXPECT_EQ (log->areas, (std::vector<Rect>{display, lamp, meter}));
+    log->areas.clear();
+    tick();
+    EXPECT_EQ (log->areas, steady);
 
-    // A split moved: the BAND AMOUNT panel too, once.
+    // The audio moved BODY's wave: the rows its lines can reach, in its column only.
+    const auto x = [] (float hz) { return 44.0f + 8.0f + 892.0f * std::log (hz / 20.0f) / std::log (1000.0f); };
+    const auto a = valueOf (ParamIDs::amount[1]);
+    const auto depth = valueOf (ParamIDs::depth);
+    const auto lush = valueOf (ParamIDs::lush);
+    const auto y0 = 108.0f + 142.0f - 4.0f - 0.68f * 104.0f * a;
+    const auto swing = (0.35f + 0.65f * processor.bloomLevel[1].load()) * std::min (2.5f * a, 1.0f) *
+                       (2.0f + 13.0f * depth * 3.0f / 2.2f);
+    const auto reach = swing + 7.0f * lush * a;
+    processor.bandPhase[1] = 0.3f;
+    log->areas.clear();
+    tick();
+    ASSERT_EQ (log->areas.size(), 3u);
+    const auto body = log->areas[0];
+    EXPECT_NEAR (body.getX(), x (200.0f), 1.0f);
+    EXPECT_NEAR (body.getRight(), x (1000.0f), 1.0f);
+    EXPECT_LE ((float)body.getY(), y0 - reach);
+    EXPECT_GE ((float)body.getBottom(), y0 + reach);
+    EXPECT_LE ((float)body.getHeight(), 2.0f * reach + 4.0f) << "more than the lines reach";
+    EXPECT_EQ (std::vector<Rect> (log->areas.begin() + 1, log->areas.end()), steady);
+
+    // LOW at amount 0 lies flat whatever its phase.
+    processor.bandPhase[0] = 0.6f;
+    log->areas.clear();
+    tick();
+    EXPECT_EQ (log->areas, steady);
+
+    // A split moved: the whole display (dividers, headers) and the BAND AMOUNT panel, once.
     log->areas.clear();
     set (ParamIDs::split[1], 1500.0f);
     tick();
@@ -560,6 +593,18 @@ TEST_F (EditorFixture, TheTickRepaintsOnlyWhatChanges)
     log->areas.clear();
     tick();
     EXPECT_FALSE (log->contains (bands));
+    EXPECT_FALSE (log->contains (display));
+
+    // An amount, rate or spread from the host changes the headers: the whole display.
+    for (const auto& [id, value] :
+         {std::pair{ParamIDs::amount[3], 0.4f}, std::pair{ParamIDs::rate, 2.0f}, std::pair{ParamIDs::spread, 0.9f}})
+    {
+        tick();
+        log->areas.clear();
+        set (id, value);
+        tick();
+        EXPECT_TRUE (log->contains (display)) << id;
+    }
 
     // Bloom switched on: the Bloom knob once, for its opacity.
     set (ParamIDs::bloomOn, 1.0f);
@@ -568,9 +613,94 @@ TEST_F (EditorFixture, TheTickRepaintsOnlyWhatChanges)
     EXPECT_TRUE (log->contains (bloomKnob));
     log->areas.clear();
     tick();
-    EXPECT_EQ (log->areas, (std::vector<Rect>{display, lamp, meter}));
+    EXPECT_FALSE (log->contains (bloomKnob));
 
     editor->setCachedComponentImage (nullptr);
+}
+
+TEST (EditorTimer, TicksArriveAtAbout40HzWhileTheMessageLoopRuns)
+{
+    OndrelChorusProcessor processor;
+    OndrelChorusEditor editor (processor);
+    editor.setVisible (true);
+    auto* log = new RepaintLog();
+    editor.setCachedComponentImage (log);
+    log->areas.clear();
+
+    // Every tick repaints the lamp square once; nothing else does.
+    const Rect lamp{925, 33, 30, 30};
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+    auto elapsed = 0.0;
+    while ((elapsed = juce::Time::getMillisecondCounterHiRes() - start) < 500.0)
+    {
+        pumpMessages();
+        juce::Thread::sleep (2);
+    }
+    const auto ticks = (double)std::count (log->areas.begin(), log->areas.end(), lamp);
+
+    // 40 Hz gives one tick per 25 ms. A loaded machine delays timer messages (and the
+    // framework drops a tick that is still waiting), so this checks the timer runs near
+    // its rate, not how exactly.
+    const auto expected = elapsed / 25.0;
+    EXPECT_GE (ticks, 0.4 * expected) << ticks << " ticks in " << elapsed << " ms";
+    EXPECT_LE (ticks, 1.2 * expected + 1.0) << ticks << " ticks in " << elapsed << " ms";
+
+    editor.setCachedComponentImage (nullptr);
+}
+
+TEST_F (EditorFixture, CachedPicturesLookLikeDrawingEverythingAtEveryScale)
+{
+    // The window painted as a display with this scale shows it: one uniform scale.
+    const auto paintAt = [this] (float scale)
+    {
+        juce::Image image (juce::Image::ARGB, juce::roundToInt ((float)width * scale),
+                           juce::roundToInt ((float)height * scale), true);
+        juce::Graphics g (image);
+        g.addTransform (juce::AffineTransform::scale (scale));
+        editor->paintEntireComponent (g, true);
+        return image;
+    };
+    const auto differing = [] (const juce::Image& a, const juce::Image& b)
+    {
+        int count = 0;
+        for (int y = 0; y < a.getHeight(); ++y)
+            for (int x = 0; x < a.getWidth(); ++x)
+                count += a.getPixelAt (x, y) != b.getPixelAt (x, y) ? 1 : 0;
+        return count;
+    };
+
+    processor.bandPhase[2] = 0.4f;
+    processor.lfoPhase = 0.3f;
+    tick();
+
+    // Straight first, then through the pictures, which the same editor keeps from one step
+    // to the next: a picture that missed a change would show the old state.
+    const auto compare = [&] (const char* step, float scale)
+    {
+        editor->setLayerCaching (false);
+        const auto straight = paintAt (scale);
+        editor->setLayerCaching (true);
+        const auto cached = paintAt (scale);
+        ASSERT_EQ (cached.getBounds(), straight.getBounds()) << step;
+        // Pixel for pixel where the display's place on the device is a whole, even number
+        // of pixels. At 1.25 it lies at an odd device row, and a text baseline on a half
+        // pixel rounds (half to even) to the other row in the picture than on the device:
+        // the same sharp text, some glyphs a row apart.
+        const auto allowed = scale == 1.25f ? cached.getWidth() * cached.getHeight() / 500 : 0;
+        EXPECT_LE (differing (cached, straight), allowed) << step << " at scale " << scale;
+    };
+
+    for (const auto scale : {1.0f, 1.25f, 1.5f, 2.0f, 1.0f})
+        compare ("defaults", scale);
+
+    set (ParamIDs::split[1], 1500.0f);
+    set (ParamIDs::amount[0], 0.5f);
+    tick();
+    compare ("a split and an amount moved", 1.0f);
+    set (ParamIDs::rate, 3.0f);
+    set (ParamIDs::bloomOn, 1.0f);
+    tick();
+    compare ("rate and Bloom", 2.0f);
 }
 
 //==============================================================================

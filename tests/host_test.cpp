@@ -35,7 +35,8 @@ protected:
     static void runOneBlock (juce::AudioPluginInstance& plugin)
     {
         plugin.prepareToPlay (48000.0, 64);
-        juce::AudioBuffer<float> block (std::max (plugin.getTotalNumInputChannels(), plugin.getTotalNumOutputChannels()), 64);
+        juce::AudioBuffer<float> block (
+            std::max (plugin.getTotalNumInputChannels(), plugin.getTotalNumOutputChannels()), 64);
         block.clear();
         juce::MidiBuffer midi;
         plugin.processBlock (block, midi);
@@ -50,7 +51,7 @@ protected:
         return result;
     }
 
-    ondrel::test::BuiltPluginHost host { GetParam() };
+    ondrel::test::BuiltPluginHost host{GetParam()};
     juce::PluginDescription description;
 };
 
@@ -70,15 +71,23 @@ TEST_P (HostedPlugin, DescribesItselfAndItsParameters)
         float defaultValue;      // in the parameter's own units
     };
     const Expected expected[] = {
-        { "Rate", "0.50 Hz", 0.5f },           { "Depth", "50%", 0.5f },
-        { "Spread", "40%", 0.4f },             { "Swirl", "50%", 0.5f },
-        { "Lush", "60%", 0.6f },               { "Width", "80%", 0.8f },
-        { "Mix", "50%", 0.5f },                { "Output", "0.0 dB", 0.0f },
-        { "Bloom", "50%", 0.5f },              { "Bloom On", "Off", 0.0f },
-        { "Split Low/Body", "200 Hz", 200.0f }, { "Split Body/Mids", "1 kHz", 1000.0f },
-        { "Split Mids/Air", "4 kHz", 4000.0f }, { "Low Amount", "0%", 0.0f },
-        { "Body Amount", "75%", 0.75f },       { "Mids Amount", "100%", 1.0f },
-        { "Air Amount", "80%", 0.8f },
+        {"Rate", "0.50 Hz", 0.5f},
+        {"Depth", "50%", 0.5f},
+        {"Spread", "40%", 0.4f},
+        {"Swirl", "50%", 0.5f},
+        {"Lush", "60%", 0.6f},
+        {"Width", "80%", 0.8f},
+        {"Mix", "50%", 0.5f},
+        {"Output", "0.0 dB", 0.0f},
+        {"Bloom", "50%", 0.5f},
+        {"Bloom On", "Off", 0.0f},
+        {"Split Low/Body", "200 Hz", 200.0f},
+        {"Split Body/Mids", "1 kHz", 1000.0f},
+        {"Split Mids/Air", "4 kHz", 4000.0f},
+        {"Low Amount", "0%", 0.0f},
+        {"Body Amount", "75%", 0.75f},
+        {"Mids Amount", "100%", 1.0f},
+        {"Air Amount", "80%", 0.8f},
     };
 
     // Hosts may add a bypass parameter of their own, and the VST3 its program-change
@@ -170,7 +179,7 @@ TEST_P (HostedPlugin, StateRestoresInAFreshInstance)
     auto first = load();
     ASSERT_NE (first, nullptr);
     const std::pair<const char*, float> changed[] = {
-        { "Rate", 0.3f }, { "Output", 0.9f }, { "Bloom On", 1.0f }, { "Split Body/Mids", 0.2f }, { "Low Amount", 0.65f },
+        {"Rate", 0.3f}, {"Output", 0.9f}, {"Bloom On", 1.0f}, {"Split Body/Mids", 0.2f}, {"Low Amount", 0.65f},
     };
     auto firstParams = byName (*first);
     for (const auto& [name, value] : changed)
@@ -185,7 +194,7 @@ TEST_P (HostedPlugin, StateRestoresInAFreshInstance)
     ASSERT_NE (second, nullptr);
     const auto secondParams = byName (*second);
     EXPECT_NE (secondParams.at ("Rate")->getValue(), firstParams.at ("Rate")->getValue());
-    second->setStateInformation (state.getData(), (int) state.getSize());
+    second->setStateInformation (state.getData(), (int)state.getSize());
     runOneBlock (*second);
     for (const auto& [name, param] : firstParams)
         EXPECT_NEAR (secondParams.at (name)->getValue(), param->getValue(), 1e-6f) << name;
@@ -336,6 +345,45 @@ TEST_P (HostedPlugin, EditorOpensAtItsFixedSizeAgainAndAgain)
         editor.reset();
         pumpMessages (5);
         EXPECT_EQ (plugin->getActiveEditor(), nullptr);
+    }
+
+    plugin->releaseResources();
+}
+
+TEST_P (HostedPlugin, EditorScalesWithTheHostsScaleFactor)
+{
+    if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())
+        GTEST_SKIP() << "embedding the plug-in's window needs an X display (ctest runs this under xvfb-run)";
+
+    quietXErrors();
+    QuietUpdateCheck quiet;
+    auto plugin = load();
+    ASSERT_NE (plugin, nullptr);
+    plugin->enableAllBuses();
+    plugin->prepareToPlay (48000.0, 512);
+
+    for (const auto scale : {1.5f, 2.0f})
+    {
+        SCOPED_TRACE (scale);
+        std::unique_ptr<juce::AudioProcessorEditor> editor (plugin->createEditorIfNeeded());
+        ASSERT_NE (editor, nullptr);
+        {
+            HostWindow window (*editor);
+            pumpMessages (20);
+
+            // Through the format's own channel: VST3's content scale, LV2's ui:scaleFactor.
+            editor->setScaleFactor (scale);
+            pumpMessages (30);
+
+            const juce::Rectangle<int> scaled (juce::roundToInt (editorWidth * scale),
+                                               juce::roundToInt (editorHeight * scale));
+            auto* view = embeddedView (*editor);
+            ASSERT_NE (view, nullptr);
+            EXPECT_EQ (view->getBounds().withZeroOrigin(), scaled);
+            EXPECT_EQ (editor->getBounds().withZeroOrigin(), scaled);
+        }
+        editor.reset();
+        pumpMessages (5);
     }
 
     plugin->releaseResources();

@@ -179,6 +179,10 @@ TEST (RenderCommandLine, ReadsOptionsInBothFormsAndDefaults)
     ASSERT_TRUE (parseCommandLine ({"depth=1", "--editor-png=w.png"}, pictureOnly).wasOk());
     EXPECT_EQ (pictureOnly.action, ondrel::render::Action::settingsOnly);
     EXPECT_EQ (pictureOnly.editorPng, here.getChildFile ("w.png"));
+    EXPECT_FALSE (pictureOnly.editorScale.has_value());
+    ondrel::render::Options scaled;
+    ASSERT_TRUE (parseCommandLine ({"--editor-png", "w.png", "--scale", "1.5"}, scaled).wasOk());
+    EXPECT_EQ (scaled.editorScale, 1.5);
     ASSERT_TRUE (parseCommandLine ({"--generate", "3", "g.wav"}, generate).wasOk());
     EXPECT_EQ (generate.action, ondrel::render::Action::generate);
     EXPECT_EQ (generate.generateSeconds, 3.0);
@@ -214,6 +218,11 @@ TEST (RenderCommandLine, RejectsUsageMistakesInOneLine)
         {"in.wav", "out.wav", "--preset"},
         {"--list-presets=all"},
         {"--generate", "2", "g.wav", "--preset", "1"},
+        {"--scale", "2", "in.wav", "out.wav"},
+        {"--editor-png", "w.png", "--scale", "0"},
+        {"--editor-png", "w.png", "--scale", "5"},
+        {"--editor-png", "w.png", "--scale", "large"},
+        {"--editor-png", "w.png", "--scale"},
     };
     for (const auto& args : cases)
     {
@@ -615,6 +624,37 @@ TEST (RenderTool, EditorPictureIsThePluginWindowWithTheSettings)
     ASSERT_TRUE (folder.file ("without.bin").loadFileAsData (withoutState));
     EXPECT_EQ (withState, withoutState);
     EXPECT_EQ (differingPixels (readPng (folder.file ("beside.png")), pictures[1]), 0);
+}
+
+TEST (RenderTool, EditorPictureAtADisplayScaleIsScaledAndSharp)
+{
+    TempFolder folder;
+    struct Case
+    {
+        const char* scale;
+        int width, height;
+    };
+    for (const auto& c : {Case{"1.5", 1494, 855}, Case{"2", 1992, 1140}})
+    {
+        const auto run = runTool (folder.path(), {"--editor-png", "w.png", "--scale", c.scale});
+        ASSERT_EQ (run.exitCode, 0) << c.scale << ": " << run.err;
+        const auto picture = readPng (folder.file ("w.png"));
+        EXPECT_EQ (picture.getWidth(), c.width) << c.scale;
+        EXPECT_EQ (picture.getHeight(), c.height) << c.scale;
+    }
+
+    // At 2 the header's one-pixel rule (y 84) covers exactly device rows 168 and 169: drawn
+    // at the device's resolution, not a picture at 1 blown up, which spreads it over four.
+    const auto picture = readPng (folder.file ("w.png"));
+    const auto level = [&picture] (int y)
+    {
+        const auto c = picture.getPixelAt (1000, y);
+        return c.getRed() + c.getGreen() + c.getBlue();
+    };
+    EXPECT_NEAR (level (168), level (169), 3);
+    EXPECT_GT (level (168), level (166) + 60);
+    EXPECT_NEAR (level (167), level (166), 3) << "the rule bleeds upwards";
+    EXPECT_NEAR (level (170), level (171), 3) << "the rule bleeds downwards";
 }
 
 TEST (RenderTool, ListsEveryParameterWithItsDefaultText)

@@ -259,20 +259,71 @@ juce::String BandDisplay::getTooltip()
 
 //==============================================================================
 
+bool BandDisplay::StillState::operator== (const StillState& other) const noexcept
+{
+    return values == other.values && rate == other.rate && spread == other.spread && hoverBand == other.hoverBand &&
+           dragBand == other.dragBand;
+}
+
+BandDisplay::StillState BandDisplay::stillState() const
+{
+    StillState state;
+    for (size_t i = 0; i < params.size(); ++i)
+        state.values[i] = params[i]->getValue();
+    state.rate = processor.apvts.getRawParameterValue (ParamIDs::rate)->load();
+    state.spread = processor.apvts.getRawParameterValue (ParamIDs::spread)->load();
+    state.hoverBand = hoverBand;
+    state.dragBand = dragBand;
+    return state;
+}
+
 void BandDisplay::paint (juce::Graphics& g)
 {
     const auto geo = geometry();
+    const auto x = boundaries (geo);
+
+    if (cacheStillLayer)
+    {
+        // The picture changes with the values it shows; size and display scale the cache
+        // notices itself.
+        if (const auto state = stillState(); state != stillLayerState)
+        {
+            stillLayerState = state;
+            stillLayer.invalidate();
+        }
+        stillLayer.draw (g, getLocalBounds(), backdrop != nullptr,
+                         [&] (juce::Graphics& layer) { paintStill (layer, geo, x); });
+    }
+    else
+    {
+        paintStill (g, geo, x);
+    }
+
+    paintBandWaves (g, geo, x);
+    // Last, so the dividers and their tags lie over the waves and the header.
+    paintDividers (g, geo, x);
+}
+
+void BandDisplay::setBackdrop (std::function<void (juce::Graphics&)> paintBackdrop)
+{
+    backdrop = std::move (paintBackdrop);
+    setOpaque (backdrop != nullptr);
+    stillLayer.invalidate();
+    repaint();
+}
+
+void BandDisplay::paintStill (juce::Graphics& g, const Geometry& geo, const Geometry::Boundaries& x) const
+{
+    if (backdrop != nullptr)
+        backdrop (g);
 
     g.setColour (juce::Colour (backgroundColour));
     g.fillRoundedRectangle (0.0f, 0.0f, (float)getWidth(), (float)getHeight(), cornerRadius);
 
     paintGrid (g, geo);
-
-    const auto x = boundaries (geo);
-    paintBandWaves (g, geo, x);
+    paintHighlight (g, geo, x);
+    // The header lies above the plot, so the waves drawn later never cover it.
     paintBandHeaders (g, x);
-    // Last, so the dividers and their tags lie over the waves and the header.
-    paintDividers (g, geo, x);
 }
 
 void BandDisplay::paintGrid (juce::Graphics& g, const Geometry& geo) const
@@ -300,39 +351,125 @@ void BandDisplay::paintGrid (juce::Graphics& g, const Geometry& geo) const
     }
 }
 
-void BandDisplay::paintBandWaves (juce::Graphics& g, const Geometry& geo, const Geometry::Boundaries& x) const
+namespace
 {
-    // One load each per paint; values from different audio blocks are fine on screen.
+/** Everything of a band is cut at its column. Automation can cross the splits; a column
+    that ends before it starts shows nothing. */
+void clipToColumn (juce::Graphics& g, const Geometry& geo, float x0, float x1)
+{
+    g.reduceClipRegion (juce::roundToInt (x0), juce::roundToInt (geo.plotTop()),
+                        std::max (juce::roundToInt (x1 - x0), 0), juce::roundToInt (geo.plotHeight));
+}
+} // namespace
+
+void BandDisplay::paintHighlight (juce::Graphics& g, const Geometry& geo, const Geometry::Boundaries& x) const
+{
+    for (int b = 0; b < ondrel::numBands; ++b)
+    {
+        if (b != hoverBand && b != dragBand)
+            continue;
+
+        const auto x0 = x[(size_t)b];
+        const auto x1 = x[(size_t)b + 1];
+        juce::Graphics::ScopedSaveState column (g);
+        clipToColumn (g, geo, x0, x1);
+        g.setColour (juce::Colour (columnHighlightColour));
+        g.fillRect (juce::Rectangle<float> (x0, geo.plotTop(), x1 - x0, geo.plotHeight));
+    }
+}
+
+BandDisplay::Wave BandDisplay::wave (int b, const Geometry& geo, const Geometry::Boundaries& x) const
+{
+    // One load each; values from different audio blocks are fine on screen.
     auto& tree = processor.apvts;
     const auto depth = tree.getRawParameterValue (ParamIDs::depth)->load();
     const auto lush = tree.getRawParameterValue (ParamIDs::lush)->load();
+    const auto& voicing = ondrel::voicings[(size_t)b];
+
+    Wave w;
+    w.x0 = x[(size_t)b];
+    w.x1 = x[(size_t)b + 1];
+    w.amount = amount (b);
+    w.y0 = geo.floorY() - waveLift - geo.pixelsPerAmount() * w.amount;
+    w.amplitude = (bloomFloor + bloomShare * processor.bloomLevel[(size_t)b].load()) *
+                  std::min (amountToFullSwing * w.amount, 1.0f) *
+                  (swingBase + swingPerDepth * depth * voicing.depthMs / referenceDepthMs);
+    w.lush = lush;
+    // Without swing every phase draws the same lines.
+    w.phase = w.amplitude != 0.0f ? processor.bandPhase[(size_t)b].load() : 0.0f;
+    return w;
+}
+
+bool BandDisplay::Wave::operator== (const Wave& other) const noexcept
+{
+    return x0 == other.x0 && x1 == other.x1 && amount == other.amount && y0 == other.y0 &&
+           amplitude == other.amplitude && lush == other.lush && phase == other.phase;
+}
+
+juce::Rectangle<int> BandDisplay::Wave::bounds (const Geometry& geo) const
+{
+    // The swing, the voice lines' lush shift and the thicker line's half width (0.8), up to
+    // whole pixels.
+    constexpr float strokeMargin = 1.0f;
+    const auto reach = amplitude + lushOffset * lush * amount + strokeMargin;
+    const auto left = juce::roundToInt (x0);
+    const auto top = std::max ((int)std::floor (y0 - reach), juce::roundToInt (geo.plotTop()));
+    const auto bottom = std::min ((int)std::ceil (y0 + reach), juce::roundToInt (geo.floorY()));
+    return {left, top, std::max (juce::roundToInt (x1 - x0), 0), std::max (bottom - top, 0)};
+}
+
+void BandDisplay::repaintMoved()
+{
+    if (const auto state = stillState(); state != tickState)
+    {
+        tickState = state;
+        tickWaves.fill (std::nullopt);
+        repaint();
+        return;
+    }
+
+    const auto geo = geometry();
+    const auto x = boundaries (geo);
+    for (int b = 0; b < ondrel::numBands; ++b)
+    {
+        const auto now = wave (b, geo, x);
+        auto& before = tickWaves[(size_t)b];
+        if (before.has_value() && *before == now)
+            continue;
+
+        // Below the lowest swing the body is one even fill that does not change: only the
+        // rows the old and the new lines pass through are painted again.
+        auto area = now.bounds (geo);
+        if (before.has_value())
+            area = area.getUnion (before->bounds (geo));
+        repaint (area);
+        before = now;
+    }
+}
+
+void BandDisplay::paintBandWaves (juce::Graphics& g, const Geometry& geo, const Geometry::Boundaries& x) const
+{
     const auto yF = geo.floorY();
-    const auto ph = geo.plotHeight;
 
     for (int b = 0; b < ondrel::numBands; ++b)
     {
-        const auto x0 = x[(size_t)b];
-        const auto x1 = x[(size_t)b + 1];
-        const auto a = amount (b);
+        const auto w = wave (b, geo, x);
+        const auto x0 = w.x0;
+        const auto x1 = w.x1;
+        const auto a = w.amount;
+        const auto y0 = w.y0;
+        const auto amplitude = w.amplitude;
+        const auto phase = w.phase;
+        const auto lush = w.lush;
         const auto bc = juce::Colour (OndrelColours::band[(size_t)b]);
         const auto& voicing = ondrel::voicings[(size_t)b];
 
-        // Automation can cross the splits; a column that ends before it starts shows nothing.
+        if (!g.clipRegionIntersects (w.bounds (geo).withBottom (juce::roundToInt (yF))))
+            continue; // nothing of this band in the area being painted
+
         juce::Graphics::ScopedSaveState column (g);
-        g.reduceClipRegion (juce::roundToInt (x0), juce::roundToInt (geo.plotTop()),
-                            std::max (juce::roundToInt (x1 - x0), 0), juce::roundToInt (ph));
+        clipToColumn (g, geo, x0, x1);
 
-        if (b == hoverBand || b == dragBand)
-        {
-            g.setColour (juce::Colour (columnHighlightColour));
-            g.fillRect (juce::Rectangle<float> (x0, geo.plotTop(), x1 - x0, ph));
-        }
-
-        const auto bloom = processor.bloomLevel[(size_t)b].load();
-        const auto phase = processor.bandPhase[(size_t)b].load();
-        const auto y0 = yF - waveLift - geo.pixelsPerAmount() * a;
-        const auto amplitude = (bloomFloor + bloomShare * bloom) * std::min (amountToFullSwing * a, 1.0f) *
-                               (swingBase + swingPerDepth * depth * voicing.depthMs / referenceDepthMs);
         const auto wavelength = wavelengthBase + wavelengthPerVoice / (float)voicing.voices;
         const auto waveY = [&] (float sx, float offset)
         { return y0 + amplitude * std::sin (twoPi * ((sx - x0) / wavelength - phase - offset)); };
@@ -341,9 +478,11 @@ void BandDisplay::paintBandWaves (juce::Graphics& g, const Geometry& geo, const 
         const auto sampleX = [x0] (int i) { return x0 - sampleStep + sampleStep * (float)i; };
         const auto lastX = x1 + sampleStep;
 
+        const auto samples = (int)((lastX - sampleX (0)) / sampleStep) + 2;
         const auto traceWave = [&] (float offset, float shift)
         {
             juce::Path path;
+            path.preallocateSpace (3 * samples + 8);
             path.startNewSubPath (sampleX (0), waveY (sampleX (0), offset) + shift);
             for (int i = 1; sampleX (i) <= lastX; ++i)
                 path.lineTo (sampleX (i), waveY (sampleX (i), offset) + shift);
@@ -429,6 +568,8 @@ void BandDisplay::paintDividers (juce::Graphics& g, const Geometry& geo, const G
         g.drawLine (dx, dividerTop, dx, yF, active ? activeDividerThickness : dividerThickness);
 
         const juce::Rectangle<float> tag (dx - 0.5f * tagWidth, yF - tagAboveFloor, tagWidth, tagHeight);
+        if (!g.clipRegionIntersects (tag.getSmallestIntegerContainer()))
+            continue; // a tick that repaints only the waves above it
         g.setColour (juce::Colour (tagFillColour));
         g.fillRoundedRectangle (tag, 0.5f * tagHeight);
         g.setColour (line);

@@ -1,11 +1,14 @@
 #pragma once
 
 #include "editor/BandDisplayGeometry.h"
+#include "editor/LayerCache.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <array>
+#include <functional>
+#include <optional>
 
 class OndrelChorusProcessor;
 
@@ -18,8 +21,12 @@ class OndrelChorusProcessor;
     the band's amount; a double-click resets the divider or band under the pointer. Each
     drag reaches the host as one begin/end gesture with the value changes in between.
 
-    The display owns no timer: the editor repaints it on every tick, which animates the
-    waves from the processor's published phases and Bloom levels.
+    The display owns no timer: the editor repaints its wave area on every tick, which
+    animates the waves from the processor's published phases and Bloom levels. What does not
+    move with the audio (background, grid, scale, highlight and band headers) is kept as a
+    picture at the screen's resolution and painted again only when the splits, amounts,
+    rate, spread, hover, size or display scale change; a tick paints the waves and the
+    dividers over it.
 
     Message thread only. The processor must outlive the display. */
 class BandDisplay : public juce::Component, public juce::TooltipClient
@@ -54,6 +61,22 @@ public:
         only when that changed. */
     void updateHover (juce::Point<float> p);
 
+    /** The editor's tick: repaints what moved since the last call. Where only the audio
+        moved (phases, Bloom levels) that is the rows each band's lines pass through, and
+        nothing for a band whose lines lie still; when a value the rest of the display shows
+        changed (a split, an amount, rate, spread, hover), the whole display. */
+    void repaintMoved();
+
+    /** Paints what lies beneath the display, in the display's coordinates. With one the
+        display is opaque: its still picture holds the backdrop too, so a tick copies one
+        picture instead of blending the display over its owner's surface. */
+    void setBackdrop (std::function<void (juce::Graphics&)> paintBackdrop);
+
+    /** On (the default), the still parts are painted from their cached picture; off, every
+        paint draws everything straight into the context, as the reference the cached
+        picture must match. Switching keeps the picture. */
+    void setLayerCaching (bool shouldCache) noexcept { cacheStillLayer = shouldCache; }
+
     // Colours (ARGB) of everything the display paints.
     static constexpr juce::uint32 backgroundColour = 0x5c000000;
     static constexpr juce::uint32 gridColour = 0x0dffffff;
@@ -76,7 +99,31 @@ private:
     juce::RangedAudioParameter& amountParam (int band) const { return *params[(size_t)(numSplits + band)]; }
     void endOpenGesture();
 
+    /** What the still layer shows depends on these values only. */
+    struct StillState
+    {
+        std::array<float, 7> values{}; // the seven parameters, normalised
+        float rate = 0.0f, spread = 0.0f;
+        int hoverBand = -1, dragBand = -1;
+        bool operator== (const StillState& other) const noexcept;
+        bool operator!= (const StillState& other) const noexcept { return !(*this == other); }
+    };
+    StillState stillState() const;
+
+    /** A band's moving lines: where they lie and everything that moves them. */
+    struct Wave
+    {
+        float x0 = 0.0f, x1 = 0.0f; // the column
+        float amount = 0.0f, y0 = 0.0f, amplitude = 0.0f, lush = 0.0f, phase = 0.0f;
+        bool operator== (const Wave& other) const noexcept;
+        /** The pixels the lines can touch: the column, the rows of the swing. */
+        juce::Rectangle<int> bounds (const Geometry& geo) const;
+    };
+    Wave wave (int band, const Geometry& geo, const Geometry::Boundaries& x) const;
+
+    void paintStill (juce::Graphics& g, const Geometry& geo, const Geometry::Boundaries& x) const;
     void paintGrid (juce::Graphics& g, const Geometry& geo) const;
+    void paintHighlight (juce::Graphics& g, const Geometry& geo, const Geometry::Boundaries& x) const;
     void paintBandWaves (juce::Graphics& g, const Geometry& geo, const Geometry::Boundaries& x) const;
     void paintBandHeaders (juce::Graphics& g, const Geometry::Boundaries& x) const;
     void paintDividers (juce::Graphics& g, const Geometry& geo, const Geometry::Boundaries& x) const;
@@ -91,6 +138,15 @@ private:
     int dragHandle = -1;
     int dragBand = -1;
     float dragStartAmount = 0.0f; // normalised
+
+    std::function<void (juce::Graphics&)> backdrop;
+    LayerCache stillLayer;
+    StillState stillLayerState;
+    bool cacheStillLayer = true;
+
+    // What the last tick saw.
+    StillState tickState;
+    std::array<std::optional<Wave>, 4> tickWaves;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BandDisplay)
 };

@@ -167,6 +167,14 @@ OndrelChorusEditor::OndrelChorusEditor (OndrelChorusProcessor& p)
     addAndMakeVisible (versionTag);
     setLookAndFeel (&lookAndFeel);
     addAndMakeVisible (bandDisplay);
+    // Only the surface lies beneath the band display: it draws it into its own picture.
+    bandDisplay.setBackdrop (
+        [this] (juce::Graphics& g)
+        {
+            juce::Graphics::ScopedSaveState saved (g);
+            g.addTransform (juce::AffineTransform::translation (-bandDisplay.getPosition().toFloat()));
+            paintStillSurface (g);
+        });
 
     for (size_t b = 0; b < bandKnobs.size(); ++b)
     {
@@ -218,6 +226,8 @@ std::array<Knob*, 8> OndrelChorusEditor::motionKnobs() noexcept
 
 void OndrelChorusEditor::resized()
 {
+    surfaceLayer.invalidate();
+
     const auto w = getWidth();
     const auto h = getHeight();
     const auto width = (float)w;
@@ -270,13 +280,12 @@ float OndrelChorusEditor::lampTarget (float mix, float lfoPhase, float chorusLev
 
 void OndrelChorusEditor::timerCallback()
 {
-    bandDisplay.repaint();
+    bandDisplay.repaintMoved();
 
     const auto mix = processor.apvts.getRawParameterValue (ParamIDs::mix)->load();
     const auto target = lampTarget (mix, processor.lfoPhase.load(), processor.chorusLevel.load());
     lampGlow += (target - lampGlow) * lampEase;
-    repaint ((int)lampCentre.x - lampRepaintHalf, (int)lampCentre.y - lampRepaintHalf, 2 * lampRepaintHalf,
-             2 * lampRepaintHalf);
+    repaint (lampArea());
 
     auto textsChanged = false;
     for (size_t b = 0; b < rangeTexts.size(); ++b)
@@ -296,7 +305,24 @@ void OndrelChorusEditor::timerCallback()
 
     for (size_t b = 0; b < bloomLevels.size(); ++b)
         bloomLevels[b] += (processor.bloomLevel[b].load() - bloomLevels[b]) * meterEase;
-    repaint (bloomMeter.expanded ((float)meterRepaintMargin).toNearestInt());
+    repaint (meterArea());
+}
+
+juce::Rectangle<int> OndrelChorusEditor::lampArea() const noexcept
+{
+    return {(int)lampCentre.x - lampRepaintHalf, (int)lampCentre.y - lampRepaintHalf, 2 * lampRepaintHalf,
+            2 * lampRepaintHalf};
+}
+
+juce::Rectangle<int> OndrelChorusEditor::meterArea() const noexcept
+{
+    return bloomMeter.expanded ((float)meterRepaintMargin).toNearestInt();
+}
+
+void OndrelChorusEditor::setLayerCaching (bool shouldCache) noexcept
+{
+    cacheSurface = shouldCache;
+    bandDisplay.setLayerCaching (shouldCache);
 }
 
 juce::String OndrelChorusEditor::bandRangeText (int band) const

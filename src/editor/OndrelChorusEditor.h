@@ -3,6 +3,7 @@
 #include "corvel/VersionTag.h"
 #include "editor/BandDisplay.h"
 #include "editor/Knob.h"
+#include "editor/LayerCache.h"
 #include "editor/OndrelLookAndFeel.h"
 #include "processor/Voicings.h"
 
@@ -37,8 +38,14 @@ public:
     ~OndrelChorusEditor() override;
 
     /** The window's own surface beneath the children. Reads only what `resized` and the tick
-        keep; formats nothing. Message thread. */
+        keep; formats nothing. What never moves comes from a picture kept at the screen's
+        resolution; the lamp, the meter and the range texts are drawn over it. Message thread. */
     void paint (juce::Graphics& g) override;
+
+    /** On (the default), the window and the band display paint their still parts from
+        cached pictures; off, everything is drawn straight into the context each time, as
+        the reference the pictures must match. Message thread. */
+    void setLayerCaching (bool shouldCache) noexcept;
 
     /** Places every child and the painted areas. Message thread. */
     void resized() override;
@@ -63,6 +70,13 @@ public:
 private:
     friend struct OndrelChorusEditorProbe; // the editor tests look at the painted state
 
+    /** The areas the tick repaints for the lamp and the meter; each holds all its drawing. */
+    juce::Rectangle<int> lampArea() const noexcept;
+    juce::Rectangle<int> meterArea() const noexcept;
+
+    /** Everything the window draws that only a new size changes, from its picture. */
+    void paintStillSurface (juce::Graphics& g);
+    void paintSurface (juce::Graphics& g) const;
     void paintHeader (juce::Graphics& g, float width) const;
     void paintLamp (juce::Graphics& g) const;
     void paintPanels (juce::Graphics& g) const;
@@ -92,6 +106,8 @@ private:
     juce::Point<float> lampCentre;
     float lampGlow = 0.0f;
     std::array<juce::String, ondrel::numBands> rangeTexts;
+    LayerCache surfaceLayer;
+    bool cacheSurface = true;
 
     corvel::VersionTag versionTag;
 

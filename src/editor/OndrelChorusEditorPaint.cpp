@@ -146,6 +146,35 @@ std::array<juce::Path, 2> markPaths()
 
 void OndrelChorusEditor::paint (juce::Graphics& g)
 {
+    paintStillSurface (g);
+
+    // What the tick moves or rewrites, over the still surface. None of the three overlaps
+    // anything else the window draws, so the order matches drawing it all in one go. Each is
+    // drawn clipped to its own area: the renderer sizes its work for every shape by the clip's
+    // extent, which a tick's scattered areas make far larger than the shape.
+    const auto paintWithin = [&g] (juce::Rectangle<int> area, auto&& paintPart)
+    {
+        if (!g.clipRegionIntersects (area))
+            return;
+        juce::Graphics::ScopedSaveState saved (g);
+        g.reduceClipRegion (area);
+        paintPart();
+    };
+    paintWithin (lampArea(), [&] { paintLamp (g); });
+    paintWithin (meterArea(), [&] { paintBloomMeter (g); });
+    paintWithin (bandsPanel.toNearestInt(), [&] { paintRangeTexts (g); });
+}
+
+void OndrelChorusEditor::paintStillSurface (juce::Graphics& g)
+{
+    if (cacheSurface)
+        surfaceLayer.draw (g, getLocalBounds(), true, [this] (juce::Graphics& layer) { paintSurface (layer); });
+    else
+        paintSurface (g);
+}
+
+void OndrelChorusEditor::paintSurface (juce::Graphics& g) const
+{
     const auto width = (float)getWidth();
     const auto height = (float)getHeight();
 
@@ -154,10 +183,7 @@ void OndrelChorusEditor::paint (juce::Graphics& g)
     g.fillRect (juce::Rectangle<float> (0.0f, 0.0f, width, height));
 
     paintHeader (g, width);
-    paintLamp (g);
     paintPanels (g);
-    paintBloomMeter (g);
-    paintRangeTexts (g);
 
     g.setColour (juce::Colour (rowDividerColour));
     g.fillRect (juce::Rectangle<float> (motionPanel.getX() + rowDividerInset, motionPanel.getY() + rowDividerY,

@@ -14,6 +14,8 @@ namespace ondrel::render
 namespace
 {
     constexpr std::array<int, 3> bitDepths{16, 24, 32};
+    constexpr double minEditorScale = 0.5;
+    constexpr double maxEditorScale = 4.0;
 
     juce::File fileFrom (const juce::String& arg)
     {
@@ -190,6 +192,20 @@ juce::Result parseCommandLine (const juce::StringArray& args, Options& options)
             if (result.wasOk())
                 options.bypassAtSeconds = seconds;
         }
+        else if (name == "--scale")
+        {
+            result = takeValue();
+            double scale = 0.0;
+            if (result.wasOk())
+            {
+                const auto number = parsePlainNumber (value);
+                if (!number || *number < minEditorScale || *number > maxEditorScale)
+                    return juce::Result::fail ("--scale needs a display scale from 0.5 to 4, not '" + value + "'");
+                scale = *number;
+            }
+            if (result.wasOk())
+                options.editorScale = scale;
+        }
         else if (name == "--generate")
         {
             generate = true;
@@ -221,6 +237,9 @@ juce::Result parseCommandLine (const juce::StringArray& args, Options& options)
         options.action = Action::listPresets;
         return juce::Result::ok();
     }
+
+    if (options.editorScale && options.editorPng == juce::File())
+        return juce::Result::fail ("--scale sets the size of the --editor-png picture: give --editor-png too");
 
     if (generate)
     {
@@ -259,7 +278,7 @@ juce::String helpText()
 Usage:
   ondrel-render [options] INPUT OUTPUT [ID=VALUE ...]
   ondrel-render [--preset P] [--state FILE] [ID=VALUE ...] --save-state FILE
-  ondrel-render [--preset P] [--state FILE] [ID=VALUE ...] --editor-png FILE
+  ondrel-render [--preset P] [--state FILE] [ID=VALUE ...] --editor-png FILE [--scale F]
   ondrel-render --generate SECONDS [--bits N] OUTPUT
   ondrel-render --list-params
   ondrel-render --list-presets
@@ -294,6 +313,8 @@ Options:
   --editor-png FILE    draw the plug-in window (996 x 570) with the resulting settings
                        as a .png picture, without a display; works alone or beside a
                        render, and never checks for updates
+  --scale F            draw that picture as a display scaled by F shows the window
+                       (0.5 to 4, default 1): 996 F x 570 F pixels, 1992 x 1140 at 2
   --block N            process in blocks of N samples (default 512)
   --tail SECONDS       keep rendering this long after the input ends so the chorus
                        rings out (default 0: the output is as long as the input)

@@ -40,7 +40,8 @@ struct Options
     std::vector<ParameterSetting> settings;
     std::optional<int> preset; // factory preset index, applied before --state and the settings
     juce::File stateIn, stateOut;
-    juce::File editorPng; // the plug-in window with the settings, as a picture
+    juce::File editorPng;              // the plug-in window with the settings, as a picture
+    std::optional<double> editorScale; // display scale of that picture (1 when not given)
     int blockSize = defaultBlockSize;
     double tailSeconds = 0.0;
     std::optional<double> bypassAtSeconds;

@@ -290,7 +290,7 @@ namespace
     }
 
     juce::Result writeEditorPng (OndrelChorusProcessor& processor, const juce::File& destination,
-                                 const juce::File& target)
+                                 const juce::File& target, float scale)
     {
         if (auto result = checkNotAFolder (target); result.failed())
             return result;
@@ -305,7 +305,7 @@ namespace
                                            file->getStatus().getErrorMessage());
             CheckedFileStream stream (std::move (file), failed);
             juce::PNGImageFormat png;
-            if (!png.writeImageToStream (drawEditor (processor), stream))
+            if (!png.writeImageToStream (drawEditor (processor, scale), stream))
                 failed = true;
         }
         return failed ? juce::Result::fail ("cannot write " + quoted (target) + " (is the disk full?)")
@@ -330,7 +330,7 @@ namespace
 } // namespace
 
 //==============================================================================
-juce::Image drawEditor (OndrelChorusProcessor& processor)
+juce::Image drawEditor (OndrelChorusProcessor& processor, float scale)
 {
     // The window's version tag starts the background update check. The check is one
     // service per process and only its first holder's description counts, so taking hold
@@ -345,7 +345,16 @@ juce::Image drawEditor (OndrelChorusProcessor& processor)
     updateCheck->begin (product);
 
     OndrelChorusEditor editor (processor);
-    return editor.createComponentSnapshot (editor.getLocalBounds(), true, 1.0f);
+    // One uniform scale, as a display applies it; the last row or column is cut where the
+    // scaled size is not whole.
+    juce::Image picture (juce::Image::ARGB, juce::roundToInt ((float)editor.getWidth() * scale),
+                         juce::roundToInt ((float)editor.getHeight() * scale), true);
+    {
+        juce::Graphics g (picture);
+        g.addTransform (juce::AffineTransform::scale (scale));
+        editor.paintEntireComponent (g, true);
+    }
+    return picture;
 }
 
 juce::Result loadState (OndrelChorusProcessor& processor, const juce::File& file)
@@ -503,7 +512,9 @@ int execute (const Options& options, std::ostream& out, std::ostream& err, bool 
     if (options.editorPng != juce::File())
     {
         picture.emplace (options.editorPng);
-        if (auto result = writeEditorPng (processor, picture->file(), options.editorPng); result.failed())
+        if (auto result = writeEditorPng (processor, picture->file(), options.editorPng,
+                                          (float)options.editorScale.value_or (1.0));
+            result.failed())
             return fail (result);
     }
     if (options.action == Action::render)

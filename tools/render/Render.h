@@ -20,10 +20,11 @@ using Progress = std::function<void (juce::int64 done, juce::int64 total, double
 juce::Result loadState (OndrelChorusProcessor& processor, const juce::File& file);
 
 /** The plug-in window on `processor` as it opens with the processor's current settings,
-    drawn offscreen at scale 1 (no display needed). Its version tag stays a plain label:
+    drawn offscreen as a display with that scale shows it, (996 × scale) × (570 × scale)
+    pixels rounded to whole pixels (no display needed). Its version tag stays a plain label:
     the update check is held switched off first, which works as long as nothing else in
     the process has started it. Message thread. */
-juce::Image drawEditor (OndrelChorusProcessor& processor);
+juce::Image drawEditor (OndrelChorusProcessor& processor, float scale = 1.0f);
 
 /** Renders `options.input` through the processor, as a host would in blocks of
     `options.blockSize`, into `destination` in the format `options.output` asks for.

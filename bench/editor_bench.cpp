@@ -1,0 +1,119 @@
+// Cost of keeping the window open: what one 40 Hz tick of the editor repaints, painted by
+// the framework's software renderer the way a Linux window does it (the dirty areas in
+// device pixels, one context clipped to them, the window scaled by the display scale).
+// Between ticks the processor runs 25 ms of noise at the defaults, so the published phases,
+// levels and Bloom values move as they do with audio running; that time is not counted.
+// Reports milliseconds per tick and device pixels repainted per tick, at scales 1 and 2.
+#include "BenchSetup.h"
+
+#include "corvel/UpdateCheck.h"
+#include "editor/OndrelChorusEditor.h"
+#include "ondrel/BuildInfo.h"
+
+#include <benchmark/benchmark.h>
+
+namespace
+{
+using namespace ondrel::bench;
+
+/** Collects every area the window and its children ask to have repainted, in window
+    coordinates, as a window's backing store would. */
+class DirtyAreas : public juce::CachedComponentImage
+{
+public:
+    juce::RectangleList<int> areas;
+
+    void paint (juce::Graphics&) override {}
+    bool invalidateAll() override
+    {
+        areas.add ({0, 0, OndrelChorusEditor::windowWidth, OndrelChorusEditor::windowHeight});
+        return true;
+    }
+    bool invalidate (const juce::Rectangle<int>& area) override
+    {
+        areas.add (area);
+        return true;
+    }
+    void releaseResources() override {}
+};
+
+/** The window's version tag would start the update check; held first and switched off, it
+    stays a plain label and nothing goes to the network. */
+void quietUpdateCheck (corvel::UpdateCheck& check)
+{
+    corvel::UpdateCheck::Product product;
+    product.name = ondrel::build::productName;
+    product.version = ondrel::build::version;
+    product.maker = ondrel::build::companyName;
+    product.enabled = false;
+    check.begin (product);
+}
+
+void editorTick (benchmark::State& state)
+{
+    const auto scale = (float)state.range (0);
+    juce::ScopedJuceInitialiser_GUI juce;
+    juce::SharedResourcePointer<corvel::UpdateCheck> updateCheck;
+    quietUpdateCheck (*updateCheck);
+
+    OndrelChorusProcessor p;
+    configure (p, Setting::defaults);
+    const auto source = makeSource();
+    constexpr int samplesPerTick = (int)sampleRate / OndrelChorusEditor::tickHz;
+    juce::AudioBuffer<float> buffer (2, samplesPerTick);
+    juce::MidiBuffer midi;
+    int offset = 0;
+    const auto runAudio = [&]
+    {
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < samplesPerTick; ++i)
+                buffer.setSample (ch, i, source.getSample (ch, (offset + i) % source.getNumSamples()));
+        offset = (offset + samplesPerTick) % source.getNumSamples();
+        p.processBlock (buffer, midi);
+    };
+
+    OndrelChorusEditor editor (p);
+    editor.setVisible (true);
+    auto* dirty = new DirtyAreas();
+    editor.setCachedComponentImage (dirty); // owned by the editor from here
+
+    // The window's backing image, painted whole once as when it opens.
+    juce::Image window (juce::Image::RGB, juce::roundToInt (OndrelChorusEditor::windowWidth * scale),
+                        juce::roundToInt (OndrelChorusEditor::windowHeight * scale), true);
+    const auto paintAreas = [&] (const juce::RectangleList<int>& logical)
+    {
+        juce::RectangleList<int> device;
+        for (const auto& r : logical)
+            device.add (r.toFloat().transformedBy (juce::AffineTransform::scale (scale)).getSmallestIntegerContainer());
+        juce::LowLevelGraphicsSoftwareRenderer context (window, {}, device);
+        context.addTransform (juce::AffineTransform::scale (scale));
+        juce::Graphics g (context);
+        editor.paintEntireComponent (g, true);
+
+        int64_t pixels = 0;
+        for (const auto& r : device)
+            pixels += (int64_t)r.getWidth() * r.getHeight();
+        return pixels;
+    };
+    paintAreas (juce::RectangleList<int> (editor.getLocalBounds()));
+
+    int64_t pixels = 0;
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        runAudio();
+        dirty->areas.clear();
+        state.ResumeTiming();
+
+        editor.timerCallback();
+        pixels += paintAreas (dirty->areas);
+    }
+
+    editor.setCachedComponentImage (nullptr);
+    state.counters["ms_per_tick"] = benchmark::Counter ((double)state.iterations() / 1000.0,
+                                                        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["px_per_tick"] = (double)pixels / (double)state.iterations();
+}
+} // namespace
+
+BENCHMARK (editorTick)->Arg (1)->Arg (2)->ArgName ("scale")->Unit (benchmark::kMillisecond);

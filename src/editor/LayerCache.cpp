@@ -1,0 +1,56 @@
+#include "editor/LayerCache.h"
+
+#include <cmath>
+
+void LayerCache::draw (juce::Graphics& g, juce::Rectangle<int> area, bool opaque,
+                       const std::function<void (juce::Graphics&)>& paintLayer)
+{
+    // Device pixels per unit of g: the display scale times any scaling of the component.
+    const auto scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    const auto width = (int)std::ceil ((float)area.getWidth() * scale);
+    const auto height = (int)std::ceil ((float)area.getHeight() * scale);
+    if (width <= 0 || height <= 0)
+        return;
+
+    const auto format = opaque ? juce::Image::RGB : juce::Image::ARGB;
+    if (picture.isNull() || picture.getWidth() != width || picture.getHeight() != height ||
+        picture.getFormat() != format)
+    {
+        picture = juce::Image (format, width, height, true);
+        current = false;
+    }
+
+    if (!current || scale != pictureScale || area != pictureArea)
+    {
+        if (!opaque)
+            picture.clear (picture.getBounds());
+
+        juce::Graphics layer (picture);
+        layer.addTransform (juce::AffineTransform::translation (-area.getPosition().toFloat()).scaled (scale));
+        paintLayer (layer);
+
+        pictureArea = area;
+        pictureScale = scale;
+        current = true;
+    }
+
+    // Only the part of the picture the clip lets through: the renderer clips a drawn picture
+    // row by row over its whole height, which costs more than the copy for a small area.
+    const auto visible = g.getClipBounds().getIntersection (area);
+    if (visible.isEmpty())
+        return;
+    const auto source = (visible - area.getPosition())
+                            .toFloat()
+                            .transformedBy (juce::AffineTransform::scale (scale))
+                            .getSmallestIntegerContainer()
+                            .getIntersection (picture.getBounds());
+
+    // Scaled back by exactly the device scale, the picture lands one pixel on one pixel: the
+    // renderer copies it rather than resampling.
+    juce::Graphics::ScopedSaveState saved (g);
+    g.setOpacity (1.0f);
+    g.drawImageTransformed (picture.getClippedImage (source),
+                            juce::AffineTransform::translation (source.getPosition().toFloat())
+                                .scaled (1.0f / scale)
+                                .translated (area.getPosition().toFloat()));
+}

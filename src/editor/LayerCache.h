@@ -1,0 +1,35 @@
+#pragma once
+
+#include <juce_graphics/juce_graphics.h>
+
+#include <functional>
+
+/** A picture of drawing that seldom changes, kept at the resolution of the screen it is
+    shown on, so that it is as sharp as the drawing itself at any display scale.
+
+    `draw` shows the picture, painting it first when it is stale: when the owner called
+    `invalidate`, or when the area or the context's device scale (a HiDPI display, a host's
+    content scale, a scaled snapshot) differs from the last time. On screen the picture is
+    laid down pixel for pixel, so a layer drawn through the cache looks as it does drawn
+    straight into the context; an opaque layer exactly, a transparent one within a level
+    or two of rounding where it is blended over what lies beneath.
+
+    Message thread only. */
+class LayerCache
+{
+public:
+    /** The layer's content changed: the next `draw` paints it again. */
+    void invalidate() noexcept { current = false; }
+
+    /** Draws `area` of the layer (in g's coordinates) into g. `paintLayer` paints the layer
+        in the same coordinates; it runs only when the picture is stale. An opaque layer
+        covers every pixel of its area; a transparent one is blended over what lies beneath. */
+    void draw (juce::Graphics& g, juce::Rectangle<int> area, bool opaque,
+               const std::function<void (juce::Graphics&)>& paintLayer);
+
+private:
+    juce::Image picture;
+    juce::Rectangle<int> pictureArea;
+    float pictureScale = 0.0f;
+    bool current = false;
+};
