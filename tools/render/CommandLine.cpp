@@ -52,7 +52,7 @@ namespace
 juce::Result parseCommandLine (const juce::StringArray& args, Options& options)
 {
     juce::StringArray positional;
-    bool help = false, listParams = false, generate = false, filesOnly = false;
+    bool help = false, version = false, listParams = false, generate = false, filesOnly = false;
 
     for (int i = 0; i < args.size(); ++i)
     {
@@ -110,6 +110,8 @@ juce::Result parseCommandLine (const juce::StringArray& args, Options& options)
         juce::Result result = juce::Result::ok();
         if (name == "--help")
             result = flag (help);
+        else if (name == "--version")
+            result = flag (version);
         else if (name == "--list-params")
             result = flag (listParams);
         else if (name == "--mono")
@@ -179,6 +181,11 @@ juce::Result parseCommandLine (const juce::StringArray& args, Options& options)
         options.action = Action::help;
         return juce::Result::ok();
     }
+    if (version)
+    {
+        options.action = Action::version;
+        return juce::Result::ok();
+    }
     if (listParams)
     {
         options.action = Action::listParams;
@@ -225,7 +232,7 @@ Usage:
   ondrel-render [--state FILE] [ID=VALUE ...] --editor-png FILE
   ondrel-render --generate SECONDS [--bits N] OUTPUT
   ondrel-render --list-params
-  ondrel-render --help
+  ondrel-render --help | --version
 
 INPUT is a WAV, AIFF, FLAC or Ogg Vorbis file, mono or stereo. OUTPUT is a .wav file
 (32-bit float unless --bits says otherwise) or a .flac file (24-bit unless --bits 16),
@@ -262,11 +269,21 @@ Options:
                        arpeggio, mono, 48 kHz
   --list-params        list the parameters
   --help               show this text
+  --version            show the version and the licence
   --                   everything after this is a file name (for names with '=')
 
 A progress bar appears on stderr for inputs longer than 5 seconds when stderr is a
 terminal. An error prints one line on stderr and exits with status 1 (2 for a mistake
 on the command line), leaving no output file (audio, state or picture) behind.
 )";
+}
+
+juce::String versionText()
+{
+    return juce::String ("ondrel-render ") + build::version + "\nCopyright (C) " + build::copyrightYears + " " +
+           build::companyName +
+           "\nLicense GPL-3.0-or-later: GNU GPL version 3 or later <https://gnu.org/licenses/gpl.html>.\n"
+           "This is free software: you are free to change and redistribute it.\n"
+           "There is NO WARRANTY, to the extent permitted by law.\n";
 }
 } // namespace ondrel::render

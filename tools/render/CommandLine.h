@@ -29,7 +29,8 @@ enum class Action
     settingsOnly, // no audio: settings (and --state) straight into --save-state and/or --editor-png
     generate,     // write the test signal
     listParams,
-    help
+    help,
+    version
 };
 
 struct Options
@@ -54,4 +55,7 @@ juce::Result parseCommandLine (const juce::StringArray& args, Options& options);
 
 /** The whole --help text. */
 juce::String helpText();
+
+/** The --version text: name and version, then the copyright and licence lines. */
+juce::String versionText();
 } // namespace ondrel::render
