@@ -14,6 +14,8 @@ packages=(
   lilv-utils lv2-dev xvfb xauth x11-apps x11-utils imagemagick
   python3 python3-fonttools python3-brotli
   clang libclang-rt-14-dev valgrind
+  dpkg-dev lintian desktop-file-utils help2man librsvg2-bin man-db bsdextrautils
+  python3-matplotlib python3-numpy
 )
 
 missing=()
