@@ -6,3 +6,10 @@ if(TARGET ondrel_render AND ONDREL_BUILD_TESTS)
     target_link_libraries(ondrel-manual-data PRIVATE ondrel_render ondrel_warnings)
     set_target_properties(ondrel-manual-data PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${PROJECT_BINARY_DIR}/docs")
 endif()
+
+if(TARGET ondrel-manual-data)
+    add_test(NAME manual_pictures
+        COMMAND "${PROJECT_SOURCE_DIR}/tests/manual_pictures_check.sh" "${PROJECT_SOURCE_DIR}"
+                "$<TARGET_FILE:ondrel-render>" "$<TARGET_FILE:ondrel-manual-data>")
+    set_tests_properties(manual_pictures PROPERTIES TIMEOUT 600)
+endif()

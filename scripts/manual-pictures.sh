@@ -11,9 +11,12 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$root/build}
 out=${1:-$root/docs/pictures}
 
-bash "$root/scripts/build.sh" ondrel-render ondrel-manual-data >/dev/null
-tool="$build/tools/ondrel-render"
-data_tool="$build/docs/ondrel-manual-data"
+# ONDREL_RENDER and ONDREL_MANUAL_DATA name programs already built (the test suite does).
+if [ -z "${ONDREL_RENDER:-}" ] || [ -z "${ONDREL_MANUAL_DATA:-}" ]; then
+  bash "$root/scripts/build.sh" ondrel-render ondrel-manual-data >/dev/null
+fi
+tool=${ONDREL_RENDER:-$build/tools/ondrel-render}
+data_tool=${ONDREL_MANUAL_DATA:-$build/docs/ondrel-manual-data}
 mkdir -p "$out"
 data=$(mktemp -d)
 trap 'rm -rf "$data"' EXIT
@@ -29,5 +32,9 @@ trap 'rm -rf "$data"' EXIT
 "$data_tool" bands >"$data/bands.txt"
 "$data_tool" rates >"$data/rates.txt"
 "$data_tool" bloom >"$data/bloom.txt"
-python3 "$root/docs/tools/plots.py" "$data" "$out"
+# matplotlib comes from Debian's python3-matplotlib, which belongs to the system
+# interpreter; a python3 earlier on PATH (a virtualenv, pyenv) may not have it.
+python=python3
+"$python" -c 'import matplotlib' 2>/dev/null || python=/usr/bin/python3
+"$python" "$root/docs/tools/plots.py" "$data" "$out"
 ls -1 "$out"

@@ -24,7 +24,7 @@ constexpr int blockSize = 512;
 
 using Settings = std::vector<ondrel::render::ParameterSetting>;
 
-void apply (OndrelChorusProcessor& processor, const Settings& settings)
+void applyOrExit (OndrelChorusProcessor& processor, const Settings& settings)
 {
     if (const auto result = ondrel::render::applySettings (processor, settings); result.failed())
     {
@@ -56,16 +56,16 @@ void bands()
     constexpr int length = 16384;
     const auto delaySamples = (int)std::lround (0.014 * sampleRate);
     constexpr float wetGainAtFullMix = 0.75f;
-    const char* amountIds[] = { "amtlow", "amtbody", "amtmids", "amtair" };
+    const char* amountIds[] = {"amtlow", "amtbody", "amtmids", "amtair"};
 
     std::vector<std::vector<float>> responses;
     for (int band = 0; band < ondrel::numBands; ++band)
     {
         OndrelChorusProcessor processor;
-        Settings settings { { "mix", "1" }, { "depth", "0" }, { "lush", "0" }, { "width", "0" }, { "bloomon", "0" } };
+        Settings settings{{"mix", "1"}, {"depth", "0"}, {"lush", "0"}, {"width", "0"}, {"bloomon", "0"}};
         for (int other = 0; other < ondrel::numBands; ++other)
-            settings.push_back ({ amountIds[other], other == band ? "1" : "0" });
-        apply (processor, settings);
+            settings.push_back ({amountIds[other], other == band ? "1" : "0"});
+        applyOrExit (processor, settings);
         processor.prepareToPlay (sampleRate, blockSize);
 
         juce::AudioBuffer<float> buffer (2, delaySamples + length);
@@ -96,12 +96,12 @@ void rates()
     {
         const double spread = step / 20.0;
         OndrelChorusProcessor processor;
-        apply (processor, { { "swirl", "0" }, { "spread", juce::String (spread) } });
+        applyOrExit (processor, {{"swirl", "0"}, {"spread", juce::String (spread)}});
         processor.prepareToPlay (sampleRate, blockSize);
 
         juce::AudioBuffer<float> buffer (2, (int)(seconds * sampleRate));
         buffer.clear();
-        std::array<double, ondrel::numBands> cycles {}, last {};
+        std::array<double, ondrel::numBands> cycles{}, last{};
         run (processor, buffer, blockSize,
              [&] (int)
              {
@@ -127,7 +127,7 @@ void bloom()
     constexpr double seconds = 8.0;
     constexpr int block = 128;
     OndrelChorusProcessor processor;
-    apply (processor, { { "bloomon", "1" }, { "bloom", "1" } });
+    applyOrExit (processor, {{"bloomon", "1"}, {"bloom", "1"}});
     processor.prepareToPlay (sampleRate, block);
 
     const auto dry = ondrel::render::pluckedArpeggio (seconds, sampleRate);

@@ -6,6 +6,7 @@ Usage: plots.py DATA_DIR OUT_DIR
 DATA_DIR holds what scripts/manual-pictures.sh made there: bands.txt, rates.txt and
 bloom.txt from ondrel-manual-data, dry.wav and wet.wav from ondrel-render.
 """
+import io
 import struct
 import sys
 from pathlib import Path
@@ -15,6 +16,7 @@ import matplotlib
 matplotlib.use("Agg")
 import matplotlib.pyplot as plt  # noqa: E402
 import numpy as np  # noqa: E402
+from PIL import Image  # noqa: E402
 
 NAMES = ["LOW", "BODY", "MIDS", "AIR"]
 # The band colours of the plug-in window.
@@ -34,9 +36,14 @@ plt.rcParams.update({
 
 
 def save(fig, path):
-    # No software or date stamp: the same measurements give the same file.
-    fig.savefig(path, metadata={"Software": None})
+    """Writes the figure as a small PNG: 128 colours, no dithering, and no software or date
+    stamp, so the same measurements give the same file."""
+    buffer = io.BytesIO()
+    fig.savefig(buffer, format="png", metadata={"Software": None})
     plt.close(fig)
+    buffer.seek(0)
+    image = Image.open(buffer).convert("RGB").quantize(colors=128, dither=Image.Dither.NONE)
+    image.save(path, optimize=True)
 
 
 def read_wav(path):
@@ -95,7 +102,7 @@ def band_rates(data, out):
         ax.plot(spread * 100, table[:, b + 1], color=COLOURS[b], linewidth=1.8, marker="o", markersize=3,
                 label=NAMES[b])
     ax.axvline(DEFAULT_SPREAD * 100, color=MUTED, linewidth=0.8, linestyle=":")
-    ax.text(DEFAULT_SPREAD * 100 + 1, ax.get_ylim()[1] * 0.93, "default", color=MUTED, fontsize=9)
+    ax.text(DEFAULT_SPREAD * 100 + 1, 0.02, "default", color=MUTED, fontsize=9, transform=ax.get_xaxis_transform())
     ax.set_xlim(0, 100)
     ax.set_xlabel("Spread (%)")
     ax.set_ylabel("movement rate (Hz)")
@@ -132,10 +139,15 @@ def bloom_envelopes(data, out):
 def demo_spectrograms(data, out):
     dry, rate = read_wav(data / "dry.wav")
     wet, _ = read_wav(data / "wet.wav")
+    # The first two chords, up to the fifth harmonic or so of the arpeggio, where the
+    # partials are far enough apart to see each one move.
+    shown = int(3.2 * rate)
     fig, axes = plt.subplots(2, 1, figsize=(8, 4.8), sharex=True)
-    for ax, samples, title in ((axes[0], dry[:, 0], "dry"), (axes[1], wet[:, 0], "through Ondrel Chorus at its defaults (left channel)")):
-        ax.specgram(samples, NFFT=2048, Fs=rate, noverlap=1536, cmap="magma", vmin=-130, vmax=-30)
-        ax.set_ylim(0, 5000)
+    panels = ((axes[0], dry[:shown, 0], "dry"),
+              (axes[1], wet[:shown, 0], "through Ondrel Chorus at its defaults (left channel)"))
+    for ax, samples, title in panels:
+        ax.specgram(samples, NFFT=4096, Fs=rate, noverlap=3584, cmap="magma", vmin=-120, vmax=-30)
+        ax.set_ylim(0, 2000)
         ax.set_ylabel("Hz")
         ax.set_title(title, color=TEXT, fontsize=10)
     axes[1].set_xlabel("time (s)")

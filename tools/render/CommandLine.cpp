@@ -226,13 +226,12 @@ juce::String helpText()
     return juce::String ("ondrel-render ") + build::version + ": renders audio files through " + build::productName +
            ", the same processor the plug-in runs.\n"
            R"(
-Usage:
-  ondrel-render [options] INPUT OUTPUT [ID=VALUE ...]
-  ondrel-render [--state FILE] [ID=VALUE ...] --save-state FILE
-  ondrel-render [--state FILE] [ID=VALUE ...] --editor-png FILE
-  ondrel-render --generate SECONDS [--bits N] OUTPUT
-  ondrel-render --list-params
-  ondrel-render --help | --version
+Usage: ondrel-render [options] INPUT OUTPUT [ID=VALUE ...]
+  or:  ondrel-render [--state FILE] [ID=VALUE ...] --save-state FILE
+  or:  ondrel-render [--state FILE] [ID=VALUE ...] --editor-png FILE
+  or:  ondrel-render --generate SECONDS [--bits N] OUTPUT
+  or:  ondrel-render --list-params
+  or:  ondrel-render --help | --version
 
 INPUT is a WAV, AIFF, FLAC or Ogg Vorbis file, mono or stereo. OUTPUT is a .wav file
 (32-bit float unless --bits says otherwise) or a .flac file (24-bit unless --bits 16),
