@@ -31,7 +31,8 @@ install(CODE [[
     if(CMAKE_INSTALL_DO_STRIP AND ONDREL_STRIP)
         set(_root "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}")
         file(GLOB_RECURSE _binaries "${_root}/lib/lv2/*.so" "${_root}/lib/vst3/*.so")
-        list(APPEND _binaries "${_root}/bin/ondrel-chorus")
+        # ondrel-render is stripped already, but keeps the compiler's note section.
+        list(APPEND _binaries "${_root}/bin/ondrel-chorus" "${_root}/bin/ondrel-render")
         foreach(_binary IN LISTS _binaries)
             execute_process(COMMAND "${ONDREL_STRIP}" --strip-unneeded --remove-section=.comment
                                     --remove-section=.note "${_binary}")
@@ -154,7 +155,7 @@ set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_GENERATOR DEB TGZ)
-set(CPACK_ARCHIVE_FILE_NAME "${ONDREL_PACKAGE_NAME}-${PROJECT_VERSION}-${CMAKE_SYSTEM_PROCESSOR}")
+set(CPACK_PACKAGE_FILE_NAME "${ONDREL_PACKAGE_NAME}-${PROJECT_VERSION}-${CMAKE_SYSTEM_PROCESSOR}")
 set(CPACK_OUTPUT_FILE_PREFIX "${PROJECT_BINARY_DIR}/packages")
 include(CPack)
 

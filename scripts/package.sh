@@ -16,8 +16,13 @@ build=${PACKAGE_BUILD_DIR:-$root/build-package}
 # the plain build compiled.
 export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=1
 
+# Binaries for distribution resolve every symbol at load time and then make their
+# relocations read-only (what Debian's hardening asks of the linker; only the links change).
+hardening="-Wl,-z,relro -Wl,-z,now"
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
-  -DONDREL_UPDATE_CHECK=OFF -DONDREL_BUILD_TESTS=OFF -DONDREL_BUILD_BENCH=OFF >/dev/null
+  -DONDREL_UPDATE_CHECK=OFF -DONDREL_BUILD_TESTS=OFF -DONDREL_BUILD_BENCH=OFF \
+  -DCMAKE_EXE_LINKER_FLAGS="$hardening" -DCMAKE_SHARED_LINKER_FLAGS="$hardening" \
+  -DCMAKE_MODULE_LINKER_FLAGS="$hardening" >/dev/null
 cmake --build "$build" -j "$(nproc 2>/dev/null || echo 2)"
 rm -rf "$build/packages"
 (cd "$build" && cpack -G "DEB;TGZ" >/dev/null)
