@@ -51,7 +51,13 @@ if(NOT ONDREL_GZIP OR NOT ONDREL_HELP2MAN OR NOT ONDREL_RSVG_CONVERT OR NOT TARG
     message(WARNING "gzip, help2man, rsvg-convert or ondrel-render is missing (run scripts/setup.sh): "
                     "manual pages, changelog and icons are left out of the installation.")
 else()
-    string(TIMESTAMP ONDREL_CHANGELOG_DATE "%a, %d %b %Y %H:%M:%S +0000" UTC)
+    # The changelog entry carries the date of the last commit, so the same sources make
+    # the same package; outside a git checkout, the time of configuring.
+    execute_process(COMMAND git log -1 --format=%cD WORKING_DIRECTORY "${PROJECT_SOURCE_DIR}"
+        OUTPUT_VARIABLE ONDREL_CHANGELOG_DATE OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+    if(NOT ONDREL_CHANGELOG_DATE)
+        string(TIMESTAMP ONDREL_CHANGELOG_DATE "%a, %d %b %Y %H:%M:%S +0000" UTC)
+    endif()
     configure_file("${_ondrel_packaging}/changelog.in" "${_ondrel_generated}/in/changelog" @ONLY)
     configure_file("${_ondrel_packaging}/ondrel-chorus.1.in" "${_ondrel_generated}/in/ondrel-chorus.1" @ONLY)
     configure_file("${_ondrel_packaging}/copyright.in" "${_ondrel_generated}/copyright" @ONLY)
