@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Makes every picture of the user's manual (docs/manual.md) from the real product: the
 # plug-in window drawn by ondrel-render, and plots of measurements the render tool and
-# ondrel-manual-data take on the processor, drawn with matplotlib.
+# ondrel-manual-data take on the processor, drawn with matplotlib. Also rewrites the
+# manual's list of factory presets from ondrel-render --list-presets.
 #
 #   scripts/manual-pictures.sh [OUT_DIR]     (default docs/pictures; BUILD_DIR picks the build)
 #
@@ -37,4 +38,10 @@ trap 'rm -rf "$data"' EXIT
 python=python3
 "$python" -c 'import matplotlib' 2>/dev/null || python=/usr/bin/python3
 "$python" "$root/docs/tools/plots.py" "$data" "$out"
+
+# The manual's list of factory presets, from the render tool (ONDREL_MANUAL names
+# another copy of the manual to write it into).
+if "$tool" --list-presets >"$data/presets.txt" 2>/dev/null; then
+  "$python" "$root/docs/tools/presets_section.py" "${ONDREL_MANUAL:-$root/docs/manual.md}" <"$data/presets.txt"
+fi
 ls -1 "$out"
