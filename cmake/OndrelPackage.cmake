@@ -130,8 +130,8 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "four-band multiband chorus plug-in (LV2, 
 # Wrapped by hand: Debian shows the description as it is, and wants lines under 80 columns.
 if(ONDREL_UPDATE_CHECK)
     set(_ondrel_network_note
-        "This build looks for a newer release at most once a day when its window
-opens, and shows what it finds in the window's footer.")
+        "This build looks for a newer release at most once every 20 hours when
+its window opens, and shows what it finds in the window's footer.")
 else()
     set(_ondrel_network_note
         "This build never connects to the network: the update check of the
