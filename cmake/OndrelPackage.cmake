@@ -4,6 +4,11 @@
 # scripts/package.sh does both from a build directory of its own, configured the way
 # distributions want it: without the update check, tests or benchmark.
 
+# The layout below is the Linux one (hosts' plug-in folders, desktop entry, manual pages).
+if(NOT CMAKE_SYSTEM_NAME STREQUAL "Linux")
+    return()
+endif()
+
 set(ONDREL_PACKAGE_NAME ondrel-chorus)
 set(ONDREL_CONTACT "support@quorrel.audio")
 set(ONDREL_HOMEPAGE "https://quorrel.audio")
@@ -21,7 +26,9 @@ install(DIRECTORY "${ONDREL_ARTEFACTS_DIR}/VST3/${ONDREL_PRODUCT_NAME}.vst3" DES
         USE_SOURCE_PERMISSIONS)
 install(PROGRAMS "${ONDREL_ARTEFACTS_DIR}/Standalone/${ONDREL_PRODUCT_NAME}" DESTINATION bin
         RENAME ${ONDREL_PACKAGE_NAME})
-install(TARGETS ondrel-render RUNTIME DESTINATION bin)
+if(TARGET ondrel-render)
+    install(TARGETS ondrel-render RUNTIME DESTINATION bin)
+endif()
 
 # CPACK_STRIP_FILES strips only what install(TARGETS) installs; the framework builds the
 # formats itself, so their binaries are stripped here, in the installed copies.
