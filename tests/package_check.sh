@@ -38,10 +38,14 @@ field() { dpkg-deb --field "$deb" "$1"; }
 [ "$(field Section)" = sound ] || fail "section $(field Section)"
 # Dependencies come from the binaries (dpkg-shlibdeps), so the C library and the
 # framework's system libraries are named.
+# (Fields are read into variables first: grep -q stops reading early, which would fail a
+# pipeline under pipefail.)
+depends=$(field Depends)
 for lib in libc6 libfreetype6 libcurl; do
-  field Depends | grep -q "$lib" || fail "Depends does not name $lib: $(field Depends)"
+  grep -q "$lib" <<<"$depends" || fail "Depends does not name $lib: $depends"
 done
-field Description | grep -q "never connects to the network" ||
+description=$(field Description)
+grep -q "never connects to the network" <<<"$description" ||
   fail "the description does not say the update check is left out"
 
 # Every item a user gets.
@@ -101,16 +105,18 @@ desktop-file-validate "$usr/share/applications/ondrel-chorus.desktop" || fail "d
 grep -qxF "Exec=ondrel-chorus" "$usr/share/applications/ondrel-chorus.desktop" || fail "desktop entry starts something else"
 
 # Every option --help names is in the manual page, and the page carries the version.
-"$usr/bin/ondrel-render" --version | head -1 | grep -qxF "ondrel-render $version" || fail "ondrel-render --version"
-MANWIDTH=100 man -E ascii -l "$usr/share/man/man1/ondrel-render.1.gz" 2>/dev/null | col -b >"$work/man"
+version_text=$("$usr/bin/ondrel-render" --version)
+[ "${version_text%%$'\n'*}" = "ondrel-render $version" ] || fail "ondrel-render --version: $version_text"
+# `man ondrel-render` as a user types it, with the unpacked pages as the manual path.
+MANPATH="$usr/share/man" MANWIDTH=100 man -E ascii ondrel-render 2>/dev/null | col -b >"$work/man"
 grep -q "$version" "$work/man" || fail "the manual page does not carry version $version"
 options=$("$usr/bin/ondrel-render" --help | grep -oE -- '--[a-z][a-z-]*' | sort -u)
 [ -n "$options" ] || fail "--help names no options"
 for option in $options; do
   grep -qF -- "$option" "$work/man" || fail "man ondrel-render does not show $option"
 done
-MANWIDTH=100 man -E ascii -l "$usr/share/man/man1/ondrel-chorus.1.gz" 2>/dev/null | col -b | grep -q "ondrel-chorus" ||
-  fail "man ondrel-chorus shows nothing"
+MANPATH="$usr/share/man" MANWIDTH=100 man -E ascii ondrel-chorus 2>/dev/null | col -b >"$work/man-chorus"
+grep -q "ondrel-chorus - four-band multiband chorus" "$work/man-chorus" || fail "man ondrel-chorus shows no page"
 
 [ "$status" = 0 ] && echo "package: $(basename "$deb") and $(basename "$tgz") are complete"
 exit "$status"
