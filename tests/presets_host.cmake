@@ -6,7 +6,8 @@ if(NOT TARGET ondrel_juce_host)
 endif()
 
 add_executable(presets_host_test presets_host_test.cpp support/TestMain.cpp
-    "${PROJECT_SOURCE_DIR}/src/parameters/Parameters.cpp")
+    "${PROJECT_SOURCE_DIR}/src/parameters/Parameters.cpp"
+    "${PROJECT_SOURCE_DIR}/src/parameters/NumberText.cpp")
 target_include_directories(presets_host_test PRIVATE . "${PROJECT_SOURCE_DIR}/src")
 target_link_libraries(presets_host_test PRIVATE ondrel_juce_host GTest::gtest ondrel_warnings)
 add_dependencies(presets_host_test OndrelChorus_VST3 OndrelChorus_LV2)

@@ -4,7 +4,8 @@
 # (compiled here against that build) for the normalised values a VST3 host sends.
 if(TARGET ondrel_juce_host AND TARGET OndrelChorus_VST3 AND TARGET OndrelChorus_LV2)
     add_executable(render_host_test render_host_test.cpp support/TestMain.cpp
-        "${PROJECT_SOURCE_DIR}/src/parameters/Parameters.cpp")
+        "${PROJECT_SOURCE_DIR}/src/parameters/Parameters.cpp"
+        "${PROJECT_SOURCE_DIR}/src/parameters/NumberText.cpp")
     target_include_directories(render_host_test PRIVATE . "${PROJECT_SOURCE_DIR}/src")
     target_link_libraries(render_host_test PRIVATE ondrel_juce_host GTest::gtest ondrel_warnings)
     # ondrel-render is defined in tools/, after the tests; both forms below resolve late.

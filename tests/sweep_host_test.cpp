@@ -79,12 +79,15 @@ constexpr int infOffset = 3; // samples after the NaN
 //==============================================================================
 using Host = ondrel::test::BuiltPluginHost;
 
-/** The plug-in's own parameters, without the bypass the host adds. */
+/** The plug-in's own parameters, without the bypass the host adds and without the VST3's
+    program-change parameter: that one picks a factory preset, which then sets the other
+    seventeen on the message thread, and the saved state keeps those values, never which
+    preset it was. */
 std::vector<juce::AudioProcessorParameter*> ownParameters (juce::AudioPluginInstance& plugin)
 {
     std::vector<juce::AudioProcessorParameter*> params;
     for (auto* param : plugin.getParameters())
-        if (param != plugin.getBypassParameter())
+        if (param != plugin.getBypassParameter() && param->getName (100) != "Program")
             params.push_back (param);
     return params;
 }
