@@ -26,9 +26,10 @@ def rows(listing):
 def section(listing):
     presets = list(rows(listing))
     out = [BEGIN,
-           f"{len(presets)} factory presets come with the plug-in. Hosts list them in their preset (program)",
-           "menu; `ondrel-render --preset NAME` (or its number) starts from one, and `ondrel-render",
-           "--list-presets` lists them. Each is a starting point: every control stays yours to change.",
+           f"The plug-in comes with {len(presets)} factory presets. Hosts list them in their preset",
+           "(program) menu; `ondrel-render --preset NAME` (or its number) starts from one, and",
+           "`ondrel-render --list-presets` lists them. Each is a starting point: every control stays",
+           "yours to change.",
            "",
            "| # | preset | what it is for |",
            "|---|---|---|"]
