@@ -15,6 +15,8 @@ packages=(
   python3 python3-fonttools python3-brotli
   clang libclang-rt-14-dev valgrind
   locales
+  dpkg-dev lintian desktop-file-utils help2man librsvg2-bin man-db bsdextrautils
+  python3-matplotlib python3-numpy
 )
 
 missing=()

@@ -681,6 +681,15 @@ TEST (RenderTool, ListsEveryParameterWithItsDefaultText)
     const auto help = runTool (folder.path(), {"--help"});
     EXPECT_EQ (help.exitCode, 0);
     EXPECT_TRUE (help.out.contains ("Usage:"));
+
+    // The manual page is made from these two texts: the first line of --version names
+    // the program and its version, and a licence line follows.
+    const auto version = runTool (folder.path(), {"--version"});
+    EXPECT_EQ (version.exitCode, 0);
+    EXPECT_TRUE (version.out.startsWith (juce::String ("ondrel-render ") + ondrel::build::version + "\n"))
+        << version.out;
+    EXPECT_TRUE (version.out.contains ("GPL-3.0-or-later")) << version.out;
+    EXPECT_EQ (runTool (folder.path(), {"--version=1"}).exitCode, ondrel::render::exitUsage);
 }
 
 TEST (RenderCommandLine, FindsPresetsByNumberOrNameAndListsTheNamesWhenItCannot)

@@ -36,8 +36,8 @@ namespace
     {
         const auto number = parsePlainNumber (text);
         if (!number || *number < min || *number > max)
-            return juce::Result::fail (option + " needs a number of seconds from " + ondrel::text::general (min) + " to " +
-                                       ondrel::text::general (max) + ", not '" + text + "'");
+            return juce::Result::fail (option + " needs a number of seconds from " + ondrel::text::general (min) +
+                                       " to " + ondrel::text::general (max) + ", not '" + text + "'");
         result = *number;
         return juce::Result::ok();
     }
@@ -75,7 +75,7 @@ juce::Result findPreset (const juce::String& nameOrNumber, int& index)
 juce::Result parseCommandLine (const juce::StringArray& args, Options& options)
 {
     juce::StringArray positional;
-    bool help = false, listParams = false, listPresets = false, generate = false, filesOnly = false;
+    bool help = false, version = false, listParams = false, listPresets = false, generate = false, filesOnly = false;
 
     for (int i = 0; i < args.size(); ++i)
     {
@@ -133,6 +133,8 @@ juce::Result parseCommandLine (const juce::StringArray& args, Options& options)
         juce::Result result = juce::Result::ok();
         if (name == "--help")
             result = flag (help);
+        else if (name == "--version")
+            result = flag (version);
         else if (name == "--list-params")
             result = flag (listParams);
         else if (name == "--list-presets")
@@ -227,6 +229,11 @@ juce::Result parseCommandLine (const juce::StringArray& args, Options& options)
         options.action = Action::help;
         return juce::Result::ok();
     }
+    if (version)
+    {
+        options.action = Action::version;
+        return juce::Result::ok();
+    }
     if (listParams)
     {
         options.action = Action::listParams;
@@ -275,14 +282,13 @@ juce::String helpText()
     return juce::String ("ondrel-render ") + build::version + ": renders audio files through " + build::productName +
            ", the same processor the plug-in runs.\n"
            R"(
-Usage:
-  ondrel-render [options] INPUT OUTPUT [ID=VALUE ...]
-  ondrel-render [--preset P] [--state FILE] [ID=VALUE ...] --save-state FILE
-  ondrel-render [--preset P] [--state FILE] [ID=VALUE ...] --editor-png FILE [--scale F]
-  ondrel-render --generate SECONDS [--bits N] OUTPUT
-  ondrel-render --list-params
-  ondrel-render --list-presets
-  ondrel-render --help
+Usage: ondrel-render [options] INPUT OUTPUT [ID=VALUE ...]
+  or:  ondrel-render [--preset P] [--state FILE] [ID=VALUE ...] --save-state FILE
+  or:  ondrel-render [--preset P] [--state FILE] [ID=VALUE ...] --editor-png FILE [--scale F]
+  or:  ondrel-render --generate SECONDS [--bits N] OUTPUT
+  or:  ondrel-render --list-params
+  or:  ondrel-render --list-presets
+  or:  ondrel-render --help | --version
 
 INPUT is a WAV, AIFF, FLAC or Ogg Vorbis file, mono or stereo. OUTPUT is a .wav file
 (32-bit float unless --bits says otherwise) or a .flac file (24-bit unless --bits 16),
@@ -328,11 +334,21 @@ Options:
   --list-params        list the parameters
   --list-presets       list the factory presets: number, name and description
   --help               show this text
+  --version            show the version and the licence
   --                   everything after this is a file name (for names with '=')
 
 A progress bar appears on stderr for inputs longer than 5 seconds when stderr is a
 terminal. An error prints one line on stderr and exits with status 1 (2 for a mistake
 on the command line), leaving no output file (audio, state or picture) behind.
 )";
+}
+
+juce::String versionText()
+{
+    return juce::String ("ondrel-render ") + build::version + "\nCopyright (C) " + build::copyrightYears + " " +
+           build::companyName +
+           "\nLicense GPL-3.0-or-later: GNU GPL version 3 or later <https://gnu.org/licenses/gpl.html>.\n"
+           "This is free software: you are free to change and redistribute it.\n"
+           "There is NO WARRANTY, to the extent permitted by law.\n";
 }
 } // namespace ondrel::render

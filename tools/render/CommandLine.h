@@ -30,7 +30,8 @@ enum class Action
     generate,     // write the test signal
     listParams,
     listPresets,
-    help
+    help,
+    version
 };
 
 struct Options
@@ -62,4 +63,7 @@ juce::Result findPreset (const juce::String& nameOrNumber, int& index);
 
 /** The whole --help text. */
 juce::String helpText();
+
+/** The --version text: name and version, then the copyright and licence lines. */
+juce::String versionText();
 } // namespace ondrel::render

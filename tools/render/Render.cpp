@@ -471,6 +471,10 @@ int execute (const Options& options, std::ostream& out, std::ostream& err, bool 
         out << helpText();
         return 0;
 
+    case Action::version:
+        out << versionText();
+        return 0;
+
     case Action::listParams:
     {
         OndrelChorusProcessor processor;

@@ -1,0 +1,47 @@
+#!/usr/bin/env bash
+# Makes every picture of the user's manual (docs/manual.md) from the real product: the
+# plug-in window drawn by ondrel-render, and plots of measurements the render tool and
+# ondrel-manual-data take on the processor, drawn with matplotlib. Also rewrites the
+# manual's list of factory presets from ondrel-render --list-presets.
+#
+#   scripts/manual-pictures.sh [OUT_DIR]     (default docs/pictures; BUILD_DIR picks the build)
+#
+# Builds the two programs first when needed. Run it again whenever the product changes.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${BUILD_DIR:-$root/build}
+out=${1:-$root/docs/pictures}
+
+# ONDREL_RENDER and ONDREL_MANUAL_DATA name programs already built (the test suite does).
+if [ -z "${ONDREL_RENDER:-}" ] || [ -z "${ONDREL_MANUAL_DATA:-}" ]; then
+  bash "$root/scripts/build.sh" ondrel-render ondrel-manual-data >/dev/null
+fi
+tool=${ONDREL_RENDER:-$build/tools/ondrel-render}
+data_tool=${ONDREL_MANUAL_DATA:-$build/docs/ondrel-manual-data}
+mkdir -p "$out"
+data=$(mktemp -d)
+trap 'rm -rf "$data"' EXIT
+
+# The window at its defaults, and with Bloom switched on.
+"$tool" --editor-png "$out/window-defaults.png"
+"$tool" bloomon=on bloom=80% --editor-png "$out/window-bloom.png"
+
+# The demo's dry signal and the chorus at its defaults.
+"$tool" --generate 8 "$data/dry.wav"
+"$tool" "$data/dry.wav" "$data/wet.wav"
+
+"$data_tool" bands >"$data/bands.txt"
+"$data_tool" rates >"$data/rates.txt"
+"$data_tool" bloom >"$data/bloom.txt"
+# matplotlib comes from Debian's python3-matplotlib, which belongs to the system
+# interpreter; a python3 earlier on PATH (a virtualenv, pyenv) may not have it.
+python=python3
+"$python" -c 'import matplotlib' 2>/dev/null || python=/usr/bin/python3
+"$python" "$root/docs/tools/plots.py" "$data" "$out"
+
+# The manual's list of factory presets, from the render tool (ONDREL_MANUAL names
+# another copy of the manual to write it into).
+if "$tool" --list-presets >"$data/presets.txt" 2>/dev/null; then
+  "$python" "$root/docs/tools/presets_section.py" "${ONDREL_MANUAL:-$root/docs/manual.md}" <"$data/presets.txt"
+fi
+ls -1 "$out"
