@@ -36,15 +36,29 @@ namespace
 {
 using namespace ondrel::test;
 
+struct Transport : juce::AudioPlayHead
+{
+    bool playing = false;
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        PositionInfo info;
+        info.setIsPlaying (playing);
+        return info;
+    }
+};
+
 TEST (RealTime, ProcessingNeverAllocates)
 {
     for (int outs : { 1, 2 })
     {
         OndrelChorusProcessor p;
+        Transport transport;
+        p.setPlayHead (&transport);
         setLayout (p, 1, outs);
         p.prepareToPlay (48000, 256);
 
-        auto buffer = noise (2, 1024);
+        const auto music = noise (2, 1024);
+        juce::AudioBuffer<float> buffer (2, 1024);
         juce::MidiBuffer midi;
         auto* depth = p.apvts.getParameter ("depth");
         auto* bloomOn = p.apvts.getParameter ("bloomon");
@@ -56,9 +70,16 @@ TEST (RealTime, ProcessingNeverAllocates)
         for (int block = 0; block < 200; ++block)
         {
             // Block sizes up to and beyond the prepared size, with automation, Bloom
-            // toggles and bypass switches in between.
+            // toggles, bypass switches and transport starts in between.
             const int len = (block * 97) % 1024;
             juce::AudioBuffer<float> view (buffer.getArrayOfWritePointers(), 2, 0, len);
+            // Stretches of silence with the transport stopped, then a start: a restart.
+            transport.playing = (block / 20) % 2 == 1;
+            for (int ch = 0; ch < 2; ++ch)
+                if (transport.playing)
+                    view.copyFrom (ch, 0, music, ch, 0, len);
+                else
+                    view.clear (ch, 0, len);
             depth->setValueNotifyingHost ((float) (block % 10) / 10.0f);
             split2->setValueNotifyingHost ((float) (block % 7) / 7.0f);
             amtLow->setValueNotifyingHost (block % 3 == 0 ? 1.0f : 0.0f);

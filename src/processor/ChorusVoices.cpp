@@ -220,8 +220,6 @@ void ChorusVoices::prepare (float fs)
     k.mask = simd::broadcast (mask);
     lineStride = frontGuard + lineSamples + backGuard;
     lineData.assign ((size_t)(lineStride * numLines), 0.0f);
-    writePos.fill (0);
-    newestIndex = {-1.0f, -1.0f, -1.0f, -1.0f};
 
     for (int g = 0; g < numGroups; ++g)
     {
@@ -247,13 +245,30 @@ void ChorusVoices::prepare (float fs)
 
     driftCoeff = 1.0f - std::exp (-1.0f / (driftTimeSeconds * fs));
     k.driftCoeff = simd::broadcast (driftCoeff);
+    for (size_t b = 0; b < numBands; ++b)
+    {
+        const auto& v = voicings[b];
+        driftSamples[b] = v.driftMs * msToSamples;
+        spreadSamples[b] = v.spreadMs * msToSamples;
+        shimmerSamples[b] = v.shimmerMs * msToSamples;
+        gainGrowth[b] = 0.85f * (std::sqrt ((float)v.voices) - 1.0f);
+    }
+
+    reset();
+}
+
+void ChorusVoices::reset() noexcept
+{
+    std::fill (lineData.begin(), lineData.end(), 0.0f);
+    writePos.fill (0);
+    newestIndex = {-1.0f, -1.0f, -1.0f, -1.0f};
     for (int b = 0; b < numBands; ++b)
         for (int ch = 0; ch < numChannels; ++ch)
             for (int v = 0; v < maxVoices; ++v)
             {
                 const auto record = (size_t)(8 * b + 4 * ch + v);
                 driftRng[record].setSeed (1000 + 97 * b + 31 * ch + 7 * v);
-                driftPeriod[record] = (int)((0.35f + 0.3f * driftRng[record].nextFloat()) * fs);
+                driftPeriod[record] = (int)((0.35f + 0.3f * driftRng[record].nextFloat()) * sampleRate);
             }
     // Every drift draws its first target at its voice's first evaluation.
     driftRemaining.fill (1);
@@ -265,15 +280,6 @@ void ChorusVoices::prepare (float fs)
     lineRuns.fill (false);
     pendingEvaluations = 0;
     findNextDraw();
-
-    for (size_t b = 0; b < numBands; ++b)
-    {
-        const auto& v = voicings[b];
-        driftSamples[b] = v.driftMs * msToSamples;
-        spreadSamples[b] = v.spreadMs * msToSamples;
-        shimmerSamples[b] = v.shimmerMs * msToSamples;
-        gainGrowth[b] = 0.85f * (std::sqrt ((float)v.voices) - 1.0f);
-    }
 
     bandLfo.fill (0.0f);
     shimmerPhase.fill (0.0f);

@@ -62,8 +62,12 @@ public:
     static constexpr int numLines = numBands * numChannels;
     static constexpr int numDrifts = numBands * numChannels * maxVoices;
 
-    /** Sizes and zeroes the lines, reseeds the drifts, zeroes the phases. */
+    /** Sizes the lines for the rate, then reset(). */
     void prepare (float sampleRate);
+
+    /** Zeroes the lines, reseeds the drifts and zeroes the phases in place, keeping the
+        prepared sizes: safe on the audio thread. */
+    void reset() noexcept;
 
     /** Block start: phase increments from the raw "rate" (Hz) and "spread" (0..1). */
     void setRate (float rateHz, float spread) noexcept;
