@@ -14,6 +14,7 @@ packages=(
   lilv-utils lv2-dev xvfb xauth x11-apps x11-utils imagemagick
   python3 python3-fonttools python3-brotli
   clang libclang-rt-14-dev valgrind
+  ardour jalv jackd2 gdb
 )
 
 missing=()
