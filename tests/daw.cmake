@@ -13,3 +13,10 @@ target_compile_definitions(daw_test PRIVATE
 # One Ardour at a time: they share nothing, but two on two cores time out more often.
 gtest_discover_tests(daw_test DISCOVERY_TIMEOUT 120
     PROPERTIES TIMEOUT 600 LABELS daw RESOURCE_LOCK ardour)
+
+# jalv with the plug-in's own window, on a virtual display; the screenshot lands beside
+# the other test pictures.
+add_test(NAME jalv_shows_the_plugin_window
+    COMMAND xvfb-run -a -s "-screen 0 1280x800x24" "${CMAKE_CURRENT_SOURCE_DIR}/jalv_window_check.sh"
+        "$<TARGET_FILE_DIR:OndrelChorus_LV2>" "${ONDREL_LV2_URI}" "${CMAKE_BINARY_DIR}/test-output/jalv-window.png")
+set_tests_properties(jalv_shows_the_plugin_window PROPERTIES LABELS daw TIMEOUT 120 RESOURCE_LOCK xvfb)
