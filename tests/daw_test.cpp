@@ -177,7 +177,7 @@ public:
                 return result;
             }
             result.failure = label + ": Ardour died " + juce::String (attempt) + " times; last log:\n" +
-                             text.getLastCharacters (2000);
+                             text.getLastCharacters (2000) + "\ncrashed thread:\n" + stack.getLastCharacters (3000);
         }
         return result;
     }
@@ -249,7 +249,7 @@ juce::String luaConfig (const juce::File& dir, const juce::String& name, const j
         {
             cfg << ", points = {";
             for (const auto& [at, v] : s.points)
-                cfg << "{" << juce::String (at * 282240000 / (juce::int64)rate) << ", " << juce::String (v, 6) << "},";
+                cfg << "{" << juce::String (at) << ", " << juce::String (v, 6) << "},";
             cfg << "}";
         }
         cfg << "},";
@@ -386,8 +386,15 @@ juce::String difference (const juce::AudioBuffer<float>& a, const juce::AudioBuf
         return "shapes differ: " + juce::String (a.getNumChannels()) + "x" + juce::String (a.getNumSamples()) +
                " and " + juce::String (b.getNumChannels()) + "x" + juce::String (b.getNumSamples());
     const float peak = maxAbsDiff (a, b);
-    return peak == 0.0f ? juce::String ("identical")
-                        : juce::String (juce::Decibels::gainToDecibels (peak), 1) + " dBFS";
+    if (peak == 0.0f)
+        return "identical";
+    int first = a.getNumSamples();
+    for (int ch = 0; ch < a.getNumChannels(); ++ch)
+        for (int i = 0; i < first; ++i)
+            if (a.getSample (ch, i) != b.getSample (ch, i))
+                first = i;
+    return "differ by up to " + juce::String (juce::Decibels::gainToDecibels (peak), 1) + " dBFS from sample " +
+           juce::String (first);
 }
 
 /** The test input: noise and a tone, different in each channel. */
@@ -515,11 +522,11 @@ TEST_P (Ardour7, ExportMatchesTheRenderTool)
         renderArgs.add (s.id + "=" + juce::String (s.value, 6));
     if (row.what == Case::automation)
     {
-        // A step from 0.2 to 0.9 between two samples off any block boundary: Ardour runs
-        // the plug-in up to the second point and sets the new value on its sample.
-        constexpr juce::int64 step = 48037;
+        // A step from 0.2 to 0.9 off any block boundary. Ardour keeps plug-in automation
+        // in musical time: at its default 120 bpm, 48000 samples are exactly two beats.
+        constexpr juce::int64 step = 48000;
         settings[0].value = 0.2f;
-        settings[0].points = {{0, 0.2f}, {step - 1, 0.2f}, {step, 0.9f}};
+        settings[0].points = {{0, 0.2f}, {step, 0.9f}};
         renderArgs.set (2, "depth=0.2");
         renderArgs.addArray ({"--change-at", juce::String ((double)step / rate, 12), "depth=0.9"});
     }

@@ -36,9 +36,11 @@ if cfg.plugin then
 			control:set_value (p.value, PBD.GroupControlDisposition.NoGroup)
 			set = set + 1
 			if p.points then
+				-- Steps, not ramps: the value holds until the next point.
 				local list = control:alist ()
+				list:set_interpolation (Evoral.InterpolationStyle.Discrete)
 				for _, point in ipairs (p.points) do
-					list:add (Temporal.timepos_t (point[1]), point[2], false, false)
+					list:add (Temporal.timepos_t (point[1]), point[2], false, false) -- at a sample
 				end
 				control:set_automation_state (ARDOUR.AutoState.Play)
 				print ("automation", control:name (), list:size ())
