@@ -9,6 +9,13 @@ if(CCACHE_PROGRAM)
     set(CMAKE_CXX_COMPILER_LAUNCHER "${CCACHE_PROGRAM}")
 endif()
 
-# Warnings for our own code only; JUCE's sources compile with their defaults.
+# Our own code rounds every floating-point step as written, on every compiler: no fused
+# multiply-add unless the code asks for one (some toolchains fuse by default, arm64 ones
+# among them), so a setting sounds the same on every platform.
+add_library(ondrel_exact_fp INTERFACE)
+target_compile_options(ondrel_exact_fp INTERFACE $<IF:$<CXX_COMPILER_ID:MSVC>,/fp:precise,-ffp-contract=off>)
+
+# Warnings and floating-point rules for our own code only; JUCE's sources compile with
+# their defaults.
 add_library(ondrel_warnings INTERFACE)
-target_link_libraries(ondrel_warnings INTERFACE juce::juce_recommended_warning_flags)
+target_link_libraries(ondrel_warnings INTERFACE juce::juce_recommended_warning_flags ondrel_exact_fp)

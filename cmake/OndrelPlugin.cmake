@@ -35,5 +35,18 @@ target_sources(OndrelChorus PRIVATE src/plugin/PluginEntry.cpp)
 target_compile_definitions(OndrelChorus PUBLIC JucePlugin_LV2URI="${ONDREL_LV2_URI}")
 target_link_libraries(OndrelChorus PUBLIC ondrel_ui PRIVATE ondrel_warnings)
 
+# The framework's LV2 step writes the bundle's metadata after every link; ours runs right
+# after it (POST_BUILD commands run in the order they are added) and completes it: preset
+# descriptions, the parameters' switch and units, and the declarations lv2_validate asks
+# for. tools/lv2-metadata/Main.cpp says what and why; tests/lv2_bundle_check.sh keeps it so.
+add_executable(ondrel-lv2-metadata tools/lv2-metadata/Main.cpp)
+target_link_libraries(ondrel-lv2-metadata PRIVATE ondrel_dsp ondrel_warnings)
+add_dependencies(OndrelChorus_LV2 ondrel-lv2-metadata)
+# A changed step relinks the bundle, so both metadata steps run again.
+set_property(TARGET OndrelChorus_LV2 APPEND PROPERTY LINK_DEPENDS $<TARGET_FILE:ondrel-lv2-metadata>)
+add_custom_command(TARGET OndrelChorus_LV2 POST_BUILD
+    COMMAND ondrel-lv2-metadata "$<TARGET_FILE_DIR:OndrelChorus_LV2>" "${ONDREL_LV2_URI}"
+    VERBATIM)
+
 # Where the built bundles land, for the install script and the host tests.
 set(ONDREL_ARTEFACTS_DIR "${CMAKE_CURRENT_BINARY_DIR}/OndrelChorus_artefacts/$<CONFIG>")

@@ -81,6 +81,14 @@ def seeds():
     yield "damaged-processing-instruction", block('<OndrelChorus><?x?>a<PARAM id="mix" value="0.1"/></OndrelChorus>')
     yield "damaged-bad-utf8", MAGIC + struct.pack("<i", 40) + b"<OndrelChorus>\xff\xfe\xc3(</OndrelChorus>\0"
     yield "damaged-overlong-utf8", MAGIC + struct.pack("<i", 32) + b'<OndrelChorus><PAR\xc1\xb2 id="a"/></OndrelChorus>\0'
+    yield "valid-comments", block(
+        HEADER + '<!-- <?x?> <a> --><OndrelChorus><!-- <? > <a><a> -->' + document(DEFAULTS[:3], header=False)[14:-15]
+        + '<!-- after the last parameter --></OndrelChorus>')
+    yield "damaged-declared-entity", block(
+        '<!DOCTYPE OndrelChorus [<!ENTITY e "<PARAM id=\'mix\' value=\'0.2\'/>">]><OndrelChorus>&e;</OndrelChorus>')
+    yield "damaged-nesting-behind-references", block(
+        "<OndrelChorus>" + "<a>&#1234567890</a>" * 40 + "</OndrelChorus>")
+    yield "damaged-nesting-behind-comments", block("<OndrelChorus>" + "<a <!-- /> -->>" * 40 + "</OndrelChorus>")
     yield "damaged-zero-inside", MAGIC + struct.pack("<i", 30) + b"<OndrelChorus>\0<PARAM/></OndrelChorus>\0"
 
 

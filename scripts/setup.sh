@@ -11,10 +11,11 @@ packages=(
   libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev libxcomposite-dev
   libflac-dev libvorbis-dev libogg-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  lilv-utils lv2-dev xvfb xauth x11-apps x11-utils imagemagick
+  lilv-utils lv2-dev sordi xvfb xauth x11-apps x11-utils imagemagick
   python3 python3-fonttools python3-brotli
   clang libclang-rt-14-dev valgrind
   ardour jalv jackd2 gdb
+  locales
 )
 
 missing=()
@@ -32,6 +33,15 @@ if ((${#missing[@]})); then
   export DEBIAN_FRONTEND=noninteractive
   $SUDO apt-get update -qq
   $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+fi
+
+# A comma-decimal system locale, for the tests that value texts and saved states ignore
+# the locale a host installs.
+if ! locale -a 2>/dev/null | grep -qix 'de_DE.utf8'; then
+  echo "setup: generating the de_DE.UTF-8 locale"
+  SUDO=""
+  [ "$(id -u)" -eq 0 ] || SUDO="sudo"
+  $SUDO localedef -i de_DE -c -f UTF-8 de_DE.UTF-8
 fi
 
 # The editor's fonts: the npm package pinned in resources/fonts (never committed). Only

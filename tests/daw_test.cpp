@@ -499,11 +499,11 @@ private:
 };
 
 /** Exports the session once into each of `takes` folders, in one Ardour run. */
-juce::String exportTakes (Ardour& ardour, const juce::File& dir, const juce::StringArray& takes)
+juce::String exportTakes (Ardour& ardour, const juce::File& dir, const juce::StringArray& takes, bool save = false)
 {
     juce::String cfg = "cfg = { rate = " + juce::String ((int)rate) + ", dir = " + luaString (dir.getFullPathName()) +
                        ", name = " + luaString (dir.getFileName()) + ", preset = " + luaString (exportPreset) +
-                       ", pause_us = 700000, takes = {";
+                       ", pause_us = 700000, save = " + (save ? "true" : "false") + ", takes = {";
     for (const auto& t : takes)
         cfg << luaString (t) << ",";
     cfg << "} }\n";
@@ -566,8 +566,14 @@ TEST_P (Ardour7, ExportMatchesTheRenderTool)
     const auto dir = ardour.home.file ("session");
     ASSERT_EQ (makeSession (ardour, dir, row.format, settings, row.what == Case::deactivated, input), "");
 
+    // Two takes in one session only where they are compared: every export is a chance
+    // for Ardour to crash.
+    const bool twice = row.what == Case::settings;
     const auto first = ardour.home.file ("take1"), second = ardour.home.file ("take2");
-    ASSERT_EQ (exportTakes (ardour, dir, {first.getFullPathName(), second.getFullPathName()}), "");
+    juce::StringArray takes{first.getFullPathName()};
+    if (twice)
+        takes.add (second.getFullPathName());
+    ASSERT_EQ (exportTakes (ardour, dir, takes, twice), "");
 
     juce::AudioBuffer<float> expected = input;
     if (row.what != Case::deactivated)
@@ -578,17 +584,18 @@ TEST_P (Ardour7, ExportMatchesTheRenderTool)
     }
     const auto take1 = exported (first);
     EXPECT_EQ (difference (take1, expected), "identical") << "first export";
-    EXPECT_EQ (difference (exported (second), take1), "identical") << "second export in the same session";
-
-    if (row.what == Case::settings)
+    if (twice)
     {
+        EXPECT_EQ (difference (exported (second), take1), "identical") << "second export in the same session";
+
         // The saved session, reopened in a new Ardour.
         const auto third = ardour.home.file ("take3");
         ASSERT_EQ (exportTakes (ardour, dir, {third.getFullPathName()}), "");
         EXPECT_EQ (difference (exported (third), take1), "identical") << "export after reopening";
 
         // Ardour's command-line exporter gives the LV2 the same too. With the VST3 it makes
-        // another (repeatable) take: left out here, see the changelog.
+        // another, repeatable take (its first ~400 samples, the dry part before the
+        // chorus sounds, agree): left out here until that is understood.
         if (juce::String (row.format) == "LV2")
         {
             const auto fourth = ardour.home.file ("take4.wav");

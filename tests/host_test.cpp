@@ -81,11 +81,14 @@ TEST_P (HostedPlugin, DescribesItselfAndItsParameters)
         { "Air Amount", "80%", 0.8f },
     };
 
-    // Hosts may add a bypass parameter of their own; the LV2 host also lists parameters
-    // in its own order and shows plain values, since LV2 carries no value texts.
+    // Hosts may add a bypass parameter of their own, and the VST3 its program-change
+    // parameter for the factory presets; the LV2 host also lists parameters in its own
+    // order and shows plain values, since LV2 carries no value texts.
     const auto params = byName (*plugin);
-    EXPECT_EQ (params.size(), 18u);
+    const bool vst3 = juce::String (GetParam()) == "VST3";
+    EXPECT_EQ (params.size(), vst3 ? 19u : 18u);
     EXPECT_EQ (params.count ("Bypass"), 1u);
+    EXPECT_EQ (params.count ("Program"), vst3 ? 1u : 0u);
     for (const auto& e : expected)
     {
         ASSERT_EQ (params.count (e.name), 1u) << e.name;

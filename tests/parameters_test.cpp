@@ -1,7 +1,10 @@
 #include "parameters/Parameters.h"
 #include "processor/OndrelChorusProcessor.h"
+#include "support/Locales.h"
 
 #include <gtest/gtest.h>
+
+#include <vector>
 
 namespace
 {
@@ -35,54 +38,89 @@ struct TextCase
     const char* text;
 };
 
-TEST (Parameters, FrequencyText)
+using TextFunction = juce::String (*) (float);
+
+struct TextTable
 {
-    const TextCase cases[] = { { 200.0f, "200 Hz" },     { 173.2f, "173 Hz" },   { 999.6f, "1000 Hz" },
-                               { 1000.0f, "1 kHz" },     { 1234.0f, "1.23 kHz" }, { 1500.0f, "1.5 kHz" },
-                               { 1050.0f, "1.05 kHz" },  { 1100.0f, "1.1 kHz" },  { 4000.0f, "4 kHz" },
-                               { 9999.0f, "10 kHz" },    { 10000.0f, "10 kHz" },  { 10300.0f, "10.3 kHz" },
-                               { 12000.0f, "12 kHz" },   { 172.5f, "172 Hz" },    { 173.5f, "174 Hz" } };
-    for (const auto& c : cases)
-        EXPECT_EQ (formatHz (c.value), c.text) << c.value;
+    const char* name;
+    TextFunction function;
+    std::vector<TextCase> cases;
+};
+
+// Each value text as the parameters show it, always with a point and no digit grouping.
+const TextTable valueTexts[] = {
+    { "frequency",
+      formatHz,
+      { { 200.0f, "200 Hz" },    { 173.2f, "173 Hz" },    { 999.6f, "1000 Hz" },  { 1000.0f, "1 kHz" },
+        { 1234.0f, "1.23 kHz" }, { 1500.0f, "1.5 kHz" },  { 1050.0f, "1.05 kHz" }, { 1100.0f, "1.1 kHz" },
+        { 4000.0f, "4 kHz" },    { 9999.0f, "10 kHz" },   { 10000.0f, "10 kHz" },  { 10300.0f, "10.3 kHz" },
+        { 12000.0f, "12 kHz" },  { 172.5f, "172 Hz" },    { 173.5f, "174 Hz" } } },
+    { "percent",
+      percentText,
+      { { 0.5f, "50%" }, { 0.0f, "0%" }, { 1.0f, "100%" }, { 0.125f, "12%" }, { 0.135f, "14%" } } },
+    { "rate",
+      rateText,
+      { { 0.05f, "0.05 Hz" }, { 0.5f, "0.50 Hz" }, { 0.999f, "1.00 Hz" }, { 1.0f, "1.0 Hz" }, { 4.0f, "4.0 Hz" } } },
+    { "decibel",
+      decibelText,
+      { { 0.0f, "0.0 dB" }, { 6.0f, "+6.0 dB" }, { -24.0f, "-24.0 dB" }, { 0.04f, "+0.0 dB" } } },
+};
+
+void expectValueTexts (const std::string& where)
+{
+    for (const auto& table : valueTexts)
+        for (const auto& c : table.cases)
+            EXPECT_EQ (table.function (c.value), c.text) << table.name << " " << c.value << ", " << where;
 }
 
-TEST (Parameters, PercentRateAndDecibelTexts)
-{
-    const TextCase percents[] = { { 0.5f, "50%" }, { 0.0f, "0%" }, { 1.0f, "100%" }, { 0.125f, "12%" }, { 0.135f, "14%" } };
-    for (const auto& c : percents)
-        EXPECT_EQ (percentText (c.value), c.text) << c.value;
-
-    const TextCase rates[] = { { 0.05f, "0.05 Hz" }, { 0.5f, "0.50 Hz" }, { 0.999f, "1.00 Hz" }, { 1.0f, "1.0 Hz" }, { 4.0f, "4.0 Hz" } };
-    for (const auto& c : rates)
-        EXPECT_EQ (rateText (c.value), c.text) << c.value;
-
-    const TextCase decibels[] = { { 0.0f, "0.0 dB" }, { 6.0f, "+6.0 dB" }, { -24.0f, "-24.0 dB" }, { 0.04f, "+0.0 dB" } };
-    for (const auto& c : decibels)
-        EXPECT_EQ (decibelText (c.value), c.text) << c.value;
-}
-
-TEST (Parameters, TextToValueThroughTheHostInterface)
+// Text typed into a host's field, read back in the parameter's units after the
+// framework's clamping; a point is always the decimal separator.
+void expectTextToValue (const std::string& where)
 {
     OndrelChorusProcessor p;
     struct Case
     {
         const char* id;
         const char* text;
-        float expected; // in the parameter's units, after the framework's clamping
+        float expected;
     };
     const Case cases[] = {
-        { "depth", "50%", 0.5f },       { "depth", "50 %", 0.5f },     { "depth", "50", 0.5f },
-        { "split2", "1.5 kHz", 1500.0f }, { "split2", "1.5k", 1500.0f }, { "split2", "1.5K", 1500.0f },
-        { "split2", "800 Hz", 800.0f },  { "split2", "800", 800.0f },   { "split2", "2k", 2000.0f },
-        { "split3", "20k", 12000.0f },  { "split1", "none", 60.0f },   { "rate", "2 Hz", 2.0f },
-        { "output", "+3 dB", 3.0f },    { "bloomon", "yes", 1.0f },    { "bloomon", "off", 0.0f },
+        { "depth", "50%", 0.5f },         { "depth", "50 %", 0.5f },       { "depth", "50", 0.5f },
+        { "depth", "12.5%", 0.125f },     { "split2", "1.5 kHz", 1500.0f }, { "split2", "1.5k", 1500.0f },
+        { "split2", "1.5K", 1500.0f },    { "split2", "800 Hz", 800.0f },  { "split2", "800", 800.0f },
+        { "split2", "2k", 2000.0f },      { "split3", "20k", 12000.0f },   { "split1", "none", 60.0f },
+        { "rate", "2 Hz", 2.0f },         { "rate", "0.25 Hz", 0.25f },    { "output", "+3 dB", 3.0f },
+        { "output", "-7.5 dB", -7.5f },   { "bloomon", "yes", 1.0f },      { "bloomon", "off", 0.0f },
     };
     for (const auto& c : cases)
     {
         auto* param = p.apvts.getParameter (c.id);
         const float normalised = param->getValueForText (c.text);
-        EXPECT_NEAR (param->convertFrom0to1 (normalised), c.expected, 1e-3f) << c.id << " " << c.text;
+        EXPECT_NEAR (param->convertFrom0to1 (normalised), c.expected, 1e-3f) << c.id << " " << c.text << ", " << where;
     }
+}
+
+TEST (Parameters, ValueTexts) { expectValueTexts ("classic locale"); }
+
+TEST (Parameters, TextToValueThroughTheHostInterface) { expectTextToValue ("classic locale"); }
+
+// A host may install a locale of its own at any time; the texts must not follow it.
+TEST (Parameters, TextsIgnoreACommaDecimalLocale)
+{
+    ondrel::test::underCommaLocales (false, [] (const std::string& where) {
+        expectValueTexts (where);
+        expectTextToValue (where);
+    });
+}
+
+TEST (Parameters, TextsIgnoreAnInstalledCommaLocale)
+{
+    if (ondrel::test::systemCommaLocaleName().empty())
+        GTEST_SKIP() << "no comma-decimal system locale is installed (scripts/setup.sh generates de_DE.UTF-8)";
+    ondrel::test::underCommaLocales (true, [] (const std::string& where) {
+        expectValueTexts (where);
+        expectTextToValue (where);
+    });
 }
 
 TEST (Parameters, RangesDefaultsAndMidTravel)

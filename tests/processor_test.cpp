@@ -142,9 +142,7 @@ TEST (BlockFrame, HostQueries)
     OndrelChorusProcessor p;
     EXPECT_EQ (p.getName(), "Ondrel Chorus");
     EXPECT_EQ (p.getTailLengthSeconds(), 0.05);
-    EXPECT_EQ (p.getNumPrograms(), 1);
-    EXPECT_EQ (p.getCurrentProgram(), 0);
-    EXPECT_EQ (p.getProgramName (0), "");
+    EXPECT_EQ (p.getCurrentProgram(), 0); // the first factory preset (presets_test has the list)
     EXPECT_FALSE (p.acceptsMidi());
     EXPECT_FALSE (p.producesMidi());
     EXPECT_FALSE (p.isMidiEffect());

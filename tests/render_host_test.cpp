@@ -2,6 +2,7 @@
 // and through the built VST3 and LV2, hosted by the framework with the same parameter
 // values set through the host's parameter interface, gives the same output.
 #include "parameters/Parameters.h"
+#include "support/ParameterSet.h"
 #include "support/RenderTool.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -29,34 +30,6 @@ constexpr float tolerance = 1e-6f;
 // glides to the settings (50 ms smoothing, 30 ms split glide). The VST3, like the tool,
 // is prepared with the settings in place. LV2 output is compared once the glides are over.
 constexpr int lv2SettledFrom = 24000;
-
-/** Our parameter set on its own, for the normalised values a VST3 host sends: the
-    plug-in's skewed ranges, straight from the layout it is built from. */
-class ParameterSet : public juce::AudioProcessor
-{
-public:
-    ParameterSet() : state (*this, nullptr, "OndrelChorus", ondrel::params::createLayout()) {}
-
-    const juce::String getName() const override { return {}; }
-    void prepareToPlay (double, int) override {}
-    void releaseResources() override {}
-    using juce::AudioProcessor::processBlock;
-    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
-
-    juce::AudioProcessorValueTreeState state;
-};
 
 struct Setting
 {

@@ -3,9 +3,12 @@
 #include "corvel/UpdateCheck.h"
 #include "editor/OndrelChorusEditor.h"
 #include "ondrel/BuildInfo.h"
+#include "parameters/FactoryPresets.h"
 #include "render/CommandLine.h"
 #include "render/ParameterValues.h"
+#include "parameters/NumberText.h"
 #include "render/Render.h"
+#include "support/Locales.h"
 #include "support/ProcessorHarness.h"
 #include "support/RenderTool.h"
 
@@ -106,6 +109,29 @@ TEST (RenderValues, SettingsApplyInOrderAndNameUnknownIds)
 }
 
 //==============================================================================
+// Whatever locale the process running the tool's code has installed, its tables, messages
+// and readings of numbers stay the same.
+TEST (RenderValues, IgnoreTheProcessLocale)
+{
+    const auto observe = []
+    {
+        OndrelChorusProcessor p;
+        juce::String seen = ondrel::render::parameterTable (p);
+        ondrel::render::Options options;
+        seen << parseCommandLine ({"--tail", "-1", "in.wav", "out.wav"}, options).getErrorMessage() << "\n";
+        seen << ondrel::render::applySettings (p, {{"split2", "1500.5"}, {"rate", "1.25 Hz"}, {"output", "-7.5"}})
+                    .getErrorMessage()
+             << "\n";
+        seen << ondrel::render::applySettings (p, {{"depth", "2"}}).getErrorMessage() << "\n";
+        for (auto* param : p.getParameters())
+            seen << ondrel::text::exact (param->getValue()) << " ";
+        return seen;
+    };
+    const auto classic = observe();
+    EXPECT_TRUE (classic.contains ("0.05 .. 4 (0.05 Hz .. 4.0 Hz)")) << classic;
+    ondrel::test::underCommaLocales (false, [&] (const std::string& where) { EXPECT_EQ (observe(), classic) << where; });
+}
+
 TEST (RenderCommandLine, ReadsOptionsInBothFormsAndDefaults)
 {
     const auto here = juce::File::getCurrentWorkingDirectory();
@@ -199,6 +225,13 @@ TEST (RenderCommandLine, RejectsUsageMistakesInOneLine)
         {"--change-at", "-1", "depth=1", "in.wav", "out.wav"},
         {"--change-at", "1", "depth=1", "--save-state", "b.bin"},
         {"--generate", "2", "g.wav", "--change-at", "1", "depth=1"},
+        {"--preset", "No Such Preset", "in.wav", "out.wav"},
+        {"--preset", "0", "in.wav", "out.wav"},
+        {"--preset", "13", "in.wav", "out.wav"},
+        {"--preset", "1.5", "in.wav", "out.wav"},
+        {"in.wav", "out.wav", "--preset"},
+        {"--list-presets=all"},
+        {"--generate", "2", "g.wav", "--preset", "1"},
     };
     for (const auto& args : cases)
     {
@@ -662,6 +695,146 @@ TEST (RenderTool, ListsEveryParameterWithItsDefaultText)
     const auto help = runTool (folder.path(), {"--help"});
     EXPECT_EQ (help.exitCode, 0);
     EXPECT_TRUE (help.out.contains ("Usage:"));
+}
+
+TEST (RenderCommandLine, FindsPresetsByNumberOrNameAndListsTheNamesWhenItCannot)
+{
+    using ondrel::presets::factoryPresets;
+    for (const auto& [text, expected] : std::vector<std::pair<juce::String, int>> {
+             {"1", 0}, {"12", 11}, {"Vocal Doubler", 9}, {"vocal doubler", 9}, {" Fast Vibrato ", 11}})
+    {
+        ondrel::render::Options o;
+        ASSERT_TRUE (parseCommandLine ({"--preset", text, "in.wav", "out.wav"}, o).wasOk()) << text;
+        EXPECT_EQ (o.preset, expected) << text;
+    }
+
+    ondrel::render::Options o;
+    const auto unknown = parseCommandLine ({"--preset=Vocal Dubler", "in.wav", "out.wav"}, o);
+    ASSERT_TRUE (unknown.failed());
+    EXPECT_TRUE (isOneLine (unknown.getErrorMessage()));
+    EXPECT_TRUE (unknown.getErrorMessage().contains ("'Vocal Dubler'")) << unknown.getErrorMessage();
+    for (const auto& preset : factoryPresets)
+        EXPECT_TRUE (unknown.getErrorMessage().contains (preset.name)) << unknown.getErrorMessage();
+
+    TempFolder folder;
+    const auto run = runTool (folder.path(), {"--preset", "Vocal Dubler", "--save-state", "s.bin"});
+    EXPECT_EQ (run.exitCode, ondrel::render::exitUsage);
+    EXPECT_TRUE (isOneLine (run.err.trimEnd())) << run.err;
+    EXPECT_TRUE (run.err.contains ("Vocal Doubler")) << run.err;
+    EXPECT_FALSE (folder.file ("s.bin").exists());
+}
+
+/** The settings a saved-state file holds, by parameter ID. */
+std::map<juce::String, float> stateValues (const juce::File& file)
+{
+    juce::MemoryBlock block;
+    file.loadFileAsData (block);
+    OndrelChorusProcessor p;
+    p.setStateInformation (block.getData(), (int)block.getSize());
+    std::map<juce::String, float> values;
+    for (auto* param : p.getParameters())
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (param))
+            values[ranged->paramID] = p.apvts.getRawParameterValue (ranged->paramID)->load();
+    return values;
+}
+
+TEST (RenderTool, APresetRendersAsItsSeventeenValuesGivenOneByOne)
+{
+    TempFolder folder;
+    ASSERT_TRUE (writeFloatWav (folder.file ("in.wav"), testInput (2, 24000), rate48));
+    ASSERT_EQ (runTool (folder.path(), {"in.wav", "defaults.wav"}).exitCode, 0);
+    const auto defaults = readAudio (folder.file ("defaults.wav")).samples;
+
+    int number = 1;
+    for (const auto& preset : ondrel::presets::factoryPresets)
+    {
+        SCOPED_TRACE (preset.name);
+        const auto byName = runTool (folder.path(), {"--preset", preset.name, "in.wav", "preset.wav"});
+        ASSERT_EQ (byName.exitCode, 0) << byName.err;
+
+        juce::StringArray values{"in.wav", "values.wav"};
+        for (const auto& [id, value] : preset.settings)
+            values.add (juce::String (id) + "=" + juce::String ((double)value, 9)); // enough digits for a float
+        const auto byValues = runTool (folder.path(), values);
+        ASSERT_EQ (byValues.exitCode, 0) << byValues.err;
+
+        const auto audio = readAudio (folder.file ("preset.wav")).samples;
+        EXPECT_TRUE (identical (audio, readAudio (folder.file ("values.wav")).samples));
+        // Every preset but the first changes the sound.
+        if (number > 1)
+        {
+            EXPECT_GT (maxAbsDiff (audio, defaults), 1e-3f);
+        }
+        ++number;
+    }
+
+    // A number picks the same preset as its name.
+    ASSERT_EQ (runTool (folder.path(), {"--preset", "10", "in.wav", "number.wav"}).exitCode, 0);
+    ASSERT_EQ (runTool (folder.path(), {"--preset", "Vocal Doubler", "in.wav", "name.wav"}).exitCode, 0);
+    EXPECT_TRUE (identical (readAudio (folder.file ("number.wav")).samples,
+                            readAudio (folder.file ("name.wav")).samples));
+}
+
+/** Equal but for the last bit or so a float loses when the framework takes a skewed
+    parameter's value through its normalised form and back. */
+bool sameSetting (float a, float b) { return std::abs (a - b) <= 1e-6f * std::max (1.0f, std::abs (b)); }
+
+TEST (RenderTool, PresetThenStateThenSettingsWhereverTheyStand)
+{
+    TempFolder folder;
+    const auto& vibrato = ondrel::presets::factoryPresets[11];
+    ASSERT_EQ (runTool (folder.path(), {"depth=0.9", "--save-state", "full.bin"}).exitCode, 0);
+
+    // A complete state replaces the whole preset, before or after it on the line.
+    for (const auto& args : std::vector<juce::StringArray>{{"--state", "full.bin", "--preset", vibrato.name},
+                                                           {"--preset", vibrato.name, "--state", "full.bin"}})
+    {
+        auto withSave = args;
+        withSave.addArray ({"--save-state", "out.bin"});
+        ASSERT_EQ (runTool (folder.path(), withSave).exitCode, 0) << args.joinIntoString (" ");
+        auto full = stateValues (folder.file ("full.bin"));
+        for (const auto& [id, value] : stateValues (folder.file ("out.bin")))
+            EXPECT_TRUE (sameSetting (value, full[id])) << args.joinIntoString (" ") << ": " << id;
+    }
+
+    // A state from a build that knew fewer parameters leaves the preset's values for the rest,
+    // and ID=VALUE comes last even when written first.
+    juce::MemoryBlock partial;
+    juce::AudioProcessor::copyXmlToBinary (
+        *juce::parseXML (R"(<OndrelChorus><PARAM id="depth" value="0.25"/></OndrelChorus>)"), partial);
+    ASSERT_TRUE (folder.file ("partial.bin").replaceWithData (partial.getData(), partial.getSize()));
+    const auto run = runTool (folder.path(), {"lush=0.7", "--state", "partial.bin", "--preset", "12", "depth=0.5",
+                                              "--save-state", "out.bin"});
+    ASSERT_EQ (run.exitCode, 0) << run.err;
+    auto expected = stateValues (folder.file ("full.bin")); // only to get every ID
+    for (const auto& [id, value] : vibrato.settings)
+        expected[id] = value;
+    expected["depth"] = 0.5f;
+    expected["lush"] = 0.7f;
+    for (const auto& [id, value] : stateValues (folder.file ("out.bin")))
+        EXPECT_TRUE (sameSetting (value, expected[id])) << id << ": " << value << " for " << expected[id];
+}
+
+TEST (RenderTool, ListsThePresetsWithNumbersAndDescriptions)
+{
+    TempFolder folder;
+    const auto run = runTool (folder.path(), {"--list-presets"});
+    ASSERT_EQ (run.exitCode, 0) << run.err;
+    juce::StringArray lines;
+    lines.addLines (run.out.trimEnd());
+    const auto& presets = ondrel::presets::factoryPresets;
+    ASSERT_EQ (lines.size(), (int)presets.size() + 1) << run.out; // a header, then one line each
+    for (int i = 0; i < (int)presets.size(); ++i)
+    {
+        const auto& line = lines[i + 1];
+        EXPECT_TRUE (line.startsWith (juce::String (i + 1) + " ")) << line;
+        EXPECT_TRUE (line.contains ("  " + juce::String (presets[(size_t)i].name) + "  ")) << line;
+        EXPECT_TRUE (line.endsWith (presets[(size_t)i].description)) << line;
+    }
+
+    const auto help = runTool (folder.path(), {"--help"});
+    EXPECT_TRUE (help.out.contains ("--preset NAME|NUMBER")) << help.out;
+    EXPECT_TRUE (help.out.contains ("first --preset, then --state")) << help.out;
 }
 
 TEST (RenderTool, GeneratesTheSameTestSignalEveryTime)

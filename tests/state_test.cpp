@@ -1,3 +1,5 @@
+#include "parameters/NumberText.h"
+#include "support/Locales.h"
 #include "support/ProcessorHarness.h"
 
 #include <gtest/gtest.h>
@@ -16,16 +18,30 @@ juce::MemoryBlock save (OndrelChorusProcessor& p)
 // A block in the saved-state format around an arbitrary text, with a chosen length field.
 constexpr int trueLength = std::numeric_limits<int>::min();
 
-juce::MemoryBlock blockAround (const juce::String& xml, int lengthField = trueLength)
+juce::MemoryBlock blockAround (const std::string& bytes, int lengthField = trueLength)
 {
     juce::MemoryOutputStream out;
     out.writeInt (0x21324356);
-    const auto utf8 = xml.toRawUTF8();
-    const auto size = (int) xml.getNumBytesAsUTF8();
+    const auto size = (int) bytes.size();
     out.writeInt (lengthField == trueLength ? size : lengthField);
-    out.write (utf8, (size_t) size);
+    out.write (bytes.data(), bytes.size());
     out.writeByte (0);
     return out.getMemoryBlock();
+}
+
+juce::MemoryBlock blockAround (const juce::String& xml, int lengthField = trueLength)
+{
+    return blockAround (xml.toStdString(), lengthField);
+}
+
+juce::MemoryBlock blockAround (const char* xml, int lengthField = trueLength)
+{
+    return blockAround (std::string (xml), lengthField);
+}
+
+juce::String textOf (const juce::MemoryBlock& block)
+{
+    return juce::String::fromUTF8 ((const char*) block.getData() + 8, (int) block.getSize() - 9);
 }
 
 juce::String values (OndrelChorusProcessor& p)
@@ -81,34 +97,99 @@ TEST (SavedState, DamagedBlocksChangeNothing)
     OndrelChorusProcessor p;
     setParam (p, "depth", 0.9f);
     const auto before = save (p);
-    const juce::String good = "<OndrelChorus><PARAM id=\"depth\" value=\"0.1\"/></OndrelChorus>";
+    // Each damaged document also names depth, so a block that got through would show.
+    const juce::String param = "<PARAM id=\"depth\" value=\"0.1\"/>";
+    const juce::String good = "<OndrelChorus>" + param + "</OndrelChorus>";
+    const auto inRoot = [&param] (const std::string& inner)
+    { return "<OndrelChorus>" + param.toStdString() + inner + "</OndrelChorus>"; };
 
     auto wrongMagic = blockAround (good);
     static_cast<char*> (wrongMagic.getData())[0] = 'X';
     juce::MemoryBlock shortBlock (before.getData(), 8);
 
-    const juce::MemoryBlock cases[] = {
-        shortBlock,
-        wrongMagic,
-        blockAround (good, 0),
-        blockAround (good, -5),
-        blockAround ("<SomethingElse><PARAM id=\"depth\" value=\"0.1\"/></SomethingElse>"),
-        blockAround ("not xml at all"),
-        blockAround ("<OndrelChorus><PARAM id=\"depth\" value=\"0.1\"/>"), // truncated document
-        // Nesting deep enough to exhaust the parser's stack, plain and hidden behind
-        // quoted "/>" and comments.
-        blockAround ("<OndrelChorus><PARAM id=\"depth\" value=\"0.1\"/>" + juce::String::repeatedString ("<a>", 30000)
-                     + juce::String::repeatedString ("</a>", 30000) + "</OndrelChorus>"),
-        blockAround ("<OndrelChorus>" + juce::String::repeatedString ("<a x=\"/>\"><!-- \" -->", 30000)
-                     + "</OndrelChorus>"),
+    const std::pair<const char*, juce::MemoryBlock> cases[] = {
+        { "8 bytes", shortBlock },
+        { "another magic", wrongMagic },
+        { "length 0", blockAround (good, 0) },
+        { "negative length", blockAround (good, -5) },
+        { "another root", blockAround ("<SomethingElse>" + param + "</SomethingElse>") },
+        { "not XML", blockAround ("not xml at all") },
+        { "cut off", blockAround ("<OndrelChorus>" + param) },
+        // Text the XML reader would take apart wrongly: not UTF-8, and an overlong form
+        // of "R" that it would read as a name and save back as broken text.
+        { "not UTF-8", blockAround (inRoot ("<X a=\"\xff\xfe\"/>")) },
+        { "cut-off UTF-8", blockAround (inRoot ("<X a=\"\xe2\x82\"/>")) },
+        { "overlong UTF-8", blockAround (inRoot ("<PA\xc1\x92" "AM id=\"mix\" value=\"0.2\"/>")) },
+        { "surrogate in UTF-8", blockAround (inRoot ("<X a=\"\xed\xa0\x80\"/>")) },
+        // The tree would read one value and save the other.
+        { "repeated attribute", blockAround ("<OndrelChorus><PARAM id=\"depth\" value=\"0.1\" value=\"0.2\"/></OndrelChorus>") },
+        // Inside an element, a processing instruction before text sends the reader into a
+        // loop for ever; our documents never have one there.
+        { "processing instruction", blockAround ("<OndrelChorus><?x?>" + param + "</OndrelChorus>") },
+        { "processing instruction before text", blockAround (inRoot ("<?x?>a")) },
+        // Entities declared in a DOCTYPE expand to elements no check sees.
+        { "declared entity",
+          blockAround ("<!DOCTYPE OndrelChorus [<!ENTITY e \"<PARAM id='mix' value='0.2'/>\">]>" + inRoot ("&e;")) },
+        // A character reference cut off by the end of the text makes the reader go past it.
+        { "cut-off character reference", blockAround (inRoot ("&#x")) },
+        // Nesting deep enough to exhaust the reader's stack: plain, and behind quoted
+        // "/>", comments, comments inside tags and character references that swallow
+        // the closing tags as the reader reads them.
+        { "deep nesting",
+          blockAround (inRoot ((juce::String::repeatedString ("<a>", 30000) + juce::String::repeatedString ("</a>", 30000)).toStdString())) },
+        { "deep nesting behind quotes",
+          blockAround (inRoot (juce::String::repeatedString ("<a x=\"/>\"><!-- \" -->", 30000).toStdString())) },
+        { "deep nesting behind comments in tags",
+          blockAround (inRoot (juce::String::repeatedString ("<a <!-- /> -->>", 30000).toStdString())) },
+        { "deep nesting behind character references",
+          blockAround (inRoot (juce::String::repeatedString ("<a>&#1234567890</a>", 30000).toStdString())) },
+        { "33 levels", blockAround (inRoot ((juce::String::repeatedString ("<a>", 32) + juce::String::repeatedString ("</a>", 32)).toStdString())) },
     };
-    for (const auto& block : cases)
+    for (const auto& [name, block] : cases)
     {
         p.setStateInformation (block.getData(), (int) block.getSize());
-        EXPECT_EQ (save (p), before);
+        EXPECT_EQ (save (p), before) << name;
+        p.setStateInformation (before.getData(), (int) before.getSize()); // so one failure shows once
     }
     p.setStateInformation (nullptr, 0);
     EXPECT_EQ (save (p), before);
+}
+
+// Comments are no damage, whatever they hold and wherever the reader allows them: each
+// document restores like the same one without its comments.
+TEST (SavedState, CommentsRestoreLikeTheDocumentWithout)
+{
+    const juce::String header = "<?xml version=\"1.0\" encoding=\"UTF-8\"?> ";
+    const juce::String depth = "<PARAM id=\"depth\" value=\"0.1\"/>", mix = "<PARAM id=\"mix\" value=\"0.2\"/>";
+    const juce::String plain = "<OndrelChorus>" + depth + mix + "</OndrelChorus>";
+    const juce::String elementLike = "<!-- <a><a><a><a><a><a><a><a><a><a><a><a><a><a><a><a><a><a><a><a><a><a><a><a><a>"
+                                     "<a><a><a><a><a><a><a><a><a> -->";
+
+    const juce::String withComments[] = {
+        "<OndrelChorus><!-- <?x?> -->" + depth + mix + "</OndrelChorus>",
+        "<OndrelChorus>" + depth + "<!-- a > b -->" + mix + "</OndrelChorus>",
+        "<OndrelChorus>" + depth + "<!-- > <PARAM id=\"mix\" value=\"0.9\"/> -->" + mix + "</OndrelChorus>",
+        "<OndrelChorus>" + elementLike + depth + mix + "</OndrelChorus>",
+        "<OndrelChorus>" + depth + mix + "<!-- after the last parameter --></OndrelChorus>",
+        "<OndrelChorus>" + depth + mix + "<!-- <? --></OndrelChorus>",
+        "<!-- <?x?> <a> --> <OndrelChorus>" + depth + mix + "</OndrelChorus> <!-- end -->",
+        "<OndrelChorus><!-- \" -->" + depth + "<!-- ' -->" + mix + "</OndrelChorus>",
+    };
+
+    OndrelChorusProcessor reference;
+    const auto plainBlock = blockAround (header + plain);
+    reference.setStateInformation (plainBlock.getData(), (int) plainBlock.getSize());
+    ASSERT_FLOAT_EQ (reference.apvts.getRawParameterValue ("depth")->load(), 0.1f);
+    ASSERT_FLOAT_EQ (reference.apvts.getRawParameterValue ("mix")->load(), 0.2f);
+
+    for (const auto& xml : withComments)
+        for (const auto& text : { xml, header + xml })
+        {
+            OndrelChorusProcessor p;
+            const auto block = blockAround (text);
+            p.setStateInformation (block.getData(), (int) block.getSize());
+            EXPECT_EQ (textOf (save (p)), textOf (save (reference))) << text;
+        }
 }
 
 TEST (SavedState, RestoreRules)
@@ -120,12 +201,28 @@ TEST (SavedState, RestoreRules)
         p.setStateInformation (block.getData(), (int) block.getSize());
         EXPECT_FLOAT_EQ (p.apvts.getRawParameterValue ("depth")->load(), 0.25f);
     }
-    // The root tag is matched without regard to case.
+    // The root tag is matched without regard to case, and saved back as our own.
     {
         OndrelChorusProcessor p;
         const auto block = blockAround ("<ondrelCHORUS><PARAM id=\"mix\" value=\"0.2\"/></ondrelCHORUS>");
         p.setStateInformation (block.getData(), (int) block.getSize());
         EXPECT_FLOAT_EQ (p.apvts.getRawParameterValue ("mix")->load(), 0.2f);
+        EXPECT_TRUE (textOf (save (p)).contains ("?> <OndrelChorus><PARAM ")) << textOf (save (p));
+        EXPECT_TRUE (textOf (save (p)).endsWith ("/></OndrelChorus>")) << textOf (save (p));
+    }
+    // A value that is not a number counts as 0 before clamping, "nan" included; a child
+    // for no parameter of ours is kept as it came, and saved again.
+    {
+        OndrelChorusProcessor p;
+        setParam (p, "depth", 0.7f);
+        setParam (p, "split1", 300.0f);
+        const juce::String future = "<PARAM id=\"future\" value=\"nan\" unit=\"1,5\"/>";
+        const auto block = blockAround ("<OndrelChorus><PARAM id=\"depth\" value=\"nan\"/>"
+                                        "<PARAM id=\"split1\" value=\"NaN\"/>" + future + "</OndrelChorus>");
+        p.setStateInformation (block.getData(), (int) block.getSize());
+        EXPECT_EQ (p.apvts.getRawParameterValue ("depth")->load(), 0.0f);
+        EXPECT_EQ (p.apvts.getRawParameterValue ("split1")->load(), 60.0f);
+        EXPECT_TRUE (textOf (save (p)).contains (future)) << textOf (save (p));
     }
     // A partial document restores what it names, clamps out-of-range values, and the
     // next save lists all seventeen again plus the unknown child it carried.
@@ -153,5 +250,71 @@ TEST (SavedState, RestoreRules)
             EXPECT_TRUE (ids.contains (dynamic_cast<juce::HostedAudioProcessorParameter*> (param)->getParameterID()));
         EXPECT_TRUE (ids.contains ("future"));
     }
+}
+
+// Hosts may install a locale of their own at any time; a saved state must not follow it.
+// Depth 0.3 and width 0.8 come back as 0 if saved with a decimal comma, and split 1500 Hz
+// as 300 Hz if saved with digit grouping.
+juce::MemoryBlock localeExample()
+{
+    OndrelChorusProcessor p;
+    setParam (p, "depth", 0.3f);
+    setParam (p, "width", 0.8f);
+    setParam (p, "split2", 1500.0f);
+    setParam (p, "output", 6.0f);
+    setParam (p, "rate", 1.25f);
+    return save (p);
+}
+
+// `reference` is the example saved under the classic locale.
+void expectBlockIgnoresLocale (const juce::MemoryBlock& reference, const std::string& where)
+{
+    EXPECT_EQ (textOf (localeExample()), textOf (reference)) << where;
+
+    OndrelChorusProcessor restored;
+    restored.setStateInformation (reference.getData(), (int) reference.getSize());
+    EXPECT_FLOAT_EQ (restored.apvts.getRawParameterValue ("depth")->load(), 0.3f) << where;
+    EXPECT_FLOAT_EQ (restored.apvts.getRawParameterValue ("split2")->load(), 1500.0f) << where;
+
+    // Save, restore, save: byte-identical.
+    setParam (restored, "width", 0.45f);
+    const auto first = save (restored);
+    OndrelChorusProcessor second;
+    second.setStateInformation (first.getData(), (int) first.getSize());
+    EXPECT_FLOAT_EQ (second.apvts.getRawParameterValue ("width")->load(), 0.45f) << where;
+    EXPECT_EQ (save (second), first) << where;
+}
+
+TEST (SavedState, BlockIgnoresACommaDecimalLocale)
+{
+    const auto reference = localeExample();
+    EXPECT_TRUE (textOf (reference).contains ("<PARAM id=\"split2\" value=\"1500.000122070312\"/>")) << textOf (reference);
+    ondrel::test::underCommaLocales (false, [&] (const std::string& where) { expectBlockIgnoresLocale (reference, where); });
+}
+
+TEST (SavedState, BlockIgnoresAnInstalledCommaLocale)
+{
+    if (ondrel::test::systemCommaLocaleName().empty())
+        GTEST_SKIP() << "no comma-decimal system locale is installed (scripts/setup.sh generates de_DE.UTF-8)";
+    const auto reference = localeExample();
+    ondrel::test::underCommaLocales (true, [&] (const std::string& where) { expectBlockIgnoresLocale (reference, where); });
+}
+
+// The number text is the framework's own conversion of a stored double, digit for digit,
+// only never in a locale's style. Compared here with the framework's under the classic
+// locale, across every range of magnitudes its rule treats differently.
+TEST (SavedState, NumberTextMatchesTheFrameworksConversion)
+{
+    std::vector<double> cases { 0.0, -0.0, 1.0, -24.0, 200.0, 0.8f, 0.6f, 1e6, -1e6, 999999.0, 999999.5, 1e-5, 1.5e-5,
+                                9.99e-6, 1e-7, 2.5e-300, 1e300, 123456.789, 3999.999755859375, 0.1, 0.01, 0.001,
+                                1e-4, 10.0 / 3.0, 1000.000061035156, 12000.0, 2147483647.0, -0.4999999701976776 };
+    juce::Random random (7);
+    for (int i = 0; i < 20000; ++i)
+    {
+        const float magnitude = std::pow (10.0f, random.nextFloat() * 16.0f - 8.0f);
+        cases.push_back ((double) ((random.nextBool() ? -1.0f : 1.0f) * magnitude * random.nextFloat()));
+    }
+    for (const double value : cases)
+        ASSERT_EQ (ondrel::text::exact (value), juce::var (value).toString()) << value;
 }
 } // namespace

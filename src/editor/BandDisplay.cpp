@@ -78,9 +78,6 @@ juce::String gridLabel (float hz)
         return juce::String (juce::roundToInt (hz));
     return juce::String (juce::roundToInt (hz / 1000.0f)) + "k";
 }
-
-// The movement rate the chorus actually runs the band at: two decimals below 1 Hz, one above.
-juce::String rateText (float hz) { return juce::String ((double)hz, hz < 1.0f ? 2 : 1); }
 } // namespace
 
 BandDisplay::BandDisplay (OndrelChorusProcessor& p) : processor (p)
@@ -409,7 +406,8 @@ void BandDisplay::paintBandHeaders (juce::Graphics& g, const Geometry::Boundarie
         if (audible)
         {
             const auto bandRate = rate * std::pow (voicing.rateRatio, 2.0f * spread);
-            detail = rateText (bandRate) + " Hz  " + juce::String (juce::roundToInt (a * 100.0f)) + "%";
+            // The movement rate the chorus actually runs the band at, written as the rate knob writes it.
+            detail = ondrel::params::rateText (bandRate) + "  " + juce::String (juce::roundToInt (a * 100.0f)) + "%";
         }
         g.setColour (juce::Colour (headerDetailColour));
         look::drawTextAt (g, detail, detailFont, cx, detailBaseline, juce::Justification::horizontallyCentred);

@@ -1,5 +1,7 @@
 #include "parameters/Parameters.h"
 
+#include "parameters/NumberText.h"
+
 #include <cmath>
 
 namespace ondrel::params
@@ -37,10 +39,6 @@ namespace
     // Round half to even, as the value texts require ("12%" for 0.125).
     int roundHalfEven (float x) { return (int) std::nearbyint (x); }
 
-    // Fixed notation with a point, whatever the process locale (JUCE formats through the
-    // classic locale).
-    juce::String fixed (double value, int decimals) { return juce::String (value, decimals); }
-
     std::unique_ptr<juce::AudioParameterFloat> makeFloat (const char* id, const char* name,
                                                           juce::NormalisableRange<float> range, float defaultValue,
                                                           const juce::AudioParameterFloatAttributes& attributes)
@@ -71,10 +69,10 @@ juce::String formatHz (float hz)
         return juce::String (roundHalfEven (hz)) + " Hz";
 
     const float khz = hz / 1000.0f;
-    auto text = fixed (khz, hz < 10000.0f ? 2 : 1);
-    if (text.containsChar ('.'))
-        text = text.trimCharactersAtEnd ("0").trimCharactersAtEnd (".");
-    return text + " kHz";
+    auto number = text::fixed (khz, hz < 10000.0f ? 2 : 1);
+    if (number.containsChar ('.'))
+        number = number.trimCharactersAtEnd ("0").trimCharactersAtEnd (".");
+    return number + " kHz";
 }
 
 float frequencyParse (const juce::String& text)
@@ -85,12 +83,12 @@ float frequencyParse (const juce::String& text)
 
 juce::String rateText (float hz)
 {
-    return fixed (hz, hz < 1.0f ? 2 : 1) + " Hz";
+    return text::fixed (hz, hz < 1.0f ? 2 : 1) + " Hz";
 }
 
 juce::String decibelText (float db)
 {
-    return (db > 0.0f ? "+" : "") + fixed (db, 1) + " dB";
+    return (db > 0.0f ? "+" : "") + text::fixed (db, 1) + " dB";
 }
 
 juce::AudioProcessorValueTreeState::ParameterLayout createLayout()

@@ -1,7 +1,10 @@
 #include "parameters/SavedState.h"
 
+#include "parameters/NumberText.h"
+
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <iterator>
 
 namespace ondrel::state
@@ -13,6 +16,7 @@ namespace
     const juce::Identifier valueProperty { "value" };
 
     // The block: magic, text length, text, zero byte.
+    constexpr juce::uint32 magic = 0x21324356; // "VC2!"
     constexpr int lengthOffset = 4;
     constexpr int textOffset = 8;
 
@@ -62,81 +66,300 @@ namespace
         return true;
     }
 
-    /** True when a processing instruction ("<?...?>") appears anywhere but at the start,
-        where our documents have their XML declaration. Inside an element and followed by
-        text, one sends the framework's parser round in a loop for ever. */
-    bool hasStrayProcessingInstruction (const juce::String& text)
-    {
-        auto rest = text.trimStart();
-        if (rest.startsWith ("<?"))
-            rest = rest.fromFirstOccurrenceOf ("?>", false, false);
-        return rest.contains ("<?");
-    }
-
     // Our documents nest two levels deep. The framework's XML reader recurses once per
     // level, so a damaged block nesting thousands deep would overflow the stack.
     constexpr int maxNesting = 32;
 
-    /** True when elements nest deeper than maxNesting. Counts element starts and ends as
-        the reader sees them: quoted attribute values, comments and declarations do not
-        count. */
-    bool nestsTooDeep (const char* text, int length)
+    /** Follows a text the way the framework's XML reader reads it (the same characters,
+        whitespace, comments, quotes and entities, in the same order) without building
+        anything, to find what that reader does not survive:
+        - elements nested deeper than maxNesting;
+        - a processing instruction inside an element, which, followed by text, sends the
+          reader round in a loop for ever (our documents have one only in front, the XML
+          declaration);
+        - entities declared in a DOCTYPE, whose text the reader parses as more elements
+          that no check here sees;
+        - a character reference cut off by the end of the text, after which the reader
+          goes on past the end.
+        Comments, quoted values and character data are skipped exactly where the reader
+        skips them, so none of them hides or fakes an element. Other damage the reader
+        reports as a parse error, which the restore refuses anyway. */
+    class ReaderWalk
     {
-        enum class In
+    public:
+        explicit ReaderWalk (const juce::String& text) : input (text.getCharPointer()) {}
+
+        bool findsDamage()
         {
-            content,
-            tag,
-            quoted,
-            declaration
-        };
-        auto state = In::content;
-        char quote = 0;
-        int depth = 0;
-        for (int i = 0; i < length && text[i] != 0; ++i)
-        {
-            const char c = text[i];
-            switch (state)
+            skipSpace();
+            if (input.compareUpTo (juce::CharPointer_ASCII ("<!DOCTYPE"), 9) == 0)
             {
-                case In::quoted:
-                    if (c == quote)
-                        state = In::tag;
+                if (declaresEntities())
+                    return true;
+                skipSpace();
+            }
+            if (outOfData || *input != '<')
+                return damaged;
+            ++input;
+            if (readTag() != Tag::opened)
+                return damaged;
+
+            for (int depth = 1; depth > 0 && ! damaged && ! outOfData;)
+            {
+                const auto beforeSpace = input;
+                skipSpace (inContent);
+                if (outOfData || damaged)
                     break;
-                case In::declaration:
-                    if (c == '>')
-                        state = In::content;
-                    break;
-                case In::tag:
-                    if (c == '"' || c == '\'')
-                    {
-                        quote = c;
-                        state = In::quoted;
-                    }
-                    else if (c == '>')
-                    {
-                        state = In::content;
-                        if (text[i - 1] == '/')
-                            --depth;
-                    }
-                    break;
-                case In::content:
-                    if (c != '<')
-                        break;
-                    {
-                        const char next = i + 1 < length ? text[i + 1] : 0;
-                        if (next == '?' || next == '!')
-                            state = In::declaration;
-                        else if (next == '/')
-                            --depth, state = In::tag;
-                        else if (++depth > maxNesting)
-                            return true;
-                        else
-                            state = In::tag;
-                    }
-                    break;
+                if (*input != '<')
+                {
+                    input = beforeSpace;
+                    skipText();
+                }
+                else if (input[1] == '/')
+                {
+                    if (const auto close = input.indexOf ((juce::juce_wchar) '>'); close >= 0)
+                        input += close + 1;
+                    --depth;
+                }
+                else if (input[1] == '!' && (input + 2).compareUpTo (juce::CharPointer_ASCII ("[CDATA["), 7) == 0)
+                {
+                    input += 9;
+                    skipPast ("]]>");
+                }
+                else
+                {
+                    ++input;
+                    const auto tag = readTag();
+                    if (tag == Tag::opened && ++depth > maxNesting)
+                        return true;
+                    if (tag == Tag::nameMissing) // the reader gives up on the parent
+                        --depth;
+                }
+            }
+            return damaged;
+        }
+
+    private:
+        enum class Tag
+        {
+            opened,
+            closed,
+            nameMissing
+        };
+        static constexpr bool inContent = true;
+
+        juce::String::CharPointerType input;
+        bool outOfData = false, damaged = false;
+
+        static bool isIdentifierChar (juce::juce_wchar c)
+        {
+            return juce::CharacterFunctions::isLetterOrDigit (c) || c == '_' || c == '-' || c == ':' || c == '.';
+        }
+
+        void skipIdentifier()
+        {
+            while (isIdentifierChar (*input))
+                ++input;
+        }
+
+        juce::juce_wchar nextChar()
+        {
+            const auto c = input.getAndAdvance();
+            if (c == 0)
+            {
+                outOfData = true;
+                --input;
+            }
+            return c;
+        }
+
+        /** Moves past the next `end`; with none left, to the end of the text. */
+        void skipPast (const char* end)
+        {
+            const auto at = input.indexOf (juce::CharPointer_ASCII (end));
+            if (at < 0)
+                outOfData = true;
+            else
+                input += at + (int) std::strlen (end);
+        }
+
+        /** Whitespace, comments and processing instructions, which the reader skips
+            between any two parts of a document. */
+        void skipSpace (bool content = false)
+        {
+            for (;;)
+            {
+                input.incrementToEndOfWhitespace();
+                if (input.isEmpty())
+                {
+                    outOfData = true;
+                    return;
+                }
+                if (*input != '<')
+                    return;
+                if (input[1] == '!' && input[2] == '-' && input[3] == '-')
+                {
+                    input += 4;
+                    skipPast ("-->");
+                }
+                else if (input[1] == '?')
+                {
+                    damaged = damaged || content;
+                    input += 2;
+                    skipPast ("?>");
+                }
+                else
+                    return;
+                if (outOfData)
+                    return;
             }
         }
-        return false;
-    }
+
+        /** The DOCTYPE, its angle brackets balanced; true when it declares entities. */
+        bool declaresEntities()
+        {
+            input += 9;
+            const auto start = input;
+            for (int open = 1; open > 0;)
+            {
+                const auto c = nextChar();
+                if (outOfData)
+                    return false;
+                open += c == '<' ? 1 : (c == '>' ? -1 : 0);
+            }
+            return juce::String (start, input).containsIgnoreCase ("<!entity");
+        }
+
+        /** After '&': the reader's five named entities, character references, and any
+            other name up to the next ';'. */
+        void skipEntity()
+        {
+            ++input;
+            for (const auto* named : { "amp;", "quot;", "apos;", "lt;", "gt;" })
+                if (input.compareIgnoreCaseUpTo (juce::CharPointer_ASCII (named), (int) std::strlen (named)) == 0)
+                {
+                    input += (int) std::strlen (named);
+                    return;
+                }
+
+            if (*input != '#')
+            {
+                if (const auto semicolon = input.indexOf ((juce::juce_wchar) ';'); semicolon >= 0)
+                    input += semicolon + 1;
+                else
+                    outOfData = true;
+                return;
+            }
+
+            ++input;
+            if (*input == 'x' || *input == 'X')
+            {
+                ++input;
+                for (int digits = 0; *input != ';'; ++input)
+                    if (juce::CharacterFunctions::getHexDigitValue (*input) < 0 || ++digits > 8)
+                    {
+                        // The reader steps over the character that ended the digits, even
+                        // when it is the end of the text.
+                        damaged = damaged || input.isEmpty();
+                        break;
+                    }
+                ++input;
+            }
+            else if (*input >= '0' && *input <= '9')
+            {
+                for (int digits = 0; *input != ';'; ++input)
+                    if (input.isEmpty())
+                        return;
+                    else if (++digits > 12)
+                        break;
+                ++input;
+            }
+        }
+
+        /** Text between elements, up to the next '<' that does not open a comment. */
+        void skipText()
+        {
+            while (! outOfData)
+            {
+                const auto c = *input;
+                if (c == 0)
+                    outOfData = true;
+                else if (c == '&')
+                    skipEntity();
+                else if (c != '<')
+                    ++input;
+                else if (input[1] == '!' && input[2] == '-' && input[3] == '-')
+                {
+                    input += 4;
+                    skipPast ("-->");
+                }
+                else
+                    return;
+            }
+        }
+
+        /** A quoted attribute value, entities included. */
+        void skipQuoted()
+        {
+            const auto quote = nextChar();
+            while (! outOfData)
+            {
+                const auto c = *input;
+                if (c == quote)
+                {
+                    ++input;
+                    return;
+                }
+                if (c == 0)
+                    outOfData = true;
+                else if (c == '&')
+                    skipEntity();
+                else
+                    ++input;
+            }
+        }
+
+        /** After '<': the tag's name and attributes. Only "opened" is followed by children. */
+        Tag readTag()
+        {
+            if (! isIdentifierChar (*input))
+            {
+                skipSpace();
+                if (! isIdentifierChar (*input))
+                    return Tag::nameMissing;
+            }
+            skipIdentifier();
+
+            for (;;)
+            {
+                skipSpace();
+                if (outOfData)
+                    return Tag::closed;
+                const auto c = *input;
+                if (c == '/' && input[1] == '>')
+                {
+                    input += 2;
+                    return Tag::closed;
+                }
+                if (c == '>')
+                {
+                    ++input;
+                    return Tag::opened;
+                }
+                if (! isIdentifierChar (c))
+                    return Tag::closed;
+
+                skipIdentifier();
+                skipSpace();
+                if (nextChar() != '=')
+                    return Tag::closed;
+                skipSpace();
+                if (*input != '"' && *input != '\'')
+                    return Tag::closed;
+                skipQuoted();
+            }
+        }
+    };
 
     /** True when an element names an attribute twice, which well-formed XML never does.
         The framework keeps both: its tree reads the first and writes back the last. */
@@ -151,44 +374,66 @@ namespace
                 return true;
         return false;
     }
+
+    /** Turns every number the tree holds into its text, written the same whatever the
+        process locale; the framework's own conversion follows the global C++ locale. */
+    void writeNumbersAsText (juce::ValueTree tree)
+    {
+        for (int i = 0; i < tree.getNumProperties(); ++i)
+        {
+            const auto name = tree.getPropertyName (i);
+            if (const auto& value = tree[name]; value.isDouble())
+                tree.setProperty (name, text::exact ((double) value), nullptr);
+        }
+        for (auto child : tree)
+            writeNumbersAsText (child);
+    }
 } // namespace
 
 void save (juce::AudioProcessorValueTreeState& apvts, juce::MemoryBlock& dest)
 {
-    // copyState flushes every parameter into its PARAM child under the tree's lock.
-    const auto xml = apvts.copyState().createXml();
+    // copyState flushes every parameter into its PARAM child under the tree's lock; the
+    // copy is ours to change.
+    auto tree = apvts.copyState();
+    writeNumbersAsText (tree);
+    const auto xml = tree.createXml();
     dest.reset();
     juce::AudioProcessor::copyXmlToBinary (*xml, dest);
 }
 
 void restore (juce::AudioProcessorValueTreeState& apvts, const void* data, int sizeInBytes)
 {
-    if (data == nullptr || sizeInBytes <= textOffset)
+    if (data == nullptr || sizeInBytes <= textOffset || juce::ByteOrder::littleEndianInt (data) != magic)
         return;
 
-    // Text that is not well-formed UTF-8, nests too deep or carries a stray processing instruction is damage
-    // the framework's XML reader does not survive; see the helpers above.
+    // Text that is not well-formed UTF-8, or that the framework's XML reader would not
+    // survive, is damage; see the helpers above.
     const auto* bytes = static_cast<const char*> (data);
     const auto textLength =
         std::min ((int) juce::ByteOrder::littleEndianInt (bytes + lengthOffset), sizeInBytes - textOffset);
-    if (textLength <= 0 || ! isWellFormedUtf8 (bytes + textOffset, textLength)
-        || nestsTooDeep (bytes + textOffset, textLength)
-        || hasStrayProcessingInstruction (juce::String::fromUTF8 (bytes + textOffset, textLength)))
+    if (textLength <= 0 || ! isWellFormedUtf8 (bytes + textOffset, textLength))
+        return;
+    const auto text = juce::String::fromUTF8 (bytes + textOffset, textLength);
+    if (ReaderWalk (text).findsDamage())
         return;
 
-    const auto xml = juce::AudioProcessor::getXmlFromBinary (data, sizeInBytes);
-    if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (apvts.state.getType().toString())
-        || repeatsAnAttribute (*xml))
+    const auto xml = juce::parseXML (text);
+    const auto type = apvts.state.getType().toString();
+    if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (type) || repeatsAnAttribute (*xml))
         return;
 
+    // Accepted in any letter case, saved back as our own.
+    xml->setTagName (type);
     auto tree = juce::ValueTree::fromXml (*xml);
 
     // "nan" reads as a number and slips through the range clamping into the parameter;
-    // like any other value that is not a number it counts as 0.
+    // like any other value that is not a number it counts as 0. A child for no parameter
+    // of ours is kept as it came.
     for (auto child : tree)
     {
         const auto* value = child.getPropertyPointer (valueProperty);
-        if (value != nullptr && std::isnan ((double) *value))
+        if (value != nullptr && std::isnan ((double) *value)
+            && apvts.getParameter (child[idProperty].toString()) != nullptr)
             child.setProperty (valueProperty, 0.0, nullptr);
     }
 

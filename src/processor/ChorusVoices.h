@@ -117,19 +117,21 @@ public:
         if (masterPhase >= 1.0f)
             masterPhase -= 1.0f;
 
-        F4 lfo = load (bandLfo.data()) + load (inc.data());
+        const F4 before = load (bandLfo.data());
         if (!pulled)
         {
+            const F4 lfo = before + load (inc.data());
             store (bandLfo.data(), lfo - bitAnd (greaterOrEqual (lfo, k.one), k.one));
         }
         else
         {
             // Below a spread of 0.05 every band is drawn toward the master phase by a
-            // share of the shortest signed distance to it (-0.5 to below 0.5).
-            const F4 before = load (bandLfo.data());
+            // share of the shortest signed distance to it (-0.5 to below 0.5). The pull
+            // joins the increment before the phase takes the step: rounded the other way
+            // the difference would build up in a phase that never restarts.
             F4 d = broadcast (masterPhase) - before;
             d = d - simd::floor (d + k.half, k.one);
-            lfo = lfo + broadcast (pull) * d;
+            const F4 lfo = before + (load (inc.data()) + broadcast (pull) * d);
             store (bandLfo.data(), lfo - simd::floor (lfo, k.one));
         }
 

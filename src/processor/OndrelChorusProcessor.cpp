@@ -1,6 +1,7 @@
 #include "processor/OndrelChorusProcessor.h"
 
 #include "ondrel/BuildInfo.h"
+#include "parameters/FactoryPresets.h"
 #include "parameters/SavedState.h"
 
 namespace
@@ -358,6 +359,28 @@ void OndrelChorusProcessor::process (juce::AudioBuffer<float>& buffer)
     for (int b = 0; b < ondrel::numBands; ++b)
         bloomLevel[(size_t) b] = bloom.level (b, bloomNow);
     chorusLevel = outputStage.updateMeter (outputStage.peak(), n, currentSampleRate);
+}
+
+int OndrelChorusProcessor::getNumPrograms() { return (int)ondrel::presets::factoryPresets.size(); }
+
+const juce::String OndrelChorusProcessor::getProgramName (int index)
+{
+    if (!juce::isPositiveAndBelow (index, getNumPrograms()))
+        return {};
+    return ondrel::presets::factoryPresets[(size_t)index].name;
+}
+
+void OndrelChorusProcessor::setCurrentProgram (int index)
+{
+    if (!juce::isPositiveAndBelow (index, getNumPrograms()))
+        return;
+
+    for (const auto& setting : ondrel::presets::factoryPresets[(size_t)index].settings)
+        if (auto* param = apvts.getParameter (setting.id))
+            param->setValueNotifyingHost (param->convertTo0to1 (setting.value));
+    currentProgram = index;
+    // Hosts that show the current program, or cache parameter values (VST3), reread them.
+    updateHostDisplay (ChangeDetails().withProgramChanged (true));
 }
 
 void OndrelChorusProcessor::getStateInformation (juce::MemoryBlock& destData)

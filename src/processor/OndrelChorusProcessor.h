@@ -43,10 +43,15 @@ public:
     bool isMidiEffect() const override { return false; }
     juce::AudioProcessorEditor* createEditor() override;
     bool hasEditor() const override;
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
+    /** The factory presets are the programs. Message thread. */
+    int getNumPrograms() override;
+    int getCurrentProgram() override { return currentProgram; }
+    /** Applies factory preset `index` to all seventeen parameters through the path that
+        notifies the host and every listener, as a restore does; any other index changes
+        nothing. Message thread. */
+    void setCurrentProgram (int index) override;
+    const juce::String getProgramName (int index) override;
+    /** Factory presets are read-only: nothing to rename. */
     void changeProgramName (int, const juce::String&) override {}
     void getStateInformation (juce::MemoryBlock& destData) override;
     void setStateInformation (const void* data, int sizeInBytes) override;
@@ -94,6 +99,9 @@ private:
     // input samples in a row were exactly 0 (capped at one line length).
     bool wasPlaying = false;
     int silentSamples = 0;
+
+    // The factory preset applied last; not part of the saved state.
+    int currentProgram = 0;
 
     // The signal path, one stage each, in processing order.
     ondrel::Crossover crossover;

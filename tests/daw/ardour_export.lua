@@ -1,5 +1,5 @@
 -- Loads a saved session on the dummy backend and exports it once into each folder of
--- cfg.takes (32-bit float WAV, session range), then saves it again.
+-- cfg.takes (32-bit float WAV, session range), then saves it again when cfg.save is set.
 local backend = AudioEngine:set_backend ("None (Dummy)", "", "")
 assert (backend, "no dummy backend")
 backend:set_sample_rate (cfg.rate)
@@ -16,7 +16,9 @@ for i, folder in ipairs (cfg.takes) do
 	ARDOUR.LuaAPI.usleep (cfg.pause_us)
 end
 
-assert (Session:save_state ("", false, false, false, false, false) == 0, "cannot save")
+if cfg.save then
+	assert (Session:save_state ("", false, false, false, false, false) == 0, "cannot save")
+end
 close_session ()
 print ("ONDREL-DONE")
 quit ()

@@ -314,7 +314,7 @@ private:
         {
             float d = masterPhase - bandLfo[b];
             d -= std::floor (d + 0.5f);
-            bandLfo[b] = wrap (bandLfo[b] + inc[b] + pull * d);
+            bandLfo[b] = wrap (bandLfo[b] + (inc[b] + pull * d));
         }
         for (size_t b = 0; b < numBands; ++b)
             shimmerPhase[b] = wrap (shimmerPhase[b] + shimmerInc[b]);

@@ -1,6 +1,8 @@
 #include "render/CommandLine.h"
 
 #include "ondrel/BuildInfo.h"
+#include "parameters/FactoryPresets.h"
+#include "parameters/NumberText.h"
 #include "render/ParameterValues.h"
 
 #include <algorithm>
@@ -32,8 +34,8 @@ namespace
     {
         const auto number = parsePlainNumber (text);
         if (!number || *number < min || *number > max)
-            return juce::Result::fail (option + " needs a number of seconds from " + juce::String (min) + " to " +
-                                       juce::String (max) + ", not '" + text + "'");
+            return juce::Result::fail (option + " needs a number of seconds from " + ondrel::text::general (min) + " to " +
+                                       ondrel::text::general (max) + ", not '" + text + "'");
         result = *number;
         return juce::Result::ok();
     }
@@ -49,10 +51,29 @@ namespace
     }
 } // namespace
 
+juce::Result findPreset (const juce::String& nameOrNumber, int& index)
+{
+    const auto& presets = presets::factoryPresets;
+    const auto wanted = nameOrNumber.trim();
+    const auto number = parsePlainNumber (wanted);
+    for (size_t i = 0; i < presets.size(); ++i)
+        if (wanted.equalsIgnoreCase (presets[i].name) || (number && *number == (double)(i + 1)))
+        {
+            index = (int)i;
+            return juce::Result::ok();
+        }
+
+    juce::StringArray names;
+    for (const auto& preset : presets)
+        names.add (preset.name);
+    return juce::Result::fail ("unknown preset '" + nameOrNumber + "': give a number from 1 to " +
+                               juce::String (presets.size()) + " or one of " + names.joinIntoString (", "));
+}
+
 juce::Result parseCommandLine (const juce::StringArray& args, Options& options)
 {
     juce::StringArray positional;
-    bool help = false, listParams = false, generate = false, filesOnly = false;
+    bool help = false, listParams = false, listPresets = false, generate = false, filesOnly = false;
 
     for (int i = 0; i < args.size(); ++i)
     {
@@ -112,6 +133,17 @@ juce::Result parseCommandLine (const juce::StringArray& args, Options& options)
             result = flag (help);
         else if (name == "--list-params")
             result = flag (listParams);
+        else if (name == "--list-presets")
+            result = flag (listPresets);
+        else if (name == "--preset")
+        {
+            result = takeValue();
+            int index = 0;
+            if (result.wasOk())
+                result = findPreset (value, index);
+            if (result.wasOk())
+                options.preset = index;
+        }
         else if (name == "--mono")
             result = flag (options.monoOutput);
         else if (name == "--state" || name == "--save-state" || name == "--editor-png")
@@ -200,13 +232,18 @@ juce::Result parseCommandLine (const juce::StringArray& args, Options& options)
         options.action = Action::listParams;
         return juce::Result::ok();
     }
+    if (listPresets)
+    {
+        options.action = Action::listPresets;
+        return juce::Result::ok();
+    }
 
     if (generate)
     {
-        if (!options.settings.empty() || !options.changes.empty() || options.stateIn != juce::File() ||
-            options.stateOut != juce::File() || options.editorPng != juce::File())
+        if (!options.settings.empty() || !options.changes.empty() || options.preset ||
+            options.stateIn != juce::File() || options.stateOut != juce::File() || options.editorPng != juce::File())
             return juce::Result::fail (
-                "--generate writes the dry test signal: it takes no parameters, state or --editor-png");
+                "--generate writes the dry test signal: it takes no parameters, preset, state or --editor-png");
         if (positional.size() != 1)
             return juce::Result::fail ("--generate needs exactly one OUTPUT file");
         options.action = Action::generate;
@@ -239,10 +276,11 @@ juce::String helpText()
            R"(
 Usage:
   ondrel-render [options] INPUT OUTPUT [ID=VALUE ...]
-  ondrel-render [--state FILE] [ID=VALUE ...] --save-state FILE
-  ondrel-render [--state FILE] [ID=VALUE ...] --editor-png FILE
+  ondrel-render [--preset P] [--state FILE] [ID=VALUE ...] --save-state FILE
+  ondrel-render [--preset P] [--state FILE] [ID=VALUE ...] --editor-png FILE
   ondrel-render --generate SECONDS [--bits N] OUTPUT
   ondrel-render --list-params
+  ondrel-render --list-presets
   ondrel-render --help
 
 INPUT is a WAV, AIFF, FLAC or Ogg Vorbis file, mono or stereo. OUTPUT is a .wav file
@@ -250,8 +288,12 @@ INPUT is a WAV, AIFF, FLAC or Ogg Vorbis file, mono or stereo. OUTPUT is a .wav 
 at the input's sample rate, stereo (or mono with --mono). OUTPUT appears only when the
 whole render succeeded; an existing file is replaced.
 
-Parameters: ID=VALUE, applied in order after --state. --list-params shows the IDs,
-ranges and defaults.
+Settings start from the defaults and are applied in this order, wherever they stand
+on the command line: first --preset, then --state (a state from an older build that
+lacks some parameters keeps the preset's values for those), then each ID=VALUE from
+left to right.
+
+Parameters: ID=VALUE. --list-params shows the IDs, ranges and defaults.
   A plain number is in the parameter's own units and must lie inside its range:
   a fraction from 0 to 1 for the percentage parameters, Hz for rate and the splits,
   dB for output, 0 or 1 for bloomon.
@@ -262,8 +304,10 @@ ranges and defaults.
   Examples: depth=0.7 depth=70% split2="1.5 kHz" output=-3dB bloomon=on
 
 Options:
-  --state FILE         start from a saved state, as the plug-in stores it in a project
-                       or preset
+  --preset NAME|NUMBER start from a factory preset: its number as --list-presets shows
+                       it, or its name in any letter case ("Vocal Doubler")
+  --state FILE         load a saved state, as the plug-in stores it in a project or
+                       preset
   --save-state FILE    write the resulting settings as a saved state the plug-in loads
   --editor-png FILE    draw the plug-in window (996 x 570) with the resulting settings
                        as a .png picture, without a display; works alone or beside a
@@ -284,6 +328,7 @@ Options:
   --generate SECONDS   write a test signal instead of rendering: a plucked synthesiser
                        arpeggio, mono, 48 kHz
   --list-params        list the parameters
+  --list-presets       list the factory presets: number, name and description
   --help               show this text
   --                   everything after this is a file name (for names with '=')
 

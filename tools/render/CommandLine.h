@@ -36,6 +36,7 @@ enum class Action
     settingsOnly, // no audio: settings (and --state) straight into --save-state and/or --editor-png
     generate,     // write the test signal
     listParams,
+    listPresets,
     help
 };
 
@@ -44,6 +45,7 @@ struct Options
     Action action = Action::render;
     juce::File input, output;
     std::vector<ParameterSetting> settings;
+    std::optional<int> preset; // factory preset index, applied before --state and the settings
     juce::File stateIn, stateOut;
     juce::File editorPng; // the plug-in window with the settings, as a picture
     int blockSize = defaultBlockSize;
@@ -59,6 +61,11 @@ struct Options
     taken from the current directory. Fails with a one-line message on a usage mistake;
     parameter IDs and values are checked later, against the processor. */
 juce::Result parseCommandLine (const juce::StringArray& args, Options& options);
+
+/** The factory preset a --preset argument names: its number as --list-presets shows it
+    (from 1) or its name in any letter case. Fails with a one-line message that lists the
+    names. */
+juce::Result findPreset (const juce::String& nameOrNumber, int& index);
 
 /** The whole --help text. */
 juce::String helpText();

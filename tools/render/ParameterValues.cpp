@@ -1,8 +1,9 @@
 #include "render/ParameterValues.h"
 
+#include "parameters/FactoryPresets.h"
+#include "parameters/NumberText.h"
+
 #include <cmath>
-#include <locale>
-#include <sstream>
 
 namespace ondrel::render
 {
@@ -31,15 +32,6 @@ namespace
         return false;
     }
 
-    juce::String plainText (double value)
-    {
-        std::ostringstream out;
-        out.imbue (std::locale::classic());
-        out.precision (6);
-        out << value;
-        return out.str();
-    }
-
     juce::RangedAudioParameter* findParameter (juce::AudioProcessor& processor, const juce::String& id)
     {
         for (auto* param : processor.getParameters())
@@ -53,7 +45,7 @@ namespace
     juce::String rangeText (const juce::RangedAudioParameter& param)
     {
         const auto& range = param.getNormalisableRange();
-        return plainText (range.start) + " .. " + plainText (range.end) + " (" + param.getText (0.0f, hostTextLength) +
+        return ondrel::text::general (range.start) + " .. " + ondrel::text::general (range.end) + " (" + param.getText (0.0f, hostTextLength) +
                " .. " + param.getText (1.0f, hostTextLength) + ")";
     }
 
@@ -88,6 +80,26 @@ namespace
                 return false;
         }
         return p.isEmpty();
+    }
+
+    // Rows of cells as columns two spaces apart, the last column unpadded.
+    juce::String alignedColumns (const std::vector<juce::StringArray>& rows)
+    {
+        std::vector<int> widths ((size_t)rows.front().size(), 0);
+        for (const auto& row : rows)
+            for (int c = 0; c < row.size(); ++c)
+                widths[(size_t)c] = std::max (widths[(size_t)c], row[c].length());
+
+        constexpr int gap = 2;
+        juce::String table;
+        for (const auto& row : rows)
+        {
+            juce::String line;
+            for (int c = 0; c < row.size(); ++c)
+                line << (c + 1 < row.size() ? row[c].paddedRight (' ', widths[(size_t)c] + gap) : row[c]);
+            table << line.trimEnd() << "\n";
+        }
+        return table;
     }
 } // namespace
 
@@ -169,24 +181,18 @@ juce::String parameterTable (juce::AudioProcessor& processor)
         {
             const float normalisedDefault = ranged->getDefaultValue();
             rows.push_back ({ranged->paramID, ranged->getName (hostTextLength), rangeText (*ranged),
-                             plainText (ranged->convertFrom0to1 (normalisedDefault)),
+                             ondrel::text::general (ranged->convertFrom0to1 (normalisedDefault)),
                              ranged->getText (normalisedDefault, hostTextLength)});
         }
+    return alignedColumns (rows);
+}
 
-    std::vector<int> widths ((size_t)rows.front().size(), 0);
-    for (const auto& row : rows)
-        for (int c = 0; c < row.size(); ++c)
-            widths[(size_t)c] = std::max (widths[(size_t)c], row[c].length());
-
-    constexpr int gap = 2;
-    juce::String table;
-    for (const auto& row : rows)
-    {
-        juce::String line;
-        for (int c = 0; c < row.size(); ++c)
-            line << (c + 1 < row.size() ? row[c].paddedRight (' ', widths[(size_t)c] + gap) : row[c]);
-        table << line.trimEnd() << "\n";
-    }
-    return table;
+juce::String presetTable()
+{
+    std::vector<juce::StringArray> rows{{"NUMBER", "NAME", "DESCRIPTION"}};
+    int number = 1;
+    for (const auto& preset : presets::factoryPresets)
+        rows.push_back ({juce::String (number++), preset.name, preset.description});
+    return alignedColumns (rows);
 }
 } // namespace ondrel::render

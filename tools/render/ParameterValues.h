@@ -32,4 +32,7 @@ juce::Result applySettings (juce::AudioProcessor& processor, const std::vector<P
 /** The --list-params table: ID, name, range, default and default text, one line each,
     in the host's order. */
 juce::String parameterTable (juce::AudioProcessor& processor);
+
+/** The --list-presets table: number (from 1), name and description, one line each. */
+juce::String presetTable();
 } // namespace ondrel::render

@@ -3,6 +3,7 @@
 #include "corvel/UpdateCheck.h"
 #include "editor/OndrelChorusEditor.h"
 #include "ondrel/BuildInfo.h"
+#include "parameters/NumberText.h"
 #include "render/ParameterValues.h"
 #include "render/TestSignal.h"
 
@@ -172,7 +173,7 @@ namespace
                 format->createWriterFor (stream.get(), sampleRate, (unsigned int)numChannels, bits, {}, flacQuality));
             if (writer == nullptr)
                 return juce::Result::fail ("cannot write " + format->getFormatName() + " at " +
-                                           juce::String (sampleRate, 0) + " Hz, " + juce::String (bits) + " bits");
+                                           ondrel::text::general (sampleRate) + " Hz, " + juce::String (bits) + " bits");
             stream.release(); // the writer owns it now
             name = target;
             return juce::Result::ok();
@@ -255,8 +256,8 @@ namespace
             juce::String line;
             line << "[" << juce::String::repeatedString ("#", filled)
                  << juce::String::repeatedString (".", barWidth - filled) << "] "
-                 << juce::String (percent).paddedLeft (' ', 3) << "%  " << juce::String ((double)done / sampleRate, 1)
-                 << " / " << juce::String ((double)total / sampleRate, 1) << " s";
+                 << juce::String (percent).paddedLeft (' ', 3) << "%  " << ondrel::text::fixed ((double)done / sampleRate, 1)
+                 << " / " << ondrel::text::fixed ((double)total / sampleRate, 1) << " s";
             lineWidth = std::max (lineWidth, line.length());
             stream << '\r' << line << std::flush;
             drawn = true;
@@ -492,6 +493,10 @@ int execute (const Options& options, std::ostream& out, std::ostream& err, bool 
         return 0;
     }
 
+    case Action::listPresets:
+        out << presetTable();
+        return 0;
+
     case Action::generate:
     {
         PendingFile pending (options.output);
@@ -506,7 +511,10 @@ int execute (const Options& options, std::ostream& out, std::ostream& err, bool 
         break;
     }
 
+    // The order --help promises: preset, then state, then the settings.
     OndrelChorusProcessor processor;
+    if (options.preset)
+        processor.setCurrentProgram (*options.preset);
     if (options.stateIn != juce::File())
         if (auto result = loadState (processor, options.stateIn); result.failed())
             return fail (result);
