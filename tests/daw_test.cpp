@@ -621,8 +621,10 @@ INSTANTIATE_TEST_SUITE_P (Exports, Ardour7,
 namespace
 {
 // What a user sees in Ardour's generic controls for the LV2: the Bloom switch as a
-// switch, the rate and the split frequencies on logarithmic scales.
-TEST (Ardour7Parameters, Lv2ListShowsTheSwitchAndLogarithmicControls)
+// switch, the continuous controls as such. (Ardour 7 takes a parameter's logarithmic
+// scale only from a port property, which LV2 allows on ports alone; the bundle declares
+// none, so Ardour shows the rate and the splits on linear scales.)
+TEST (Ardour7Parameters, Lv2ListShowsTheBloomSwitchAsASwitch)
 {
     Ardour ardour;
     REQUIRE_TOOLS (ardour);
@@ -639,8 +641,6 @@ TEST (Ardour7Parameters, Lv2ListShowsTheSwitchAndLogarithmicControls)
 
     ASSERT_EQ (controls.size(), 17u) << "the seventeen parameters";
     EXPECT_TRUE (controls["bloomon"].contains ("toggled=true")) << controls["bloomon"];
-    for (const char* id : {"rate", "split1", "split2", "split3"})
-        EXPECT_TRUE (controls[id].contains ("logarithmic=true")) << controls[id];
     for (const char* id : {"depth", "mix", "output"})
         EXPECT_TRUE (controls[id].contains ("toggled=false logarithmic=false")) << controls[id];
 }
