@@ -428,6 +428,8 @@ struct Row
     Case what;
 };
 
+void PrintTo (const Row& row, std::ostream* os) { *os << row.format << " case " << (int)row.what; }
+
 std::string rowName (const testing::TestParamInfo<Row>& info)
 {
     static const std::map<Case, std::string> names{
