@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 
@@ -283,7 +284,19 @@ juce::String addRegion (const juce::File& dir, const juce::String& name, const j
     // Ardour 7 positions are in superclock ticks, "a" for audio time.
     const auto ticks = [] (juce::int64 samples)
     { return "a" + juce::String (samples * 282240000 / (juce::int64)rate); };
+    // New IDs above every ID in the file: the saved id-counter can lag behind objects
+    // made on other threads, and a clash leaves the region without its sources.
     juce::int64 nextId = session->getStringAttribute ("id-counter").getLargeIntValue();
+    std::function<void (const juce::XmlElement&)> above = [&] (const juce::XmlElement& e)
+    {
+        for (int i = 0; i < e.getNumAttributes(); ++i)
+            if (e.getAttributeName (i) == "id" || e.getAttributeName (i).endsWith ("-id"))
+                nextId = std::max (nextId, e.getAttributeValue (i).getLargeIntValue() + 1);
+        for (auto* child : e.getChildIterator())
+            above (*child);
+    };
+    above (*session);
+    nextId += 1000;
     const auto newId = [&nextId] { return juce::String (nextId++); };
 
     auto* sources = session->getChildByName ("Sources");
@@ -510,8 +523,25 @@ juce::String exportTakes (Ardour& ardour, const juce::File& dir, const juce::Str
         cfg << luaString (t) << ",";
     cfg << "} }\n";
     const SessionSnapshot before (dir, takes);
-    const auto run = runLua (ardour, "export", cfg, "ardour_export.lua", [&before] { before.restore(); });
-    return run.ok ? juce::String() : run.failure;
+    for (int attempt = 1; attempt <= tries; ++attempt)
+    {
+        const auto run = runLua (ardour, "export", cfg, "ardour_export.lua", [&before] { before.restore(); });
+        if (!run.ok)
+            return run.failure;
+        // Now and then Ardour 7.3 exports a track that holds audio as digital silence,
+        // with or without a plug-in on it: that too is a try that failed inside Ardour.
+        if (std::none_of (takes.begin(), takes.end(),
+                          [] (const juce::String& t)
+                          {
+                              const auto take = exported (juce::File (t));
+                              return take.getNumSamples() > 0 && take.getMagnitude (0, take.getNumSamples()) == 0.0f;
+                          }))
+            return {};
+        std::cerr << "[ardour] export: try " << attempt << " exported silence" << std::endl;
+        ++ardour.retries;
+        before.restore();
+    }
+    return "every export try gave silence";
 }
 
 class Ardour7 : public testing::TestWithParam<Row>

@@ -6,10 +6,6 @@ backend:set_sample_rate (cfg.rate)
 backend:set_buffer_size (512)
 assert (load_session (cfg.dir, cfg.name), "cannot load the session")
 
--- Give the disk reader time to fill before the first export: an export that starts at
--- once now and then plays silence from the track.
-ARDOUR.LuaAPI.usleep (cfg.pause_us)
-
 for i, folder in ipairs (cfg.takes) do
 	local export = Session:simple_export ()
 	assert (export:set_preset (cfg.preset), "export preset missing")
