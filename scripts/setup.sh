@@ -14,6 +14,7 @@ packages=(
   lilv-utils lv2-dev sordi xvfb xauth x11-apps x11-utils imagemagick
   python3 python3-fonttools python3-brotli
   clang libclang-rt-14-dev valgrind
+  ardour jalv jackd2 gdb
   locales
   dpkg-dev lintian desktop-file-utils help2man librsvg2-bin man-db bsdextrautils
   python3-matplotlib python3-numpy

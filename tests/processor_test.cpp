@@ -228,3 +228,197 @@ TEST (BlockFrame, RecoversFromNonFiniteInput)
         }
 }
 } // namespace
+
+namespace
+{
+/** A host transport the test moves by hand. `Unknown` is a block without position news,
+    as hosts that send the position only when it changes give between changes. */
+struct FakePlayHead : juce::AudioPlayHead
+{
+    enum State
+    {
+        Unknown,
+        Stopped,
+        Playing
+    } state = Stopped;
+
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        if (state == Unknown)
+            return {};
+        PositionInfo info;
+        info.setIsPlaying (state == Playing);
+        return info;
+    }
+};
+
+// The sound settings the transport tests play with: fast movement, Bloom and every band
+// audible, so any left-over state shows in the output.
+void setLivelyParams (OndrelChorusProcessor& p)
+{
+    setParam (p, "rate", 3.0f);
+    setParam (p, "depth", 0.8f);
+    setParam (p, "bloomon", 1.0f);
+    setParam (p, "amtlow", 1.0f);
+}
+
+juce::AudioBuffer<float> silence (int samples)
+{
+    juce::AudioBuffer<float> b (2, samples);
+    b.clear();
+    return b;
+}
+
+juce::AudioBuffer<float> slice (const juce::AudioBuffer<float>& b, int from, int length)
+{
+    juce::AudioBuffer<float> part (b.getNumChannels(), length);
+    for (int ch = 0; ch < b.getNumChannels(); ++ch)
+        part.copyFrom (ch, 0, b, ch, from, length);
+    return part;
+}
+
+juce::AudioBuffer<float> join (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
+{
+    juce::AudioBuffer<float> both (a.getNumChannels(), a.getNumSamples() + b.getNumSamples());
+    for (int ch = 0; ch < a.getNumChannels(); ++ch)
+    {
+        both.copyFrom (ch, 0, a, ch, 0, a.getNumSamples());
+        both.copyFrom (ch, a.getNumSamples(), b, ch, 0, b.getNumSamples());
+    }
+    return both;
+}
+
+/** Renders `input` with the play head in `state` for the whole stretch. */
+juce::AudioBuffer<float> play (OndrelChorusProcessor& p, FakePlayHead& head, FakePlayHead::State state,
+                               const juce::AudioBuffer<float>& input)
+{
+    head.state = state;
+    return render (p, input, 512);
+}
+
+constexpr int rate = 48000;
+
+// An export or bounce starts with the transport after a pause: it must sound the same
+// whatever played before it and however long the plug-in has been running.
+TEST (TransportRestart, EveryStartAfterSilenceSoundsLikeAFreshPlugin)
+{
+    const auto music = noise (2, rate);
+
+    OndrelChorusProcessor fresh;
+    setLivelyParams (fresh);
+    fresh.prepareToPlay (rate, 512);
+    const auto expected = render (fresh, music, 512);
+
+    OndrelChorusProcessor p;
+    FakePlayHead head;
+    setLivelyParams (p);
+    p.setPlayHead (&head);
+    p.prepareToPlay (rate, 512);
+
+    play (p, head, FakePlayHead::Stopped, silence (rate / 2));
+    EXPECT_TRUE (identical (play (p, head, FakePlayHead::Playing, music), expected)) << "first start";
+
+    // Playing on, stopping, silence, starting again; then once more with the position
+    // sent only when it changes.
+    play (p, head, FakePlayHead::Playing, noise (2, rate / 3, 0.5f, 7));
+    play (p, head, FakePlayHead::Stopped, silence (rate / 2));
+    EXPECT_TRUE (identical (play (p, head, FakePlayHead::Playing, music), expected)) << "second start";
+
+    play (p, head, FakePlayHead::Unknown, noise (2, rate / 3, 0.5f, 9));
+    play (p, head, FakePlayHead::Stopped, silence (512));
+    play (p, head, FakePlayHead::Unknown, silence (rate / 2));
+    const auto start = play (p, head, FakePlayHead::Playing, slice (music, 0, 512));
+    const auto whole = join (start, play (p, head, FakePlayHead::Unknown, slice (music, 512, rate - 512)));
+    EXPECT_TRUE (identical (whole, expected)) << "start with sparse position news";
+}
+
+// The parameters stay where they are at the restart: no ramp from older values.
+TEST (TransportRestart, RestartTakesTheCurrentParametersWithoutARamp)
+{
+    const auto music = noise (2, rate / 2);
+
+    OndrelChorusProcessor fresh;
+    setLivelyParams (fresh);
+    setParam (fresh, "mix", 0.3f);
+    setParam (fresh, "split2", 3000.0f);
+    fresh.prepareToPlay (rate, 512);
+    const auto expected = render (fresh, music, 512);
+
+    OndrelChorusProcessor p;
+    FakePlayHead head;
+    setLivelyParams (p);
+    p.setPlayHead (&head);
+    p.prepareToPlay (rate, 512);
+    play (p, head, FakePlayHead::Playing, noise (2, rate / 3));
+    play (p, head, FakePlayHead::Stopped, silence (rate / 2));
+    setParam (p, "mix", 0.3f);
+    setParam (p, "split2", 3000.0f);
+    EXPECT_TRUE (identical (play (p, head, FakePlayHead::Playing, music), expected));
+}
+
+// A restart needs a transport start after at least one line length of exact silence.
+// Where none may happen the plug-in runs on exactly as without a transport: the same
+// samples as an uninterrupted processor, so nothing jumps and nothing clicks. Where one
+// happens, what follows the start is what a fresh processor makes of it.
+TEST (TransportRestart, RestartsOnlyOnAStartAfterALineOfSilence)
+{
+    const int line = []
+    {
+        OndrelChorusProcessor p;
+        p.prepareToPlay (rate, 512);
+        return p.getVoices().lineSize();
+    }();
+
+    struct Case
+    {
+        const char* name;
+        int gap; // exact zeros just before the boundary
+        bool hasHead;
+        FakePlayHead::State before, after;
+        bool restarts;
+    };
+    const Case cases[] = {
+        {"signal flowing into the start", 0, true, FakePlayHead::Stopped, FakePlayHead::Playing, false},
+        {"silence one sample shorter than a line", line - 1, true, FakePlayHead::Stopped, FakePlayHead::Playing, false},
+        {"silence of one line", line, true, FakePlayHead::Stopped, FakePlayHead::Playing, true},
+        {"long silence", rate / 2, true, FakePlayHead::Stopped, FakePlayHead::Playing, true},
+        {"long silence, no play head", rate / 2, false, FakePlayHead::Stopped, FakePlayHead::Playing, false},
+        {"long silence, a play head that never plays", rate / 2, true, FakePlayHead::Stopped, FakePlayHead::Stopped,
+         false},
+        {"long silence, playing all along", rate / 2, true, FakePlayHead::Playing, FakePlayHead::Playing, false},
+        {"long silence, no position news", rate / 2, true, FakePlayHead::Unknown, FakePlayHead::Unknown, false},
+    };
+
+    for (const auto& c : cases)
+    {
+        const int boundary = rate / 2 + c.gap;
+        auto input = noise (2, boundary + rate / 2);
+        for (int ch = 0; ch < 2; ++ch)
+            input.clear (ch, rate / 2, c.gap);
+        const auto head = slice (input, 0, boundary);
+        const auto tail = slice (input, boundary, rate / 2);
+
+        OndrelChorusProcessor reference;
+        setLivelyParams (reference);
+        reference.prepareToPlay (rate, 512);
+        const auto expectedHead = render (reference, head, 512);
+        auto expectedTail = render (reference, tail, 512);
+        if (c.restarts)
+        {
+            OndrelChorusProcessor fresh;
+            setLivelyParams (fresh);
+            fresh.prepareToPlay (rate, 512);
+            expectedTail = render (fresh, tail, 512);
+        }
+
+        OndrelChorusProcessor p;
+        FakePlayHead transport;
+        setLivelyParams (p);
+        if (c.hasHead)
+            p.setPlayHead (&transport);
+        p.prepareToPlay (rate, 512);
+        EXPECT_TRUE (identical (play (p, transport, c.before, head), expectedHead)) << c.name;
+        EXPECT_TRUE (identical (play (p, transport, c.after, tail), expectedTail)) << c.name;
+    }
+}
+} // namespace

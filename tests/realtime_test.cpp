@@ -119,6 +119,17 @@ namespace
 {
 using namespace ondrel::test;
 
+struct Transport : juce::AudioPlayHead
+{
+    bool playing = false;
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        PositionInfo info;
+        info.setIsPlaying (playing);
+        return info;
+    }
+};
+
 /** Counts the heap calls this thread makes inside `during`. */
 class HeapCalls
 {
@@ -168,10 +179,14 @@ TEST (RealTime, ProcessingNeverAllocatesInAnyLayout)
     {
         SCOPED_TRACE (testing::Message() << layout.ins << " in, " << layout.outs << " out");
         OndrelChorusProcessor p;
+        Transport transport;
+        p.setPlayHead (&transport);
         setLayout (p, layout.ins, layout.outs);
         p.prepareToPlay (48000, 256);
 
-        auto buffer = noise (std::max (layout.ins, layout.outs), 1024);
+        const int channels = std::max (layout.ins, layout.outs);
+        const auto music = noise (channels, 1024);
+        juce::AudioBuffer<float> buffer (channels, 1024);
         juce::MidiBuffer midi;
         auto* depth = p.apvts.getParameter ("depth");
         auto* bloomOn = p.apvts.getParameter ("bloomon");
@@ -182,9 +197,16 @@ TEST (RealTime, ProcessingNeverAllocatesInAnyLayout)
         for (int block = 0; block < 200; ++block)
         {
             // Block sizes up to and beyond the prepared size, with automation, Bloom
-            // toggles and bypass switches in between.
+            // toggles, bypass switches and transport starts in between.
             const int len = (block * 97) % 1024;
             juce::AudioBuffer<float> view (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), 0, len);
+            // Stretches of silence with the transport stopped, then a start: a restart.
+            transport.playing = (block / 20) % 2 == 1;
+            for (int ch = 0; ch < view.getNumChannels(); ++ch)
+                if (transport.playing)
+                    view.copyFrom (ch, 0, music, ch, 0, len);
+                else
+                    view.clear (ch, 0, len);
             depth->setValueNotifyingHost ((float)(block % 10) / 10.0f);
             split2->setValueNotifyingHost ((float)(block % 7) / 7.0f);
             amtLow->setValueNotifyingHost (block % 3 == 0 ? 1.0f : 0.0f);

@@ -183,6 +183,19 @@ TEST (RenderCommandLine, ReadsOptionsInBothFormsAndDefaults)
     ondrel::render::Options scaled;
     ASSERT_TRUE (parseCommandLine ({"--editor-png", "w.png", "--scale", "1.5"}, scaled).wasOk());
     EXPECT_EQ (scaled.editorScale, 1.5);
+    ondrel::render::Options changes;
+    ASSERT_TRUE (
+        parseCommandLine ({"in.wav", "--change-at", "2.5", "depth=0.8", "out.wav", "--change-at=1", "mix=0"}, changes)
+            .wasOk());
+    ASSERT_EQ (changes.changes.size(), 2u);
+    EXPECT_EQ (changes.changes[0].seconds, 2.5);
+    EXPECT_EQ (changes.changes[0].setting.id, "depth");
+    EXPECT_EQ (changes.changes[0].setting.text, "0.8");
+    EXPECT_EQ (changes.changes[1].seconds, 1.0);
+    EXPECT_EQ (changes.changes[1].setting.id, "mix");
+    EXPECT_TRUE (changes.settings.empty());
+    EXPECT_EQ (changes.output, here.getChildFile ("out.wav"));
+
     ASSERT_TRUE (parseCommandLine ({"--generate", "3", "g.wav"}, generate).wasOk());
     EXPECT_EQ (generate.action, ondrel::render::Action::generate);
     EXPECT_EQ (generate.generateSeconds, 3.0);
@@ -211,6 +224,11 @@ TEST (RenderCommandLine, RejectsUsageMistakesInOneLine)
         {"--generate", "2", "g.wav", "--editor-png", "w.png"},
         {"depth=1", "--editor-png"},
         {"--editor-png=", "depth=1"},
+        {"--change-at", "1", "in.wav", "out.wav"},
+        {"in.wav", "out.wav", "--change-at", "1"},
+        {"--change-at", "-1", "depth=1", "in.wav", "out.wav"},
+        {"--change-at", "1", "depth=1", "--save-state", "b.bin"},
+        {"--generate", "2", "g.wav", "--change-at", "1", "depth=1"},
         {"--preset", "No Such Preset", "in.wav", "out.wav"},
         {"--preset", "0", "in.wav", "out.wav"},
         {"--preset", "13", "in.wav", "out.wav"},
@@ -425,6 +443,42 @@ TEST (RenderTool, TailRingsOutAndBypassEngagesOnItsSample)
                    0);
         EXPECT_NE (bypass.getSample (ch, dryFrom - fadeSamples / 2), input.getSample (ch, dryFrom - fadeSamples / 2));
     }
+}
+
+// An automation step: the processor fed the same input in blocks cut at the change, the
+// parameter set just before the block that starts on it.
+TEST (RenderTool, ChangeAtSetsTheParameterOnItsSample)
+{
+    TempFolder folder;
+    constexpr int length = 24000;
+    const auto input = noise (2, length, 0.5f, 11);
+    ASSERT_TRUE (writeFloatWav (folder.file ("in.wav"), input, rate48));
+
+    const auto run = runTool (folder.path(), {"in.wav", "out.wav", "mix=1", "--change-at", "0.3", "depth=0.1",
+                                              "--change-at", "0.1", "depth=0.9", "--change-at", "0.3", "depth=0.4"});
+    ASSERT_EQ (run.exitCode, 0) << run.err;
+    const auto out = readAudio (folder.file ("out.wav")).samples;
+
+    OndrelChorusProcessor p;
+    setParam (p, "mix", 1.0f);
+    p.prepareToPlay (rate48, 512);
+    auto expected = input;
+    const auto part = [&] (int from, int to)
+    {
+        juce::AudioBuffer<float> view (expected.getArrayOfWritePointers(), 2, from, to - from);
+        render (p, view, 512);
+    };
+    part (0, 4800);
+    setParam (p, "depth", 0.9f);
+    part (4800, 14400);
+    setParam (p, "depth", 0.4f); // the later of the two changes at 0.3 s
+    part (14400, length);
+    EXPECT_TRUE (identical (out, expected));
+
+    const auto bad = runTool (folder.path(), {"in.wav", "bad.wav", "--change-at", "0.1", "nosuch=1"});
+    EXPECT_EQ (bad.exitCode, 1);
+    EXPECT_TRUE (isOneLine (bad.err.trim())) << bad.err;
+    EXPECT_FALSE (folder.file ("bad.wav").exists());
 }
 
 //==============================================================================

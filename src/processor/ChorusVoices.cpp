@@ -151,6 +151,23 @@ void ChorusVoices::prepare (float fs, SimdPath wanted)
     mask = lineSamples - 1;
     lineStride = frontGuard + lineSamples + backGuard;
     lineData.assign ((size_t)(lineStride * numLines), 0.0f);
+
+    driftCoeff = 1.0f - std::exp (-1.0f / (driftTimeSeconds * fs));
+    for (size_t b = 0; b < numBands; ++b)
+    {
+        const auto& v = voicings[b];
+        driftSamples[b] = v.driftMs * msToSamples;
+        spreadSamples[b] = v.spreadMs * msToSamples;
+        shimmerSamples[b] = v.shimmerMs * msToSamples;
+        gainGrowth[b] = 0.85f * (std::sqrt ((float)v.voices) - 1.0f);
+    }
+
+    reset();
+}
+
+void ChorusVoices::reset() noexcept
+{
+    std::fill (lineData.begin(), lineData.end(), 0.0f);
     writePos.fill (0);
 
     lanes = {};
@@ -175,16 +192,15 @@ void ChorusVoices::prepare (float fs, SimdPath wanted)
         lanes.voiceTurnCos[l] = (float)std::cos (turn);
         lanes.voiceTurnSin[l] = (float)std::sin (turn);
     }
-
-    driftCoeff = 1.0f - std::exp (-1.0f / (driftTimeSeconds * fs));
     std::fill (std::begin (lanes.driftCoeff), std::end (lanes.driftCoeff), driftCoeff);
+
     for (int b = 0; b < numBands; ++b)
         for (int ch = 0; ch < numChannels; ++ch)
             for (int v = 0; v < maxVoices; ++v)
             {
                 const auto record = (size_t)(8 * b + 4 * ch + v);
                 driftRng[record].setSeed (1000 + 97 * b + 31 * ch + 7 * v);
-                driftPeriod[record] = (int)((0.35f + 0.3f * driftRng[record].nextFloat()) * fs);
+                driftPeriod[record] = (int)((0.35f + 0.3f * driftRng[record].nextFloat()) * sampleRate);
             }
     // Every drift draws its first target at its voice's first evaluation.
     driftRemaining.fill (1);
@@ -194,15 +210,6 @@ void ChorusVoices::prepare (float fs, SimdPath wanted)
     lineRuns.fill (false);
     pendingEvaluations = 0;
     findNextDraw();
-
-    for (size_t b = 0; b < numBands; ++b)
-    {
-        const auto& v = voicings[b];
-        driftSamples[b] = v.driftMs * msToSamples;
-        spreadSamples[b] = v.spreadMs * msToSamples;
-        shimmerSamples[b] = v.shimmerMs * msToSamples;
-        gainGrowth[b] = 0.85f * (std::sqrt ((float)v.voices) - 1.0f);
-    }
 
     masterPhase = 0.0f;
 

@@ -64,12 +64,16 @@ public:
     static constexpr int numLines = numBands * numChannels;
     static constexpr int numDrifts = numBands * numChannels * maxVoices;
 
-    /** Sizes and zeroes the lines, reseeds the drifts, zeroes the phases; the render runs
-        on `path` from here on (a path the CPU lacks falls back to the fastest it has). */
+    /** Sizes the lines for the rate, then reset(); the render runs on `path` from
+        here on (a path the CPU lacks falls back to the fastest it has). */
     void prepare (float sampleRate, SimdPath path = fastestSimdPath());
 
     /** The instruction set the render runs on. */
     SimdPath simdPath() const noexcept { return path; }
+
+    /** Zeroes the lines, reseeds the drifts and zeroes the phases in place, keeping the
+        prepared sizes: safe on the audio thread. */
+    void reset() noexcept;
 
     /** Block start: phase increments from the raw "rate" (Hz) and "spread" (0..1). */
     void setRate (float rateHz, float spread) noexcept;

@@ -94,8 +94,20 @@ void OndrelChorusProcessor::prepareToPlay (double sampleRate, int samplesPerBloc
     bypassMix = bypassTarget;
     currentSampleRate = (float) sampleRate;
 
-    crossover.prepare (sampleRate, currentSplits());
+    preparedRate = sampleRate;
     voices.prepare (currentSampleRate, ondrel::simdPathFromEnvironment());
+    restartSignalPath();
+    // The fresh path is as clean as after any stretch of silence; the first block that
+    // finds the transport playing may restart it again, to the same state.
+    silentSamples = voices.lineSize();
+    wasPlaying = false;
+}
+
+void OndrelChorusProcessor::restartSignalPath() noexcept
+{
+    const double sampleRate = preparedRate;
+    crossover.prepare (sampleRate, currentSplits());
+    voices.reset();
 
     const auto start = [sampleRate] (juce::SmoothedValue<float>& s, double seconds, float value) {
         s.reset (sampleRate, seconds);
@@ -113,6 +125,36 @@ void OndrelChorusProcessor::prepareToPlay (double sampleRate, int samplesPerBloc
     start (smoothBloom, bloomSmoothingSeconds, bloomTarget());
 
     bloom.prepare (currentSampleRate);
+}
+
+bool OndrelChorusProcessor::transportStarts() noexcept
+{
+    // A block without position news (some hosts send it only when something changes)
+    // keeps the last known state.
+    auto* head = getPlayHead();
+    const auto position = head != nullptr ? head->getPosition() : juce::Optional<juce::AudioPlayHead::PositionInfo>{};
+    if (!position.hasValue())
+        return false;
+    const bool starts = position->getIsPlaying() && !wasPlaying;
+    wasPlaying = position->getIsPlaying();
+    return starts;
+}
+
+void OndrelChorusProcessor::countSilence (const juce::AudioBuffer<float>& chunk, int inChannels) noexcept
+{
+    const int len = chunk.getNumSamples();
+    int lastSound = -1;
+    for (int ch = 0; ch < std::min (inChannels, chunk.getNumChannels()); ++ch)
+    {
+        const auto* x = chunk.getReadPointer (ch);
+        for (int i = len - 1; i > lastSound; --i)
+            if (x[i] != 0.0f)
+            {
+                lastSound = i;
+                break;
+            }
+    }
+    silentSamples = lastSound < 0 ? std::min (silentSamples + len, voices.lineSize()) : len - 1 - lastSound;
 }
 
 void OndrelChorusProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
@@ -136,11 +178,19 @@ void OndrelChorusProcessor::runBlockFrame (juce::AudioBuffer<float>& buffer, flo
     // Our dry-history offset: the reported latency (none), limited to what the ring holds.
     const int latencyOffset = std::min (getLatencySamples(), ringMask - maxBlock);
 
+    // A transport start after silence longer than every line begins from the prepared
+    // state, so each export or bounce from the same place gives the same audio whatever
+    // ran before. While sound still rings in the lines a restart would click: none then.
+    if (transportStarts() && silentSamples >= voices.lineSize())
+        restartSignalPath();
+
     for (int start = 0; start < n;)
     {
         const int len = std::min (n - start, maxBlock);
         juce::AudioBuffer<float> chunk (buffer.getArrayOfWritePointers(), bufferChannels, start, len);
         start += len;
+
+        countSilence (chunk, inChannels);
 
         const int t = std::min (outChannels, bufferChannels);
         if (t < 1)

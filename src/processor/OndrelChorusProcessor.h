@@ -79,6 +79,9 @@ private:
     void runBlockFrame (juce::AudioBuffer<float>& buffer, float target);
     void process (juce::AudioBuffer<float>& buffer);
     void readBlockRateParameters();
+    void restartSignalPath() noexcept;
+    bool transportStarts() noexcept;
+    void countSilence (const juce::AudioBuffer<float>& chunk, int inChannels) noexcept;
 
     // Bypass crossfade: the dry history and the crossfade position.
     std::array<std::vector<float>, 2> dryRing;
@@ -90,6 +93,12 @@ private:
     float bypassTarget = 1.0f;
     float bypassStep = 0.001f;
     float currentSampleRate = 48000.0f;
+    double preparedRate = 48000.0;
+
+    // Transport restart: whether the last position news said playing, and how many
+    // input samples in a row were exactly 0 (capped at one line length).
+    bool wasPlaying = false;
+    int silentSamples = 0;
 
     // The factory preset applied last; not part of the saved state.
     int currentProgram = 0;

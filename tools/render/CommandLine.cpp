@@ -208,6 +208,22 @@ juce::Result parseCommandLine (const juce::StringArray& args, Options& options)
             if (result.wasOk())
                 options.editorScale = scale;
         }
+        else if (name == "--change-at")
+        {
+            TimedSetting change;
+            result = takeValue();
+            if (result.wasOk())
+                result = readNumber (name, value, 0.0, maxPositionSeconds, change.seconds);
+            if (result.wasOk())
+            {
+                if (i + 1 >= args.size() || !isSetting (args[i + 1]))
+                    return juce::Result::fail ("--change-at needs SECONDS and then ID=VALUE");
+                const auto& setting = args[++i];
+                change.setting = {setting.upToFirstOccurrenceOf ("=", false, false),
+                                  setting.fromFirstOccurrenceOf ("=", false, false)};
+                options.changes.push_back (change);
+            }
+        }
         else if (name == "--generate")
         {
             generate = true;
@@ -250,8 +266,8 @@ juce::Result parseCommandLine (const juce::StringArray& args, Options& options)
 
     if (generate)
     {
-        if (!options.settings.empty() || options.preset || options.stateIn != juce::File() ||
-            options.stateOut != juce::File() || options.editorPng != juce::File())
+        if (!options.settings.empty() || !options.changes.empty() || options.preset ||
+            options.stateIn != juce::File() || options.stateOut != juce::File() || options.editorPng != juce::File())
             return juce::Result::fail (
                 "--generate writes the dry test signal: it takes no parameters, preset, state or --editor-png");
         if (positional.size() != 1)
@@ -263,6 +279,8 @@ juce::Result parseCommandLine (const juce::StringArray& args, Options& options)
 
     if (positional.isEmpty() && (options.stateOut != juce::File() || options.editorPng != juce::File()))
     {
+        if (!options.changes.empty())
+            return juce::Result::fail ("--change-at changes a render: it needs INPUT and OUTPUT files");
         options.action = Action::settingsOnly;
         return juce::Result::ok();
     }
@@ -326,6 +344,11 @@ Options:
                        rings out (default 0: the output is as long as the input)
   --bypass-at SECONDS  engage the plug-in's bypass from this time on: the output fades
                        to the dry input over 20 ms
+  --change-at SECONDS ID=VALUE
+                       set a parameter from this time on, as a host's automation
+                       step would: it takes effect on that exact sample and then
+                       glides as any change does; may repeat (changes at the same
+                       time apply in the order given)
   --mono               mono output through the plug-in's mono layout (a stereo input
                        is mixed to mono first)
   --bits N             16 or 24 (integer PCM), or 32 (floating point, WAV only)

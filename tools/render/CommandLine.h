@@ -23,6 +23,13 @@ struct ParameterSetting
     juce::String id, text;
 };
 
+/** A setting that takes effect on the sample at `seconds`, as an automation step would. */
+struct TimedSetting
+{
+    double seconds = 0.0;
+    ParameterSetting setting;
+};
+
 enum class Action
 {
     render,       // INPUT OUTPUT: the main job
@@ -46,7 +53,8 @@ struct Options
     int blockSize = defaultBlockSize;
     double tailSeconds = 0.0;
     std::optional<double> bypassAtSeconds;
-    int bitDepth = 0; // 0: the output format's default
+    std::vector<TimedSetting> changes; // in the order given
+    int bitDepth = 0;                  // 0: the output format's default
     bool monoOutput = false;
     double generateSeconds = 0.0;
 };

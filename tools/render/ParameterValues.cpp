@@ -149,17 +149,25 @@ juce::Result parseParameterValue (const juce::RangedAudioParameter& param, const
                                example + "'");
 }
 
+juce::Result resolveSetting (juce::AudioProcessor& processor, const ParameterSetting& setting,
+                             juce::RangedAudioParameter*& param, float& normalised)
+{
+    param = findParameter (processor, setting.id);
+    if (param == nullptr)
+        return juce::Result::fail ("unknown parameter '" + setting.id + "' (--list-params lists them)");
+    if (const auto result = parseParameterValue (*param, setting.text, normalised); result.failed())
+        return juce::Result::fail (setting.id + "=" + setting.text + ": " + result.getErrorMessage());
+    return juce::Result::ok();
+}
+
 juce::Result applySettings (juce::AudioProcessor& processor, const std::vector<ParameterSetting>& settings)
 {
     for (const auto& setting : settings)
     {
-        auto* param = findParameter (processor, setting.id);
-        if (param == nullptr)
-            return juce::Result::fail ("unknown parameter '" + setting.id + "' (--list-params lists them)");
-
+        juce::RangedAudioParameter* param = nullptr;
         float normalised = 0.0f;
-        if (const auto result = parseParameterValue (*param, setting.text, normalised); result.failed())
-            return juce::Result::fail (setting.id + "=" + setting.text + ": " + result.getErrorMessage());
+        if (const auto result = resolveSetting (processor, setting, param, normalised); result.failed())
+            return result;
         param->setValueNotifyingHost (normalised);
     }
     return juce::Result::ok();

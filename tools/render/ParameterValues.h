@@ -21,6 +21,11 @@ std::optional<double> parsePlainNumber (const juce::String& text);
     because the text functions read text without a number as 0. */
 juce::Result parseParameterValue (const juce::RangedAudioParameter& param, const juce::String& text, float& normalised);
 
+/** The parameter an `id=value` setting names and the normalised value it sets, or a
+    one-line failure for an unknown ID or a bad value. */
+juce::Result resolveSetting (juce::AudioProcessor& processor, const ParameterSetting& setting,
+                             juce::RangedAudioParameter*& param, float& normalised);
+
 /** Applies `id=value` settings in order, as a host's automation would. Message thread. */
 juce::Result applySettings (juce::AudioProcessor& processor, const std::vector<ParameterSetting>& settings);
 

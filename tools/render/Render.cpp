@@ -9,12 +9,14 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <algorithm>
 #include <array>
 #include <csignal>
 #include <cstring>
 #include <optional>
 #include <ostream>
 #include <unistd.h>
+#include <vector>
 
 namespace ondrel::render
 {
@@ -402,6 +404,24 @@ juce::Result renderAudio (OndrelChorusProcessor& processor, const Options& optio
         result.failed())
         return result;
 
+    // Timed changes, checked before any audio is made and applied in time order.
+    struct Change
+    {
+        juce::int64 at;
+        juce::RangedAudioParameter* param;
+        float normalised;
+    };
+    std::vector<Change> changes;
+    for (const auto& change : options.changes)
+    {
+        Change c{(juce::int64)std::llround (change.seconds * sampleRate), nullptr, 0.0f};
+        if (auto result = resolveSetting (processor, change.setting, c.param, c.normalised); result.failed())
+            return juce::Result::fail ("--change-at: " + result.getErrorMessage());
+        changes.push_back (c);
+    }
+    std::stable_sort (changes.begin(), changes.end(), [] (const Change& a, const Change& b) { return a.at < b.at; });
+    auto nextChange = changes.begin();
+
     const int blockSize = options.blockSize;
     processor.setRateAndBufferSizeDetails (sampleRate, blockSize);
     processor.prepareToPlay (sampleRate, blockSize);
@@ -422,6 +442,10 @@ juce::Result renderAudio (OndrelChorusProcessor& processor, const Options& optio
         auto length = (int)std::min ((juce::int64)blockSize, total - position);
         if (!bypassed && position + length > bypassAt)
             length = (int)(bypassAt - position); // the bypass engages on its exact sample
+        for (; nextChange != changes.end() && nextChange->at <= position; ++nextChange)
+            nextChange->param->setValueNotifyingHost (nextChange->normalised);
+        if (nextChange != changes.end() && position + length > nextChange->at)
+            length = (int)(nextChange->at - position); // so does a change
 
         block.clear();
         const auto fromFile = (int)juce::jlimit ((juce::int64)0, (juce::int64)length, inputLength - position);

@@ -1,0 +1,65 @@
+-- Builds a session on Ardour's dummy backend: one stereo track, optionally the plug-in
+-- on it with some parameters, an automation lane and/or switched off, then saves it.
+-- The test prepends `cfg` (see daw_test.cpp); the audio region is added to the saved
+-- file afterwards, because Ardour's Lua cannot import audio.
+local backend = AudioEngine:set_backend ("None (Dummy)", "", "")
+assert (backend, "no dummy backend")
+backend:set_sample_rate (cfg.rate)
+backend:set_buffer_size (512)
+assert (create_session (cfg.dir, cfg.name, cfg.rate), "cannot create the session")
+
+local tracks = Session:new_audio_track (2, 2, nil, 1, "Input", ARDOUR.PresentationInfo.max_order,
+                                        ARDOUR.TrackMode.Normal, true)
+assert (tracks:size () == 1, "no track")
+local track = tracks:front ()
+
+if cfg.plugin then
+	local proc = ARDOUR.LuaAPI.new_plugin (Session, cfg.plugin, ARDOUR.PluginType[cfg.format], "")
+	assert (not proc:isnil (), "plug-in not found: " .. cfg.plugin)
+	assert (track:add_processor_by_index (proc, 0, nil, true) == 0, "cannot insert the plug-in")
+
+	-- An LV2 property's control is named after its URI, a VST3 parameter's after its name.
+	local function wanted (control)
+		for _, p in ipairs (cfg.params) do
+			if control:name () == p.name or control:name ():sub (-#p.id - 1) == ":" .. p.id then
+				return p
+			end
+		end
+	end
+
+	local auto = proc:to_automatable ()
+	local set = 0
+	for param in auto:all_automatable_params ():iter () do
+		local control = auto:automation_control (param, false)
+		local p = wanted (control)
+		if p then
+			control:set_value (p.value, PBD.GroupControlDisposition.NoGroup)
+			set = set + 1
+			if p.points then
+				-- Steps, not ramps: the value holds until the next point.
+				local list = control:alist ()
+				list:set_interpolation (Evoral.InterpolationStyle.Discrete)
+				for _, point in ipairs (p.points) do
+					list:add (Temporal.timepos_t (point[1]), point[2], false, false) -- at a sample
+				end
+				control:set_automation_state (ARDOUR.AutoState.Play)
+				print ("automation", control:name (), list:size ())
+			end
+			print ("set", control:name (), control:get_value ())
+		end
+	end
+	assert (set == #cfg.params, "found " .. set .. " of " .. #cfg.params .. " parameters")
+
+	-- The engine runs: give the plug-in a few cycles to take the new values before its
+	-- state is saved.
+	ARDOUR.LuaAPI.usleep (500000)
+	if cfg.deactivate then
+		proc:deactivate ()
+		ARDOUR.LuaAPI.usleep (100000)
+	end
+end
+
+assert (Session:save_state ("", false, false, false, false, false) == 0, "cannot save")
+close_session ()
+print ("ONDREL-DONE")
+quit ()

@@ -1,0 +1,24 @@
+-- Loads a saved session on the dummy backend and exports it once into each folder of
+-- cfg.takes (32-bit float WAV, session range), then saves it again when cfg.save is set.
+local backend = AudioEngine:set_backend ("None (Dummy)", "", "")
+assert (backend, "no dummy backend")
+backend:set_sample_rate (cfg.rate)
+backend:set_buffer_size (512)
+assert (load_session (cfg.dir, cfg.name), "cannot load the session")
+
+for i, folder in ipairs (cfg.takes) do
+	local export = Session:simple_export ()
+	assert (export:set_preset (cfg.preset), "export preset missing")
+	export:set_folder (folder)
+	assert (export:run_export (), "export " .. i .. " failed")
+	print ("exported", folder)
+	-- Some time between takes, as a user would leave: the plug-in keeps running.
+	ARDOUR.LuaAPI.usleep (cfg.pause_us)
+end
+
+if cfg.save then
+	assert (Session:save_state ("", false, false, false, false, false) == 0, "cannot save")
+end
+close_session ()
+print ("ONDREL-DONE")
+quit ()
