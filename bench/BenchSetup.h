@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The benchmark's fixed situation, shared by the timing benchmark and the instruction
 // counter: one stereo instance at 48 kHz in 512-sample blocks, fed a second of noise
 // over and over, in one of three settings.

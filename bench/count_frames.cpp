@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Runs one setting of the benchmark for a given number of seconds of audio and nothing
 // else, so that an instruction counter can attribute the cost to processBlock alone:
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Cost of keeping the window open: what one 40 Hz tick of the editor repaints, painted by
 // the framework's software renderer the way a Linux window does it (the dirty areas in
 // device pixels, one context clipped to them, the window scaled by the display scale).

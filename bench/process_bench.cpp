@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Cost of the whole chorus for one stereo instance at 48 kHz in 512-sample blocks.
 // Reports nanoseconds per stereo frame and the real-time factor (audio seconds per CPU
 // second) for the settings musicians use most.

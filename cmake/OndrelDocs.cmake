@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The user's manual's plots are measured on the real processor by a small program
 # (docs/tools/ManualData.cpp) and drawn by scripts/manual-pictures.sh.
 # Built with the tests, which check that the pictures can be made; packages leave it out.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Compiles the JUCE modules we use into one static library with one consistent set of
 # options, so that the plug-in, the tests, the benchmark and the tools share a single
 # compile of the framework. Consumers get JUCE's include paths and our option

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installation and distribution packages. `cmake --install` puts the plug-in formats, the
 # two programs, the desktop entry, the icons, the manual pages and the licences under
 # CMAKE_INSTALL_PREFIX; `cpack` makes a Debian package and a .tar.gz of the same tree.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The plug-in formats: thin wrappers around ondrel_ui. Codes, bundle id, category and
 # LV2 URI are permanent: hosts key saved sessions on them.
 set(ONDREL_LV2_URI "https://quorrel.audio/plugins/ondrel-chorus")

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Sanitizer builds. The flags are global (set before the JUCE library is defined), so the
 # framework, our code and the tests are all instrumented alike: ThreadSanitizer in
 # particular only sees a race when both sides of it are instrumented.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Feeds arbitrary bytes to setStateInformation, as a host does with whatever a project
 // file holds. Whatever the block, the plug-in must come out valid: every parameter inside
 // its range, and a save that restores to the same values in a fresh instance.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The saved-state fuzzer: libFuzzer drives setStateInformation with generated blocks.
 # Configured with -DONDREL_FUZZ=ON under clang (see cmake/OndrelSanitizers.cmake), which
 # instruments every target for coverage; only this program links libFuzzer's main.

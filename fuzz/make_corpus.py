@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Writes the saved-state fuzzer's seed corpus: valid blocks, cut-off blocks and damaged
 ones, so the fuzzer starts from the shapes hosts actually hand back.
 

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Cost of the chorus on each instruction set the CPU runs (portable, SSE2, AVX2): the
 # timing benchmark (nanoseconds per stereo frame, real-time factor) and the callgrind
 # instruction count per stereo frame, for the three benchmark settings (defaults, lush,

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Configures (once) and builds the given targets in one build directory.
 # Usage: scripts/build.sh [target...]   (BUILD_DIR overrides the directory)
 set -euo pipefail

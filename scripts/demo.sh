@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Renders a short demo with ondrel-render into out/: a generated dry signal (no
 # recordings involved), the chorus at its defaults, and a lush, wide setting saved as a
 # state file the plug-in can load, with a picture of the plug-in window showing it.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Set up, build every format, install the plug-ins for the current user and render a
 # short demo with the command-line tool.
 set -euo pipefail

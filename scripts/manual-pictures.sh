@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Makes every picture of the user's manual (docs/manual.md) from the real product: the
 # plug-in window drawn by ondrel-render, and plots of measurements the render tool and
 # ondrel-manual-data take on the processor, drawn with matplotlib. Also rewrites the

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the distribution packages: a Debian package and a .tar.gz of the same tree.
 # They come from a build directory of their own, configured the way distributions want
 # it: the update check left out, no tests and no benchmark. Only the plug-in formats and

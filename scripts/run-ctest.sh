@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Runs ctest in a build directory and then looks at what it skipped.
 # Usage: scripts/run-ctest.sh BUILD_DIR [ctest arguments...]
 #

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The reliability stages that need builds of their own (CI runs them after the test suite;
 # scripts/test.sh runs them when CI=true or ONDREL_SANITIZERS=1):
 #

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Starts the built Standalone app on a virtual X display and saves a picture of the whole
 # screen, so the window can be checked by eye on a machine without a display.
 #

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Set up, build and run the whole test suite.
 #
 # In CI (CI=true), or by hand with ONDREL_SANITIZERS=1, the reliability stages follow:

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The band display: its log-frequency geometry, hit testing, hover and cursors, the split
 // and amount drags as the host sees them, double-click resets, tooltips and what it paints.
 // Ends with pictures of the display for a look by eye.

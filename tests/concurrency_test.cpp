@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The threads a host runs at once: the audio thread processing without pause, automation
 // from other threads, and on the message thread saves and restores, the parameter tree's
 // timer and the editor opening, ticking, painting and closing; meanwhile another reader

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Real hosts: headless Ardour exports and jalv with the plug-in's window. Slow, so in
 # their own label; CI runs them with everything else.
 add_executable(daw_test daw_test.cpp)

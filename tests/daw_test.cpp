@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The built plug-ins in real hosts. Headless Ardour (its Lua session tool on the dummy
 // backend, and its command-line exporter) must export what ondrel-render makes of the
 // same input and settings, the same audio at every export, and the dry track when the

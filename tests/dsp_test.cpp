@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The signal path: crossover, chorus voices, Bloom and the mix/output stage.
 #include "support/ProcessorHarness.h"
 #include "support/ReferenceVoicings.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The plug-in window: its children and their parameters, the fixed layout, the range texts,
 // the 40 Hz tick and what it repaints, what the window paints itself, and opening and closing
 // it while audio runs and every parameter is automated. Ends with pictures of the whole

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The host tests load the built plug-ins through JUCE's own VST3 and LV2 hosting, which
 # needs the framework compiled with hosting switched on: a second JUCE library, used by
 # this test program only.

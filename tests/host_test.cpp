@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Loads the built plug-ins the way hosts do, through the framework's VST3 and LV2
 // hosting, and checks what a host sees: name, parameters, audio, saved state and the editor.
 #include <juce_audio_processors/juce_audio_processors.h>

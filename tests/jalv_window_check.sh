@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Usage: jalv_window_check.sh <LV2 bundle dir> <uri> <screenshot.png>
 # An LV2 host with the plug-in's own window: a private JACK server on the dummy driver,
 # jalv.gtk3 running the plug-in with its window on the X display of this process (run it

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The labelled knob: slider set-up, layout, the two text lines, how it follows its
 // parameter. Ends with the gallery picture of the editor's controls for a look by eye.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The shared drawing vocabulary (embedded fonts, text at a baseline, panels) and the
 // editor's look and feel, checked by recording what they draw into an offscreen image.
 

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Usage: lv2_validate_check.sh <bundle dir>
 # Passes when lv2_validate (lv2-dev, with sord_validate from sordi) finds no error in the
 # bundle's metadata against the installed LV2 specification.

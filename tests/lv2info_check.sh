@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Usage: lv2info_check.sh <bundle dir> <uri> <ondrel-render>
 # Passes when lilv, as LV2 hosts use it, reads the bundle the way we mean it: lv2info finds
 # the plug-in by its URI and prints no error or warning, lists every factory preset by its

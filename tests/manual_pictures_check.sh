@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The manual's picture command runs and makes every picture the manual shows; the pictures
 # kept beside the manual (so it renders on a forge) are the same pictures, at the same size,
 # and the manual's list of factory presets is the one the render tool gives.

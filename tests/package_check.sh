@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the Debian package and the .tar.gz (scripts/package.sh) and checks what a user
 # installs: lintian, the metadata, every file, and the plug-ins, desktop entry and manual
 # pages working from the unpacked package.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Loads a VST3 bundle through the framework's VST3 hosting, as a host does, and runs a
 // block of sound through it. The package test points it at the bundle unpacked from the
 // Debian package.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The fast signal path against the plain scalar one kept in tests/support: the same
 // fixed signal through both, for settings that exercise every branch of the voice loop;
 // against the signal path computed as its formulas read, over long enough for a rounding

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The factory presets through the built VST3 and LV2, hosted by the framework. Shares the
 # hosting build of JUCE with the host tests; compiles our parameter layout against it for
 # the values and texts a host sees.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The factory presets in the built plug-ins, reached the way hosts reach them through the
 // framework's own VST3 and LV2 hosting. The VST3 host selects a program through the
 // plug-in's program-change parameter; the LV2 host selects one by restoring the bundle's

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The factory presets: the table itself, and the processor's programs that present it to hosts.
 #include "parameters/FactoryPresets.h"
 #include "processor/OndrelChorusProcessor.h"

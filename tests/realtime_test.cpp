@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The audio thread must never allocate or free: this program counts every heap call made
 // by the processing thread while blocks are processed. Counting at the C allocator, not at
 // operator new, also sees what the framework's buffers (AudioBuffer, HeapBlock) take with

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The render tool and the built plug-ins are one processor: render_host_test renders the
 # same input through ondrel-render and through the VST3 and LV2 hosted by the framework.
 # It needs the hosting build of JUCE that host.cmake sets up, and our parameter layout

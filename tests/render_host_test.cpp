@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The render tool and the plug-ins are one processor: the same input through ondrel-render
 // and through the built VST3 and LV2, hosted by the framework with the same parameter
 // values set through the host's parameter interface, gives the same output.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // ondrel-render: its option and value parsing called directly, and the built program run
 // on files made here.
 #include "corvel/UpdateCheck.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Every instruction set the machine runs gives the same output bit for bit: the same
 // input and automation through the portable path and through each other path the CPU
 // supports (a path it lacks is skipped with a message).

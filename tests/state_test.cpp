@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "parameters/NumberText.h"
 #include "support/Locales.h"
 #include "support/ProcessorHarness.h"

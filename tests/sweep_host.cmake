@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The host validation sweep: the built VST3 and LV2 driven through the framework's hosting
 # over sample rates, block sizes, layouts and signals. It shares the hosting build of
 # JUCE with the host tests.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The validation sweep: the built VST3 and LV2 loaded through the framework's hosting and
 // driven the way hosts drive them: every common sample rate, block sizes from 1 to 4096,
 // each channel layout, harsh signals, automation on every block, bypass switches, and

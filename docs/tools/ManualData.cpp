@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // ondrel-manual-data: measurements of the real processor for the user's manual's plots,
 // printed as plain columns for scripts/manual-pictures.sh.
 //

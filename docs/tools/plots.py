@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Draws the user's manual's plots from measurements of the real processor.
 
 Usage: plots.py DATA_DIR OUT_DIR

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Rewrites the factory preset list in the user's manual from `ondrel-render --list-presets`.
 
 Usage: ondrel-render --list-presets | presets_section.py MANUAL

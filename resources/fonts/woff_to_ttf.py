@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 """Unwraps a WOFF font into the plain TrueType file the editor embeds.
 
 Usage: woff_to_ttf.py <input.woff> <output.ttf>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "corvel/VersionTag.h"
 
 #if JUCE_LINUX || JUCE_BSD

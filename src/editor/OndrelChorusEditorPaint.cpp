@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The editor's own surface: background, header with title, hints and lamp, the three panel
 // cards, the Bloom meter, the band range texts and the footer. The children paint over it.
 

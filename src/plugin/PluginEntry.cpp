@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "processor/OndrelChorusProcessor.h"
 
 // The framework's format wrappers call this to create one instance per plug-in slot.

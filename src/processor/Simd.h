@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // Four-lane float and int vectors for the signal path: SSE2 on x86-64 (the baseline every

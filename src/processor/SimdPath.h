@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // Which instruction set the signal path runs on. Every path gives bit-identical output:

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // The voice engine's per-sample render, written once over a lane backend B and compiled

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The voice kernel on eight lanes, for x86-64 CPUs with AVX2. This file alone is compiled
 // for that instruction set (and without fused multiply-add, which would round the stated
 // steps differently); the program calls into it only after asking the CPU.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The voice kernels every x86-64 CPU runs (four lanes in SSE2) and the portable one, and
 // the choice between all of them.
 #include "processor/VoiceKernel.h"

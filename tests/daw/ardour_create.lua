@@ -1,3 +1,4 @@
+-- SPDX-License-Identifier: GPL-3.0-or-later
 -- Builds a session on Ardour's dummy backend: one stereo track, optionally the plug-in
 -- on it with some parameters, an automation lane and/or switched off, then saves it.
 -- The test prepends `cfg` (see daw_test.cpp); the audio region is added to the saved

@@ -1,3 +1,4 @@
+-- SPDX-License-Identifier: GPL-3.0-or-later
 -- Loads a saved session on the dummy backend and exports it once into each folder of
 -- cfg.takes (32-bit float WAV, session range), then saves it again when cfg.save is set.
 local backend = AudioEngine:set_backend ("None (Dummy)", "", "")

@@ -1,3 +1,4 @@
+-- SPDX-License-Identifier: GPL-3.0-or-later
 -- Prints the plug-in's parameter list as Ardour's generic controls see it, one line per
 -- parameter: "param <name> toggled=<bool> logarithmic=<bool> unit=<n>".
 local backend = AudioEngine:set_backend ("None (Dummy)", "", "")

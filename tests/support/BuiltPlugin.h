@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // Loads the plug-in this build made, the way a host does, through the framework's VST3 and

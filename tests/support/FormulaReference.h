@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The signal path as its formulas read, operation by operation: every phase step, band
 // term, sine and delay is computed with the operations in the order the product's
 // documentation writes them, in single precision, with the standard library's sine of

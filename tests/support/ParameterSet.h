@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
 // Our parameter set on its own, straight from the layout the plug-in is built from: the

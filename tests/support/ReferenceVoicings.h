@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the test references of the signal path share: the settings they render with and
 // the bands' voicing table. The table is typed here on its own, from the product's
 // documented values, and never read from the engine's: a changed number in the engine's

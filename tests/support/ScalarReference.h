@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The whole signal path written the plain way: one sample, one channel, one voice at a
 // time, with the framework's Linkwitz-Riley filters and no vector code. The engine's fast
 // path must render what this renders, to float rounding. Keep it obviously correct

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // ondrel-lv2-metadata BUNDLE URI: completes the description the framework writes into the
 // LV2 bundle. The build runs it right after the framework's own step has written
 // manifest.ttl, dsp.ttl and ui.ttl, every time the plug-in is linked.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // ondrel-render: audio files through the plug-in's processor, from the command line.
 #include "render/Render.h"
 
