@@ -45,7 +45,8 @@ export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1"
 unit_tests=()
 for source in "$root"/tests/*_test.cpp; do
   name=$(basename "$source" .cpp)
-  [[ $name == *host_test ]] || unit_tests+=("$name")
+  # The DAW tests drive real hosts with the built plug-ins, which this build does not make.
+  [[ $name == *host_test || $name == daw_test ]] || unit_tests+=("$name")
 done
 
 passed=()
@@ -76,7 +77,11 @@ asan_build() {
 }
 
 # Only the programs built here: not the host tests, nor the bundle check.
-asan_tests() { bash "$root/scripts/run-ctest.sh" "$asan" --output-on-failure -j "$jobs" -E '_NOT_BUILT$|^lv2info'; }
+# Unit tests only: whatever needs the built plug-ins, a DAW, the packages or the manual's
+# pictures runs in the plain build.
+asan_tests() {
+  bash "$root/scripts/run-ctest.sh" "$asan" --output-on-failure -j "$jobs" -LE 'daw|package|host|docs' -E '_NOT_BUILT$|^spdx_headers$'
+}
 
 # New inputs go to a scratch corpus; the seeds in fuzz/corpus stay as committed. A fixed
 # random seed (FUZZ_SEED) makes the stage take the same path through the inputs on every

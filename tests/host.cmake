@@ -29,3 +29,4 @@ add_test(NAME lv2info_reads_bundle
             "$<TARGET_FILE:ondrel-render>")
 add_test(NAME lv2_validate_bundle
     COMMAND "${CMAKE_CURRENT_SOURCE_DIR}/lv2_validate_check.sh" "$<TARGET_FILE_DIR:OndrelChorus_LV2>")
+set_tests_properties(lv2info_reads_bundle lv2_validate_bundle PROPERTIES LABELS host)
