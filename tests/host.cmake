@@ -22,7 +22,7 @@ gtest_discover_tests(host_test TEST_FILTER "*.Editor*" DISCOVERY_TIMEOUT 120
     PROPERTIES TIMEOUT 600 RESOURCE_LOCK xvfb)
 
 # lilv, as LV2 hosts use it, must read the bundle's metadata without errors or warnings,
-# with every factory preset (the render tool lists them), and the LV2 specification's own
+# with every factory preset (the render tool lists them), and the LV2 project's own
 # validator must find nothing wrong in it.
 add_test(NAME lv2info_reads_bundle
     COMMAND "${CMAKE_CURRENT_SOURCE_DIR}/lv2info_check.sh" "$<TARGET_FILE_DIR:OndrelChorus_LV2>" "${ONDREL_LV2_URI}"

@@ -2,7 +2,7 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Usage: lv2_validate_check.sh <bundle dir>
 # Passes when lv2_validate (lv2-dev, with sord_validate from sordi) finds no error in the
-# bundle's metadata against the installed LV2 specification.
+# bundle's metadata against the LV2 vocabularies installed with lv2-dev.
 set -euo pipefail
 bundle=$1
 dir=$(mktemp -d)

@@ -153,7 +153,7 @@ def demo_spectrograms(data, out):
         ax.set_title(title, color=TEXT, fontsize=10)
     axes[1].set_xlabel("time (s)")
     fig.tight_layout()
-    save(fig, out / "demo-spectrogram.png")
+    save(fig, out / "demo-dry-wet.png")
 
 
 def main():
