@@ -11,9 +11,10 @@ target_compile_definitions(daw_test PRIVATE
     ONDREL_LV2_URI="${ONDREL_LV2_URI}"
     ONDREL_RENDER_TOOL="$<TARGET_FILE:ondrel-render>"
     ONDREL_DAW_SCRIPTS="${CMAKE_CURRENT_SOURCE_DIR}/daw")
-# One Ardour at a time: they share nothing, but two on two cores time out more often.
+# One Ardour at a time, and nothing else beside it: they share nothing, but on two busy
+# cores Ardour times out, crashes and exports silence more often.
 gtest_discover_tests(daw_test DISCOVERY_TIMEOUT 120
-    PROPERTIES TIMEOUT 600 LABELS daw RESOURCE_LOCK ardour)
+    PROPERTIES TIMEOUT 600 LABELS daw RUN_SERIAL TRUE)
 
 # jalv with the plug-in's own window, on a virtual display; the screenshot lands beside
 # the other test pictures.

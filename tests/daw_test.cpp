@@ -6,7 +6,7 @@
 //
 // Ardour 7.3 itself sometimes aborts (heap corruption in its export objects) or hangs
 // during an export, with or without a plug-in. Every run has a time limit; a run that
-// dies inside Ardour is tried again, up to three tries. A run fails at once when its log
+// dies inside Ardour is tried again, up to three times. A run fails at once when its log
 // has an error line naming our plug-in, or when our plug-in appears in a crash's stack.
 #include "support/RenderTool.h"
 
@@ -23,7 +23,7 @@ using namespace ondrel::test;
 constexpr double rate = 48000.0;
 constexpr int length = 96000;  // 2 s
 constexpr int blockSize = 512; // Ardour's, as the scripts set it
-constexpr int tries = 3;
+constexpr int tries = 4; // the first and up to three retries
 // A run takes 3 to 10 s on a busy two-core machine; a hung one is cut off here.
 constexpr int ardourTimeoutSeconds = 40;
 const juce::String exportPreset = "7b1c9e04-5d6a-4f0e-9a41-0c8d2f6e3b57";

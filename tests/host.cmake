@@ -4,6 +4,14 @@
 # this test program only.
 ondrel_add_juce_library(ondrel_juce_host DEFINITIONS JUCE_PLUGINHOST_VST3=1 JUCE_PLUGINHOST_LV2=1)
 
+# Our parameter layout and value texts compiled against that build, for the host tests
+# that work out the normalised values and texts a host sends.
+add_library(ondrel_params_host STATIC
+    "${PROJECT_SOURCE_DIR}/src/parameters/Parameters.cpp"
+    "${PROJECT_SOURCE_DIR}/src/parameters/NumberText.cpp")
+target_include_directories(ondrel_params_host PUBLIC "${PROJECT_SOURCE_DIR}/src")
+target_link_libraries(ondrel_params_host PUBLIC ondrel_juce_host PRIVATE ondrel_warnings)
+
 add_executable(host_test host_test.cpp support/TestMain.cpp)
 target_include_directories(host_test PRIVATE . "${CMAKE_BINARY_DIR}/generated")
 target_link_libraries(host_test PRIVATE ondrel_juce_host GTest::gtest ondrel_warnings)
