@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Every instruction set the machine runs gives the same output bit for bit: the same
 // input and automation through the portable path and through each other path the CPU
-// supports (a path it lacks is skipped with a message).
+// supports (a path it lacks is skipped with a message). On each path, steady stereo
+// chunks processed stage by stage give what the sample-by-sample loop gives.
 #include "support/ProcessorHarness.h"
 
 #include "processor/SimdPath.h"
@@ -109,10 +110,11 @@ struct Result
     SimdPath ran = SimdPath::portable;
 };
 
-Result renderOn (SimdPath path, const Case& c)
+Result renderOn (SimdPath path, const Case& c, int blockSize = 256, bool steadyRuns = true)
 {
-    constexpr int blockSize = 256, blocks = 200;
+    const int blocks = 51200 / blockSize;
     OndrelChorusProcessor p;
+    p.allowSteadyRuns (steadyRuns);
     setLayout (p, c.ins, c.outs);
     c.settings (p);
     {
@@ -129,7 +131,7 @@ Result renderOn (SimdPath path, const Case& c)
         c.automation (p, block);
         juce::AudioBuffer<float> view (r.audio.getArrayOfWritePointers(), r.audio.getNumChannels(), block * blockSize,
                                        blockSize);
-        if (block % 50 == 49)
+        if (block % 50 == 49 && blockSize == 256)
             p.processBlockBypassed (view, midi);
         else
             p.processBlock (view, midi);
@@ -160,6 +162,37 @@ TEST (SimdPaths, EveryPathTheCpuRunsRendersThePortablePathBitForBit)
                 << "largest difference " << maxAbsDiff (reference.audio, fast.audio);
             EXPECT_EQ (reference.phases, fast.phases);
         }
+    }
+}
+
+// Block sizes around the crossover's six-sample pipeline and across the processor's
+// 256-sample runs; every band off leaves the voices nothing to render.
+TEST (SimdPaths, StageByStageRunsGiveTheSampleBySampleLoopsSamples)
+{
+    auto allCases = cases();
+    allCases.push_back ({"every band off", [] (OndrelChorusProcessor& p)
+                         {
+                             for (auto* id : ParamIDs::amount)
+                                 setParam (p, id, 0.0f);
+                         }});
+    for (auto path : ondrel::allSimdPaths)
+    {
+        if (!ondrel::simdPathSupported (path))
+        {
+            std::printf ("[  SKIPPED ] %s: not supported by this CPU or build\n", ondrel::simdPathName (path));
+            continue;
+        }
+        for (const auto& c : allCases)
+            for (const int blockSize : {1, 5, 6, 37, 512})
+            {
+                SCOPED_TRACE (std::string (ondrel::simdPathName (path)) + ", " + c.name + ", blocks of " +
+                              std::to_string (blockSize));
+                const auto bySample = renderOn (path, c, blockSize, false);
+                const auto byStage = renderOn (path, c, blockSize, true);
+                EXPECT_TRUE (identical (bySample.audio, byStage.audio))
+                    << "largest difference " << maxAbsDiff (bySample.audio, byStage.audio);
+                EXPECT_EQ (bySample.phases, byStage.phases);
+            }
     }
 }
 

@@ -61,6 +61,20 @@ public:
         return f;
     }
 
+    /** factors (B) stored as four gains, then four depths, in to[0..7] (16-byte aligned). */
+    void factors (float B, float* to) const noexcept
+    {
+        using namespace simd;
+        if (B == 0.0f)
+        {
+            store (to, one);
+            store (to + 4, one);
+            return;
+        }
+        store (to, one - broadcast (0.5f * B) * (one - load (bloomGain.data())));
+        store (to + 4, one - broadcast (0.45f * B) * (one - load (bloomGlide.data())));
+    }
+
     /** Published level of band b: 1 - how far Bloom holds it back at amount B. */
     float level (int b, float B) const noexcept { return 1.0f - (1.0f - bloomGain[(size_t)b]) * B; }
 

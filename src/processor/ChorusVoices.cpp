@@ -141,6 +141,7 @@ void ChorusVoices::prepare (float fs, SimdPath wanted)
 {
     path = simdPathSupported (wanted) ? wanted : fastestSimdPath();
     kernel = voiceKernel (path);
+    blockKernel = voiceBlockKernel (path);
 
     sampleRate = fs;
     msToSamples = fs / 1000.0f;
@@ -173,6 +174,8 @@ void ChorusVoices::reset() noexcept
 
     lanes = {};
     lanes.lines = lineData.data();
+    lanes.lineStride = lineStride;
+    lanes.ringMask = mask;
     std::fill (std::begin (lanes.mask), std::end (lanes.mask), mask);
     std::fill (std::begin (lanes.minDelay), std::end (lanes.minDelay), minDelaySamples);
     std::fill (std::begin (lanes.maxDelay), std::end (lanes.maxDelay), maxDelay);
@@ -388,6 +391,55 @@ void ChorusVoices::settleDrifts() noexcept
         lineNextDraw[(size_t)line] = next;
     }
     findNextDraw();
+}
+
+void ChorusVoices::renderBlock (int n, float swirl, const float* bands, const float* phases, const float* bloom,
+                                float* wet0, float* wet1) noexcept
+{
+    jassert (channelsInStep());
+    if (!anyVoice)
+    {
+        for (int i = 0; i < n; ++i)
+            write (*reinterpret_cast<const float (*)[numBands][numChannels]> (bands + 8 * i), numChannels);
+        std::fill (wet0, wet0 + n, 0.0f);
+        std::fill (wet1, wet1 + n, 0.0f);
+        return;
+    }
+
+    VoiceBlock block;
+    block.swirl = swirl;
+    for (int done = 0; done < n;)
+    {
+        // The drifts draw at the sample whose evaluation count reaches samplesToNextDraw:
+        // a run ends before it, and that sample starts the next run after the draw.
+        int run = n - done;
+        const int untilDraw = samplesToNextDraw - pendingEvaluations;
+        if (untilDraw <= 1)
+        {
+            ++pendingEvaluations;
+            settleDrifts();
+            --pendingEvaluations;
+            run = 1;
+        }
+        else
+        {
+            run = std::min (run, untilDraw - 1);
+        }
+        pendingEvaluations += run;
+
+        block.samples = run;
+        block.writePos = writePos[0];
+        block.bands = bands + 8 * done;
+        block.phases = phases + 8 * done;
+        block.bloom = bloom != nullptr ? bloom + 8 * done : nullptr;
+        block.wet[0] = wet0 + done;
+        block.wet[1] = wet1 + done;
+        blockKernel (lanes, block);
+
+        writePos[0] = writePos[1] = (writePos[0] + run) & mask;
+        done += run;
+    }
+    lanes.newest[0] = lanes.newest[1] = (float)(writePos[0] - 1);
 }
 
 float ChorusVoices::publishedBandPhase (int b, float swirlRaw) const noexcept

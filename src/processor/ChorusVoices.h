@@ -115,6 +115,15 @@ public:
         }
     }
 
+    /** Advances the phases by one sample (see advancePhases) and stores the bands'
+        movement phases, then their shimmer phases, in to[0..7]. */
+    void advancePhases (float* to) noexcept
+    {
+        advancePhases();
+        simd::store (to, simd::load (lanes.bandLfo));
+        simd::store (to + 4, simd::load (lanes.shimmerPhase));
+    }
+
     /** Advances the master, band and shimmer phases by one sample. */
     void advancePhases() noexcept
     {
@@ -167,6 +176,18 @@ public:
                 bloom != nullptr ? bloom->depth.data() : nullptr, out);
         return simd::load (out);
     }
+
+    /** Whether renderBlock can take the next stereo samples: both channels' lines are in
+        step (they always are unless a mono run came between stereo ones). */
+    bool channelsInStep() const noexcept { return writePos[0] == writePos[1]; }
+
+    /** n stereo samples at once, with both channels' lines in step: per sample i, what
+        write (bands + 8 i, 2), advancePhases and render (swirl, bloom) would do, given the
+        phases advancePhases (phases + 8 i) stored and, while Bloom acts, the factors in
+        bloom + 8 i (four gain, four depth; null while Bloom is off). The chorus goes to
+        wet0 and wet1. */
+    void renderBlock (int n, float swirl, const float* bands, const float* phases, const float* bloom, float* wet0,
+                      float* wet1) noexcept;
 
     /** Published movement phase of a band: its phase staggered by the raw swirl. */
     float publishedBandPhase (int band, float swirlRaw) const noexcept;
@@ -228,6 +249,7 @@ private:
 
     VoiceLanes lanes;
     VoiceKernel kernel = nullptr;
+    VoiceBlockKernel blockKernel = nullptr;
     SimdPath path = SimdPath::portable;
 
     alignas (16) std::array<float, numBands> inc{};

@@ -62,6 +62,29 @@ void Crossover::prepare (double fs, const std::array<float, 3>& splitsHz)
     applyCutoffs();
 }
 
+void Crossover::setSimdPath (SimdPath path) noexcept
+{
+#if ONDREL_SIMD_AVX2_BUILT
+    eightLanes = path == SimdPath::avx2;
+#else
+    eightLanes = false;
+    juce::ignoreUnused (path);
+#endif
+}
+
+void Crossover::splitBlock (const float* in, int n, float* bands) noexcept
+{
+#if ONDREL_SIMD_AVX2_BUILT
+    if (eightLanes)
+    {
+        kernels::splitBlockAvx2 (sections.data(), in, n, bands);
+        return;
+    }
+#endif
+    for (int i = 0; i < n; ++i)
+        split (simd::load (in + 4 * i), 2, *reinterpret_cast<float (*)[numBands][2]> (bands + 8 * i));
+}
+
 void Crossover::setTargets (const std::array<float, 3>& splitsHz) noexcept
 {
     for (size_t k = 0; k < splitGlide.size(); ++k)

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "processor/CrossoverLanes.h"
 #include "processor/Simd.h"
+#include "processor/SimdPath.h"
 #include "processor/Voicings.h"
 
 #include <array>
@@ -50,6 +52,21 @@ public:
         }
     }
 
+    /** Whether every split sits on its target, so that no glide step changes anything. */
+    bool settled() const noexcept
+    {
+        for (const auto& g : splitGlide)
+            if (g.current != g.target)
+                return false;
+        return true;
+    }
+
+    /** What n calls of step() do while settled: the glide count moves on. */
+    void skipSteps (int n) noexcept
+    {
+        samplesToGlide = (samplesToGlide - 1 - n % glideInterval + glideInterval) % glideInterval + 1;
+    }
+
     /** Splits one sample of each of the first `nch` channels (1 or 2; channel c in lane c
         of `in`, the other lanes 0) into LOW, BODY, MIDS, AIR: bands[band][channel]. With
         two channels LOW becomes their mean, so the LOW chorus can run once in mono; a
@@ -91,6 +108,14 @@ public:
         storeUnaligned (&bands[2][0], shuffle<0, 1, 0, 1> (mids, air));
     }
 
+    /** split (in, 2, bands) for n stereo samples: in holds per sample (x0, x1, 0, 0),
+        16-byte aligned, and bands gets eight per sample. On the AVX2 path several samples'
+        steps run side by side, giving the same values. */
+    void splitBlock (const float* in, int n, float* bands) noexcept;
+
+    /** The instruction set splitBlock runs on (a path the CPU lacks is never asked for). */
+    void setSimdPath (SimdPath path) noexcept;
+
     /** Splits one sample of channel `ch` alone into LOW, BODY, MIDS, AIR. */
     void split (int ch, float x, float* bands) noexcept;
 
@@ -105,26 +130,9 @@ public:
     static std::array<float, 3> clampSplits (const std::array<float, 3>& u, float sampleRate) noexcept;
 
 private:
-    // One second-order section of a Linkwitz-Riley filter in four lanes: its two states
-    // and its coefficients (k = sqrt 2 + g, as the framework forms it each sample).
-    struct alignas (16) Section
-    {
-        float s1[4], s2[4];
-        float k[4], g[4], h[4];
-    };
-
-    // The schedule: which section of which filter each lane of each step runs. Lanes 0
-    // and 1 are channels 0 and 1; lanes 2 and 3 the same channels of an all-pass.
-    enum Step
-    {
-        split1First,      // split1 first section | idle
-        split1Second,     // split1 second section | idle
-        split2FirstLow2,  // split2 first section | lowAllpass2
-        split2SecondLow3, // split2 second section | lowAllpass3
-        split3FirstBody3, // split3 first section | bodyAllpass3
-        split3Second,     // split3 second section | idle
-        numSteps
-    };
+    using Section = CrossoverSection;
+    using Step = CrossoverStep;
+    static constexpr int numSteps = numCrossoverSteps;
 
     template <typename T> struct SectionOutputs
     {
@@ -158,6 +166,7 @@ private:
     void setCoefficients (Step step, int firstLane, float cutoffHz) noexcept;
 
     std::array<Section, numSteps> sections{};
+    bool eightLanes = false;
     simd::F4 r2 = simd::broadcast (damping), half = simd::broadcast (0.5f);
     std::array<SplitGlide, 3> splitGlide;
     int samplesToGlide = glideInterval; // the glide steps on every 16th sample

@@ -108,6 +108,7 @@ void OndrelChorusProcessor::restartSignalPath() noexcept
 {
     const double sampleRate = preparedRate;
     crossover.prepare (sampleRate, currentSplits());
+    crossover.setSimdPath (voices.simdPath());
     voices.reset();
 
     const auto start = [sampleRate] (juce::SmoothedValue<float>& s, double seconds, float value) {
@@ -336,40 +337,43 @@ void OndrelChorusProcessor::process (juce::AudioBuffer<float>& buffer)
     Smoothed s;
     advance (s, false);
     voices.setControls (s.amounts, s.c, nch);
-    ondrel::BloomFactors bloomFactors;
 
-    for (int i = 0; i < n; ++i)
-    {
-        crossover.step();
-        if (ramping)
-            advance (s, true);
-
-        // Both channels of the sample side by side (lanes 0 and 1). A NaN or Inf from
-        // upstream would live on for ever in the filter, delay and envelope states; the
-        // chorus hears silence instead, while the dry path passes the sample on as it came.
-        const auto dry = ondrel::simd::make (io[0][i], io[1][i], 0.0f, 0.0f);
-        const auto in = finiteOrZero (dry);
-        bloom.step (nch >= 2 ? 0.5f * (ondrel::simd::lane0 (in) + ondrel::simd::lane1 (in)) : ondrel::simd::lane0 (in));
-
-        float bands[ondrel::numBands][2]; // per band, per channel; LOW mono in stereo
-        crossover.split (in, nch, bands);
-
-        voices.write (bands, nch);
-        voices.advancePhases();
-
-        // The voices' controls move only while a ramp runs; Bloom's factors while it acts.
-        if (ramping)
-            voices.setControls (s.amounts, s.c, nch);
-        const ondrel::BloomFactors* bloomNow = nullptr;
-        if (s.bloomAmount != 0.0f)
+    if (steadyRunsAllowed && ! ramping && nch == 2 && crossover.settled() && voices.channelsInStep())
+        processSteady (io, n, s.c.swirl, s.bloomAmount);
+    else
+        for (int i = 0; i < n; ++i)
         {
-            bloomFactors = bloom.factors (s.bloomAmount);
-            bloomNow = &bloomFactors;
-        }
-        const auto wet = voices.render (s.c.swirl, bloomNow);
+            crossover.step();
+            if (ramping)
+                advance (s, true);
 
-        outputStage.mix (wet, dry, nch, io, i);
-    }
+            // Both channels of the sample side by side (lanes 0 and 1). A NaN or Inf from
+            // upstream would live on for ever in the filter, delay and envelope states; the
+            // chorus hears silence instead, while the dry path passes the sample on as it came.
+            const auto dry = ondrel::simd::make (io[0][i], io[1][i], 0.0f, 0.0f);
+            const auto in = finiteOrZero (dry);
+            bloom.step (nch >= 2 ? 0.5f * (ondrel::simd::lane0 (in) + ondrel::simd::lane1 (in)) : ondrel::simd::lane0 (in));
+
+            float bands[ondrel::numBands][2]; // per band, per channel; LOW mono in stereo
+            crossover.split (in, nch, bands);
+
+            voices.write (bands, nch);
+            voices.advancePhases();
+
+            // The voices' controls move only while a ramp runs; Bloom's factors while it acts.
+            if (ramping)
+                voices.setControls (s.amounts, s.c, nch);
+            const ondrel::BloomFactors* bloomNow = nullptr;
+            ondrel::BloomFactors bloomFactors;
+            if (s.bloomAmount != 0.0f)
+            {
+                bloomFactors = bloom.factors (s.bloomAmount);
+                bloomNow = &bloomFactors;
+            }
+            const auto wet = voices.render (s.c.swirl, bloomNow);
+
+            outputStage.mix (wet, dry, nch, io, i);
+        }
 
     if (totalOut >= 3 && ! buffer.hasBeenCleared())
         for (int ch = nch; ch < std::min (totalOut, bufferChannels); ++ch)
@@ -383,6 +387,31 @@ void OndrelChorusProcessor::process (juce::AudioBuffer<float>& buffer)
     for (int b = 0; b < ondrel::numBands; ++b)
         bloomLevel[(size_t) b] = bloom.level (b, bloomNow);
     chorusLevel = outputStage.updateMeter (outputStage.peak(), n, currentSampleRate);
+}
+
+void OndrelChorusProcessor::processSteady (float* const (&io)[2], int n, float swirl, float bloomAmount) noexcept
+{
+    // Each stage over the run computes what the sample-by-sample loop computes, in the
+    // same order within each stage, so both give the same samples.
+    auto& sc = *steady;
+    const bool bloomActs = bloomAmount != 0.0f;
+    for (int start = 0; start < n; start += steadyRun)
+    {
+        const int len = std::min (steadyRun, n - start);
+        crossover.skipSteps (len);
+        for (int i = 0; i < len; ++i)
+        {
+            const auto in = finiteOrZero (ondrel::simd::make (io[0][start + i], io[1][start + i], 0.0f, 0.0f));
+            ondrel::simd::store (sc.input + 4 * i, in);
+            bloom.step (0.5f * (ondrel::simd::lane0 (in) + ondrel::simd::lane1 (in)));
+            voices.advancePhases (sc.phases + 8 * i);
+            if (bloomActs)
+                bloom.factors (bloomAmount, sc.bloom + 8 * i);
+        }
+        crossover.splitBlock (sc.input, len, sc.bands);
+        voices.renderBlock (len, swirl, sc.bands, sc.phases, bloomActs ? sc.bloom : nullptr, sc.wet[0], sc.wet[1]);
+        outputStage.mixBlock (sc.wet[0], sc.wet[1], io, start, len);
+    }
 }
 
 int OndrelChorusProcessor::getNumPrograms() { return (int)ondrel::presets::factoryPresets.size(); }

@@ -12,6 +12,7 @@
 
 #include <array>
 #include <atomic>
+#include <memory>
 #include <vector>
 
 /** The four-band chorus as the host sees it: buses, the block frame with its bypass
@@ -71,6 +72,10 @@ public:
     std::atomic<float> chorusLevel { 0.0f };
     std::array<std::atomic<float>, ondrel::numBands> bloomLevel { 1.0f, 1.0f, 1.0f, 1.0f };
 
+    /** Whether steady stereo chunks may run stage by stage (the default). Tests turn it
+        off to hold those runs to the sample-by-sample loop. */
+    void allowSteadyRuns (bool allowed) noexcept { steadyRunsAllowed = allowed; }
+
     /** The crossover, for tests that inspect the clamped splits. */
     const ondrel::Crossover& getCrossover() const noexcept { return crossover; }
     const ondrel::ChorusVoices& getVoices() const noexcept { return voices; }
@@ -79,6 +84,7 @@ public:
 private:
     void runBlockFrame (juce::AudioBuffer<float>& buffer, float target);
     void process (juce::AudioBuffer<float>& buffer);
+    void processSteady (float* const (&io)[2], int n, float swirl, float bloomAmount) noexcept;
     void readBlockRateParameters();
     void restartSignalPath() noexcept;
     bool transportStarts() noexcept;
@@ -114,6 +120,22 @@ private:
     juce::SmoothedValue<float> smoothBloom;
 
     ondrel::BloomEnvelope bloom;
+
+    // Stereo chunks where nothing ramps or glides run stage by stage over runs of up to
+    // steadyRun samples: input, Bloom and phases per sample into this scratch, then the
+    // crossover, the voices and the output mix each over the run. Made with the processor, so the audio
+    // thread never allocates it.
+    static constexpr int steadyRun = 256;
+    struct SteadyScratch
+    {
+        alignas (32) float input[steadyRun * 4];
+        alignas (32) float bands[steadyRun * 8];
+        alignas (32) float phases[steadyRun * 8];
+        alignas (32) float bloom[steadyRun * 8];
+        alignas (32) float wet[2][steadyRun];
+    };
+    std::unique_ptr<SteadyScratch> steady = std::make_unique<SteadyScratch>();
+    bool steadyRunsAllowed = true;
 
     // Raw parameter values, read once per chunk on the audio thread.
     struct RawParameters

@@ -47,6 +47,36 @@ struct OutputStage
         chunkPeak = max (chunkPeak, bitAnd (bitAndNot (signBit, w), peakChannels));
     }
 
+    /** mix() for len samples of both channels from index `start` at steady gains, the
+        chorus signal in wet0 and wet1: the same operations sample by sample, four samples
+        at a time. */
+    void mixBlock (const float* wet0, const float* wet1, float* const (&io)[2], int start, int len) noexcept
+    {
+        using namespace simd;
+        F4 largest = zero();
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            const float* w = ch == 0 ? wet0 : wet1;
+            float* x = io[ch] + start;
+            int i = 0;
+            for (; i + 4 <= len; i += 4)
+            {
+                const F4 wet = loadUnaligned (w + i);
+                storeUnaligned (x + i, (wetGains * wet + dryGains * loadUnaligned (x + i)) * outputGains);
+                largest = max (largest, bitAndNot (signBit, wet));
+            }
+            for (; i < len; ++i)
+            {
+                const F4 wet = broadcast (w[i]);
+                x[i] = lane0 ((wetGains * wet + dryGains * broadcast (x[i])) * outputGains);
+                largest = max (largest, bitAndNot (signBit, wet));
+            }
+        }
+        const F4 pairs = max (largest, shuffle<2, 3, 0, 1> (largest));
+        const F4 all = max (pairs, shuffle<1, 0, 3, 2> (pairs));
+        chunkPeak = max (chunkPeak, bitAnd (all, peakChannels));
+    }
+
     /** The largest |wet| of the chunk so far. */
     float peak() const noexcept
     {

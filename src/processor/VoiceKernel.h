@@ -85,32 +85,87 @@ template <class B> struct Render
     struct Inputs
     {
         typename B::Movement lfoSin, lfoCos; // per band and channel
-        Bands shimmerSin, shimmerCos, gainBloom, depthBloom, newest;
+        Bands shimmerSin, shimmerCos, gainBloom, depthBloom;
+        V newest; // the newest sample's index: per band and channel, or in every lane (inStep)
     };
 
-    template <bool clamp, bool bloom>
-    static void run (VoiceLanes& s, float swirl, const float* gainBloom, const float* depthBloom, float* out) noexcept
+    /** One sample of every running voice from the four bands' movement and shimmer phases;
+        with inStep the newest index is the same on both channels and already in every
+        lane of in.newest. */
+    template <bool clamp, bool bloom, bool inStep>
+    static ONDREL_KERNEL_INLINE void sample (VoiceLanes& s, Inputs& in, const float* lfoPhase,
+                                             const float* shimmerPhase, float swirl, const float* gainBloom,
+                                             const float* depthBloom, float* out0, float* out1) noexcept
     {
-        Inputs in;
-        B::phasors (s, swirl, in.lfoSin, in.lfoCos, in.shimmerSin, in.shimmerCos);
+        B::phasors (s, lfoPhase, shimmerPhase, swirl, in.lfoSin, in.lfoCos, in.shimmerSin, in.shimmerCos);
         if constexpr (bloom)
         {
             in.gainBloom = B::bands (gainBloom);
             in.depthBloom = B::bands (depthBloom);
         }
-        in.newest = B::bands (s.newest);
         auto acc = B::accZero();
-        packs<clamp, bloom> (s, in, acc, std::make_index_sequence<(size_t)numPacks>());
-        B::finish (acc, out);
+        packs<clamp, bloom, inStep> (s, in, acc, std::make_index_sequence<(size_t)numPacks>());
+        B::finish (acc, out0, out1);
     }
 
-    template <bool clamp, bool bloom, size_t... P>
-    static void packs (VoiceLanes& s, const Inputs& in, typename B::Acc& acc, std::index_sequence<P...>) noexcept
+    template <bool clamp, bool bloom>
+    static void run (VoiceLanes& s, float swirl, const float* gainBloom, const float* depthBloom, float* out) noexcept
     {
-        (pack<clamp, bloom, (int)P> (s, in, acc), ...);
+        Inputs in;
+        in.newest = B::bands (s.newest);
+        sample<clamp, bloom, false> (s, in, s.bandLfo, s.shimmerPhase, swirl, gainBloom, depthBloom, out, out + 1);
     }
 
-    template <bool clamp, bool bloom, int P>
+    /** Files one stereo sample of the eight band signals at ring index pos, with the guard
+        copies of the first two and the last index. */
+    static ONDREL_KERNEL_INLINE void file (float* lines, int stride, int ringMask, const float* x, int pos) noexcept
+    {
+        float* at = lines + 1 + pos;
+        for (int l = 0; l < 8; ++l)
+            at[l * stride] = x[l];
+        if (((pos + 1) & ringMask) < 3)
+        {
+            const int guard = pos == ringMask ? 0 : 1 + ringMask + 1 + pos;
+            for (int l = 0; l < 8; ++l)
+                lines[l * stride + guard] = x[l];
+        }
+    }
+
+    template <bool clamp, bool bloom> static void runBlock (VoiceLanes& s, const VoiceBlock& b) noexcept
+    {
+        float* const lines = s.lines;
+        const int stride = s.lineStride, ringMask = s.ringMask;
+        int pos = b.writePos;
+        Inputs in;
+        for (int i = 0; i < b.samples; ++i)
+        {
+            file (lines, stride, ringMask, b.bands + 8 * i, pos);
+            pos = (pos + 1) & ringMask;
+            in.newest = B::splat ((float)(pos - 1));
+            const float* phases = b.phases + 8 * i;
+            const float* factors = bloom ? b.bloom + 8 * i : nullptr;
+            sample<clamp, bloom, true> (s, in, phases, phases + 4, b.swirl, factors, bloom ? factors + 4 : nullptr,
+                                        b.wet[0] + i, b.wet[1] + i);
+        }
+    }
+
+    static void renderBlock (VoiceLanes& s, const VoiceBlock& b) noexcept
+    {
+        const bool bloom = b.bloom != nullptr;
+        if (s.clampDelays)
+            bloom ? runBlock<true, true> (s, b) : runBlock<true, false> (s, b);
+        else
+            bloom ? runBlock<false, true> (s, b) : runBlock<false, false> (s, b);
+    }
+
+    template <bool clamp, bool bloom, bool inStep, size_t... P>
+    static ONDREL_KERNEL_INLINE void packs (VoiceLanes& s, const Inputs& in, typename B::Acc& acc,
+                                            std::index_sequence<P...>) noexcept
+    {
+        (pack<clamp, bloom, inStep, (int)P> (s, in, acc), ...);
+    }
+
+    template <bool clamp, bool bloom, bool inStep, int P>
     static ONDREL_KERNEL_INLINE void pack (VoiceLanes& s, const Inputs& in, typename B::Acc& acc) noexcept
     {
         if (!B::template running<P> (s.runningGroups))
@@ -146,11 +201,13 @@ template <class B> struct Render
             delay = B::max (B::min (delay, B::load (s.maxDelay)), B::load (s.minDelay));
 
         // Read position, its whole part and fraction.
-        const V p = B::template spreadChannels<P> (in.newest) - delay;
-        const I truncated = B::truncate (p);
-        const V below = B::lessThan (p, B::toFloat (truncated)); // negative positions truncate upward
-        const I whole = B::addInt (truncated, B::bits (below));
-        const V f = p - B::toFloat (whole);
+        V newest = in.newest;
+        if constexpr (!inStep)
+            newest = B::template spreadChannels<P> (newest);
+        const V p = newest - delay;
+        I whole;
+        V f;
+        B::floorAndFraction (p, whole, f);
 
         // The four taps from (whole - 1) on are contiguous thanks to the guard samples.
         alignas (4 * width) std::int32_t first[(size_t)width];
@@ -214,29 +271,34 @@ template <int width, int P, int lane> constexpr int channelOf()
         static constexpr Constants<V> k = makeConstants<V> ([] (float x) { return V{{x, x, x, x}}; });                 \
         static V min (V a, V b) noexcept { return NS::min (a, b); }                                                    \
         static V max (V a, V b) noexcept { return NS::max (a, b); }                                                    \
-        static V lessThan (V a, V b) noexcept { return NS::lessThan (a, b); }                                          \
         static V bitAnd (V a, V b) noexcept { return NS::bitAnd (a, b); }                                              \
         static V bitXor (V a, V b) noexcept { return NS::bitXor (a, b); }                                              \
-        static I truncate (V a) noexcept { return NS::truncateToInt (a); }                                             \
-        static V toFloat (I a) noexcept { return NS::toFloat (a); }                                                    \
         static I bits (V a) noexcept { return NS::bitsOf (a); }                                                        \
         static V fromBits (I a) noexcept { return NS::fromBits (a); }                                                  \
         static I addInt (I a, I b) noexcept { return NS::operator+ (a, b); }                                           \
         static I andInt (I a, I b) noexcept { return NS::operator& (a, b); }                                           \
         static I shiftSignBit (I a) noexcept { return NS::shiftLeft<31> (a); }                                         \
+        /* Negative positions truncate upward: one less where the truncation lies above. */                            \
+        static void floorAndFraction (V p, I& whole, V& fraction) noexcept                                             \
+        {                                                                                                              \
+            const I truncated = NS::truncateToInt (p);                                                                 \
+            whole = NS::operator+ (truncated, NS::bitsOf (NS::lessThan (p, NS::toFloat (truncated))));                 \
+            fraction = p - NS::toFloat (whole);                                                                        \
+        }                                                                                                              \
         static Bands bands (const float* p) noexcept { return NS::load (p); }                                          \
+        static Bands splat (float x) noexcept { return NS::broadcast (x); }                                            \
         struct Movement                                                                                                \
         {                                                                                                              \
             V channel[2];                                                                                              \
         };                                                                                                             \
-        static void phasors (const VoiceLanes& s, float swirl, Movement& lfoSin, Movement& lfoCos, Bands& shimmerSin,  \
-                             Bands& shimmerCos) noexcept                                                               \
+        static void phasors (const VoiceLanes& s, const float* lfoPhase, const float* shimmerPhase, float swirl,       \
+                             Movement& lfoSin, Movement& lfoCos, Bands& shimmerSin, Bands& shimmerCos) noexcept        \
         {                                                                                                              \
-            const V base = NS::load (s.bandLfo) - NS::load (quarterCycles) * NS::broadcast (swirl);                    \
+            const V base = NS::load (lfoPhase) - NS::load (quarterCycles) * NS::broadcast (swirl);                     \
             sinCos<Name> (base, lfoSin.channel[0], lfoCos.channel[0], k);                                              \
             channelTurn (NS::load (s.channelTurnCos), NS::load (s.channelTurnSin), lfoSin.channel[0],                  \
                          lfoCos.channel[0], lfoSin.channel[1], lfoCos.channel[1]);                                     \
-            sinCos<Name> (NS::load (s.shimmerPhase), shimmerSin, shimmerCos, k);                                       \
+            sinCos<Name> (NS::load (shimmerPhase), shimmerSin, shimmerCos, k);                                         \
         }                                                                                                              \
         template <int P> static V spreadMovement (const Movement& m) noexcept                                          \
         {                                                                                                              \
@@ -278,15 +340,15 @@ template <int width, int P, int lane> constexpr int channelOf()
                 acc.odd = acc.odd + x;                                                                                 \
         }                                                                                                              \
         template <int P> static bool running (int groups) noexcept { return ((groups >> P) & 1) != 0; }                \
-        static void finish (const Acc& acc, float* out) noexcept                                                       \
+        static void finish (const Acc& acc, float* out0, float* out1) noexcept                                         \
         {                                                                                                              \
             /* Lanes (L, L, R, R): each channel is its two lanes' sum. */                                              \
             const V sum = acc.even + acc.odd;                                                                          \
             const V pairs = sum + NS::shuffle<1, 0, 3, 2> (sum);                                                       \
             alignas (16) float lanes[4];                                                                               \
             NS::store (lanes, pairs);                                                                                  \
-            out[0] = lanes[0];                                                                                         \
-            out[1] = lanes[2];                                                                                         \
+            *out0 = lanes[0];                                                                                          \
+            *out1 = lanes[2];                                                                                          \
         }                                                                                                              \
     };
 } // namespace ondrel::voiceRender

@@ -70,32 +70,39 @@ namespace
         static constexpr Constants<V> k = makeConstants<V> ([] (float x) { return V{__m256{x, x, x, x, x, x, x, x}}; });
         static V min (V a, V b) noexcept { return {_mm256_min_ps (a.v, b.v)}; }
         static V max (V a, V b) noexcept { return {_mm256_max_ps (a.v, b.v)}; }
-        static V lessThan (V a, V b) noexcept { return {_mm256_cmp_ps (a.v, b.v, _CMP_LT_OS)}; }
         static V bitAnd (V a, V b) noexcept { return {_mm256_and_ps (a.v, b.v)}; }
         static V bitXor (V a, V b) noexcept { return {_mm256_xor_ps (a.v, b.v)}; }
-        static I truncate (V a) noexcept { return {_mm256_cvttps_epi32 (a.v)}; }
-        static V toFloat (I a) noexcept { return {_mm256_cvtepi32_ps (a.v)}; }
         static I bits (V a) noexcept { return {_mm256_castps_si256 (a.v)}; }
         static V fromBits (I a) noexcept { return {_mm256_castsi256_ps (a.v)}; }
         static I addInt (I a, I b) noexcept { return {_mm256_add_epi32 (a.v, b.v)}; }
         static I andInt (I a, I b) noexcept { return {_mm256_and_si256 (a.v, b.v)}; }
         static I shiftSignBit (I a) noexcept { return {_mm256_slli_epi32 (a.v, 31)}; }
+        // The floor is a whole number the float holds exactly, so p - floor is the fraction
+        // the four-lane paths form from the whole number.
+        static void floorAndFraction (V p, I& whole, V& fraction) noexcept
+        {
+            const __m256 below = _mm256_floor_ps (p.v);
+            whole = {_mm256_cvttps_epi32 (below)};
+            fraction = {_mm256_sub_ps (p.v, below)};
+        }
 
         static Bands bands (const float* p) noexcept
         {
             return {_mm256_broadcast_ps (reinterpret_cast<const __m128*> (p))};
         }
 
+        static Bands splat (float x) noexcept { return {_mm256_set1_ps (x)}; }
+
         using Movement = F8; // channel 0's four bands low, channel 1's high
 
-        static void phasors (const VoiceLanes& s, float swirl, Movement& lfoSin, Movement& lfoCos, Bands& shimmerSin,
-                             Bands& shimmerCos) noexcept
+        static void phasors (const VoiceLanes& s, const float* lfoPhase, const float* shimmerPhase, float swirl,
+                             Movement& lfoSin, Movement& lfoCos, Bands& shimmerSin, Bands& shimmerCos) noexcept
         {
             // Both phase sets in one eight-lane sine and cosine: movement low, shimmer high.
             const __m128 base =
-                _mm_sub_ps (_mm_load_ps (s.bandLfo), _mm_mul_ps (_mm_load_ps (quarterCycles), _mm_set1_ps (swirl)));
+                _mm_sub_ps (_mm_load_ps (lfoPhase), _mm_mul_ps (_mm_load_ps (quarterCycles), _mm_set1_ps (swirl)));
             F8 sines, cosines;
-            sinCos<Lanes> (F8{_mm256_set_m128 (_mm_load_ps (s.shimmerPhase), base)}, sines, cosines, k);
+            sinCos<Lanes> (F8{_mm256_set_m128 (_mm_load_ps (shimmerPhase), base)}, sines, cosines, k);
             const __m128 sin0 = _mm256_castps256_ps128 (sines.v), cos0 = _mm256_castps256_ps128 (cosines.v);
             __m128 sin1, cos1;
             channelTurn (_mm_load_ps (s.channelTurnCos), _mm_load_ps (s.channelTurnSin), sin0, cos0, sin1, cos1);
@@ -143,12 +150,12 @@ namespace
         static Acc accZero() noexcept { return {_mm256_setzero_ps()}; }
         template <int P> static void accumulate (Acc& acc, V x) noexcept { acc = acc + x; }
         template <int P> static bool running (int groups) noexcept { return ((groups >> (2 * P)) & 3) != 0; }
-        static void finish (const Acc& acc, float* out) noexcept
+        static void finish (const Acc& acc, float* out0, float* out1) noexcept
         {
             const __m128 sum = _mm_add_ps (_mm256_castps256_ps128 (acc.v), _mm256_extractf128_ps (acc.v, 1));
             const __m128 pairs = _mm_add_ps (sum, _mm_shuffle_ps (sum, sum, _MM_SHUFFLE (2, 3, 0, 1)));
-            out[0] = _mm_cvtss_f32 (pairs);
-            out[1] = _mm_cvtss_f32 (_mm_movehl_ps (pairs, pairs));
+            *out0 = _mm_cvtss_f32 (pairs);
+            *out1 = _mm_cvtss_f32 (_mm_movehl_ps (pairs, pairs));
         }
     };
 } // namespace
@@ -159,5 +166,7 @@ namespace kernels
     {
         Render<Lanes>::render (s, swirl, gain, depth, out);
     }
+
+    void renderBlockAvx2 (VoiceLanes& s, const VoiceBlock& block) noexcept { Render<Lanes>::renderBlock (s, block); }
 } // namespace kernels
 } // namespace ondrel

@@ -29,10 +29,20 @@ namespace kernels
         voiceRender::Render<portableKernel::Lanes>::render (s, swirl, gain, depth, out);
     }
 
+    void renderBlockPortable (VoiceLanes& s, const VoiceBlock& block) noexcept
+    {
+        voiceRender::Render<portableKernel::Lanes>::renderBlock (s, block);
+    }
+
 #if ONDREL_SIMD_SSE2
     void renderSse2 (VoiceLanes& s, float swirl, const float* gain, const float* depth, float* out) noexcept
     {
         voiceRender::Render<sse2Kernel::Lanes>::render (s, swirl, gain, depth, out);
+    }
+
+    void renderBlockSse2 (VoiceLanes& s, const VoiceBlock& block) noexcept
+    {
+        voiceRender::Render<sse2Kernel::Lanes>::renderBlock (s, block);
     }
 #endif
 } // namespace kernels
@@ -57,5 +67,27 @@ VoiceKernel voiceKernel (SimdPath path) noexcept
 #endif
     }
     return kernels::renderPortable;
+}
+
+VoiceBlockKernel voiceBlockKernel (SimdPath path) noexcept
+{
+    switch (path)
+    {
+    case SimdPath::portable:
+        break;
+    case SimdPath::sse2:
+#if ONDREL_SIMD_SSE2
+        return kernels::renderBlockSse2;
+#else
+        break;
+#endif
+    case SimdPath::avx2:
+#if ONDREL_SIMD_AVX2_BUILT
+        return kernels::renderBlockAvx2;
+#else
+        break;
+#endif
+    }
+    return kernels::renderBlockPortable;
 }
 } // namespace ondrel

@@ -130,7 +130,11 @@ struct VoiceLanes
     alignas (32) float minDelay[8]{};
     alignas (32) float maxDelay[8]{};
 
-    const float* lines = nullptr;
+    // The eight lines (band-major, then channel) in one block: line l's ring index i at
+    // lines[l * lineStride + 1 + i], with a copy of its last sample before it and of its
+    // first two after it, so that a voice's four taps are always contiguous.
+    float* lines = nullptr;
+    int lineStride = 0, ringMask = 0;
     int runningGroups = 0;   // bit g set when group g has a running voice
     bool clampDelays = true; // whether a running voice's delay could leave minDelay .. maxDelay
 };
@@ -141,13 +145,34 @@ struct VoiceLanes
 using VoiceKernel = void (*) (VoiceLanes& lanes, float swirl, const float* gainBloom, const float* depthBloom,
                               float* out) noexcept;
 
-/** The kernel of a supported path. */
+/** A run of stereo samples for the block render, both channels' lines in step. Per
+    sample i it files the eight band samples into the lines at ring index writePos + i and
+    renders the voices from the given phases, exactly as the one-sample kernel does after
+    the same writes and phase steps. */
+struct VoiceBlock
+{
+    int samples = 0;
+    int writePos = 0;             // ring index of the first sample
+    float swirl = 0.0f;           // smoothed swirl, steady over the run
+    const float* bands = nullptr; // per sample, eight: per band, per channel (LOW's mean twice)
+    const float* phases = nullptr; // per sample, eight (32-byte aligned): four movement, four shimmer
+    const float* bloom = nullptr;  // per sample, eight (32-byte aligned): four gain, four depth; null while Bloom is off
+    float* wet[2]{};               // per channel, the chorus signal
+};
+
+using VoiceBlockKernel = void (*) (VoiceLanes& lanes, const VoiceBlock& block) noexcept;
+
+/** The kernels of a supported path. */
 VoiceKernel voiceKernel (SimdPath path) noexcept;
+VoiceBlockKernel voiceBlockKernel (SimdPath path) noexcept;
 
 namespace kernels
 {
     void renderPortable (VoiceLanes&, float, const float*, const float*, float*) noexcept;
     void renderSse2 (VoiceLanes&, float, const float*, const float*, float*) noexcept;
     void renderAvx2 (VoiceLanes&, float, const float*, const float*, float*) noexcept;
+    void renderBlockPortable (VoiceLanes&, const VoiceBlock&) noexcept;
+    void renderBlockSse2 (VoiceLanes&, const VoiceBlock&) noexcept;
+    void renderBlockAvx2 (VoiceLanes&, const VoiceBlock&) noexcept;
 } // namespace kernels
 } // namespace ondrel
