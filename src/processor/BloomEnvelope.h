@@ -26,18 +26,28 @@ public:
         slowPower += (fastPower - slowPower) * (fastPower > slowPower ? slowRiseCoeff : slowFallCoeff);
 
         // Up to 1.46 dB of rise the attack strength is 0 however the logarithm rounds, so
-        // the logarithm is only taken above that.
+        // the logarithm is only taken above that; from 7.5 dB on it is 1.
         float a = 0.0f;
         const float ratio = (fastPower + ratioGuard) / (slowPower + ratioGuard);
         if (fastPower > silencePower && ratio > noAttackRatio)
         {
-            const float ratioDb = 10.0f * std::log10 (ratio);
-            a = std::min (std::max ((ratioDb - attackThresholdDb) / attackRangeDb, 0.0f), 1.0f);
+            if (ratio >= fullAttackRatio)
+            {
+                a = 1.0f;
+            }
+            else
+            {
+                const float ratioDb = 10.0f * std::log10 (ratio);
+                a = std::min (std::max ((ratioDb - attackThresholdDb) / attackRangeDb, 0.0f), 1.0f);
+            }
         }
 
-        // All four bands at once: recover toward 1, pulled down by the attack.
+        // All four bands at once: recover toward 1, pulled down by the attack (without
+        // one, the factor is exactly 1).
         const F4 gain = load (bloomGain.data());
-        const F4 swelled = (gain + (one - gain) * load (swellCoeff.data())) * broadcast (1.0f - a * pullCoeff);
+        F4 swelled = gain + (one - gain) * load (swellCoeff.data());
+        if (a != 0.0f)
+            swelled = swelled * broadcast (1.0f - a * pullCoeff);
         const F4 glide = load (bloomGlide.data());
         store (bloomGain.data(), swelled);
         store (bloomGlide.data(), glide + (swelled - glide) * glideCoeffs);
@@ -86,6 +96,9 @@ private:
     static constexpr float attackThresholdDb = 1.5f;
     static constexpr float attackRangeDb = 6.0f;
     static constexpr float noAttackRatio = 1.4f; // 1.46 dB, below the attack threshold
+    // 7.50006 dB, just above threshold + range (10^0.75 = 5.62341): full strength whatever
+    // the logarithm's last bit.
+    static constexpr float fullAttackRatio = 5.6236f;
 
     float fastPower = 0.0f, slowPower = 0.0f;
     float fastCoeff = 0.0f, slowRiseCoeff = 0.0f, slowFallCoeff = 0.0f, pullCoeff = 0.0f, glideCoeff = 0.0f;

@@ -115,13 +115,41 @@ public:
         }
     }
 
-    /** Advances the phases by one sample (see advancePhases) and stores the bands'
-        movement phases, then their shimmer phases, in to[0..7]. */
-    void advancePhases (float* to) noexcept
+    /** advancePhases() for n samples, storing after each the bands' movement phases, then
+        their shimmer phases, in to + 8 i (16-byte aligned). */
+    void advancePhases (int n, float* to) noexcept
     {
-        advancePhases();
-        simd::store (to, simd::load (lanes.bandLfo));
-        simd::store (to + 4, simd::load (lanes.shimmerPhase));
+        if (pulled)
+        {
+            for (int i = 0; i < n; ++i)
+            {
+                advancePhases();
+                simd::store (to + 8 * i, simd::load (lanes.bandLfo));
+                simd::store (to + 8 * i + 4, simd::load (lanes.shimmerPhase));
+            }
+            return;
+        }
+        // Unpulled, the three phases step on their own: the same steps with the phases
+        // held in registers.
+        using namespace simd;
+        float master = masterPhase;
+        F4 lfo = load (lanes.bandLfo), shimmer = load (lanes.shimmerPhase);
+        const F4 lfoInc = load (inc.data()), shimmerStep = load (shimmerInc.data()), one = k.one;
+        for (int i = 0; i < n; ++i)
+        {
+            master += masterInc;
+            if (master >= 1.0f)
+                master -= 1.0f;
+            lfo = lfo + lfoInc;
+            lfo = lfo - bitAnd (greaterOrEqual (lfo, one), one);
+            shimmer = shimmer + shimmerStep;
+            shimmer = shimmer - bitAnd (greaterOrEqual (shimmer, one), one);
+            store (to + 8 * i, lfo);
+            store (to + 8 * i + 4, shimmer);
+        }
+        masterPhase = master;
+        store (lanes.bandLfo, lfo);
+        store (lanes.shimmerPhase, shimmer);
     }
 
     /** Advances the master, band and shimmer phases by one sample. */

@@ -398,16 +398,18 @@ void OndrelChorusProcessor::processSteady (float* const (&io)[2], int n, float s
     for (int start = 0; start < n; start += steadyRun)
     {
         const int len = std::min (steadyRun, n - start);
+        const float* const x0 = io[0] + start;
+        const float* const x1 = io[1] + start;
         crossover.skipSteps (len);
         for (int i = 0; i < len; ++i)
         {
-            const auto in = finiteOrZero (ondrel::simd::make (io[0][start + i], io[1][start + i], 0.0f, 0.0f));
+            const auto in = finiteOrZero (ondrel::simd::make (x0[i], x1[i], 0.0f, 0.0f));
             ondrel::simd::store (sc.input + 4 * i, in);
             bloom.step (0.5f * (ondrel::simd::lane0 (in) + ondrel::simd::lane1 (in)));
-            voices.advancePhases (sc.phases + 8 * i);
             if (bloomActs)
                 bloom.factors (bloomAmount, sc.bloom + 8 * i);
         }
+        voices.advancePhases (len, sc.phases);
         crossover.splitBlock (sc.input, len, sc.bands);
         voices.renderBlock (len, swirl, sc.bands, sc.phases, bloomActs ? sc.bloom : nullptr, sc.wet[0], sc.wet[1]);
         outputStage.mixBlock (sc.wet[0], sc.wet[1], io, start, len);

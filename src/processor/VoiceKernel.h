@@ -133,19 +133,23 @@ template <class B> struct Render
 
     template <bool clamp, bool bloom> static void runBlock (VoiceLanes& s, const VoiceBlock& b) noexcept
     {
+        // Locals, so that the stores into the lines and the output need not reload them.
         float* const lines = s.lines;
-        const int stride = s.lineStride, ringMask = s.ringMask;
+        const int stride = s.lineStride, ringMask = s.ringMask, n = b.samples;
+        const float swirl = b.swirl;
+        const float *bands = b.bands, *phases = b.phases, *factors = b.bloom;
+        float *wet0 = b.wet[0], *wet1 = b.wet[1];
         int pos = b.writePos;
         Inputs in;
-        for (int i = 0; i < b.samples; ++i)
+        for (int i = 0; i < n; ++i)
         {
-            file (lines, stride, ringMask, b.bands + 8 * i, pos);
+            file (lines, stride, ringMask, bands + 8 * i, pos);
             pos = (pos + 1) & ringMask;
             in.newest = B::splat ((float)(pos - 1));
-            const float* phases = b.phases + 8 * i;
-            const float* factors = bloom ? b.bloom + 8 * i : nullptr;
-            sample<clamp, bloom, true> (s, in, phases, phases + 4, b.swirl, factors, bloom ? factors + 4 : nullptr,
-                                        b.wet[0] + i, b.wet[1] + i);
+            const float* phase = phases + 8 * i;
+            const float* factor = bloom ? factors + 8 * i : nullptr;
+            sample<clamp, bloom, true> (s, in, phase, phase + 4, swirl, factor, bloom ? factor + 4 : nullptr,
+                                        wet0 + i, wet1 + i);
         }
     }
 
