@@ -21,36 +21,31 @@ public:
     void step (float x) noexcept
     {
         using namespace simd;
-        const float p = x * x;
-        fastPower += (p - fastPower) * fastCoeff;
-        slowPower += (fastPower - slowPower) * (fastPower > slowPower ? slowRiseCoeff : slowFallCoeff);
+        F4 gain = load (bloomGain.data()), glide = load (bloomGlide.data());
+        advance (x, fastPower, slowPower, gain, glide);
+        store (bloomGain.data(), gain);
+        store (bloomGlide.data(), glide);
+    }
 
-        // Up to 1.46 dB of rise the attack strength is 0 however the logarithm rounds, so
-        // the logarithm is only taken above that; from 7.5 dB on it is 1.
-        float a = 0.0f;
-        const float ratio = (fastPower + ratioGuard) / (slowPower + ratioGuard);
-        if (fastPower > silencePower && ratio > noAttackRatio)
+    /** step() for n stereo samples: in holds per sample x0 and x1, and each steps on
+        their mean. While Bloom acts (amount B not 0), factors (B) after each sample go to
+        factorsOut + 8 i (null otherwise). */
+    void stepBlock (const float* in, int n, float B, float* factorsOut) noexcept
+    {
+        using namespace simd;
+        // The state in locals, so that the stores of the factors need not reload it.
+        float fast = fastPower, slow = slowPower;
+        F4 gain = load (bloomGain.data()), glide = load (bloomGlide.data());
+        for (int i = 0; i < n; ++i)
         {
-            if (ratio >= fullAttackRatio)
-            {
-                a = 1.0f;
-            }
-            else
-            {
-                const float ratioDb = 10.0f * std::log10 (ratio);
-                a = std::min (std::max ((ratioDb - attackThresholdDb) / attackRangeDb, 0.0f), 1.0f);
-            }
+            advance (0.5f * (in[2 * i] + in[2 * i + 1]), fast, slow, gain, glide);
+            if (factorsOut != nullptr)
+                factors (B, gain, glide, factorsOut + 8 * i);
         }
-
-        // All four bands at once: recover toward 1, pulled down by the attack (without
-        // one, the factor is exactly 1).
-        const F4 gain = load (bloomGain.data());
-        F4 swelled = gain + (one - gain) * load (swellCoeff.data());
-        if (a != 0.0f)
-            swelled = swelled * broadcast (1.0f - a * pullCoeff);
-        const F4 glide = load (bloomGlide.data());
-        store (bloomGain.data(), swelled);
-        store (bloomGlide.data(), glide + (swelled - glide) * glideCoeffs);
+        fastPower = fast;
+        slowPower = slow;
+        store (bloomGain.data(), gain);
+        store (bloomGlide.data(), glide);
     }
 
     /** Factor on band b's voice gain for Bloom amount B (exactly 1 at B = 0). */
@@ -71,19 +66,6 @@ public:
         return f;
     }
 
-    /** factors (B) stored as four gains, then four depths, in to[0..7] (16-byte aligned). */
-    void factors (float B, float* to) const noexcept
-    {
-        using namespace simd;
-        if (B == 0.0f)
-        {
-            store (to, one);
-            store (to + 4, one);
-            return;
-        }
-        store (to, one - broadcast (0.5f * B) * (one - load (bloomGain.data())));
-        store (to + 4, one - broadcast (0.45f * B) * (one - load (bloomGlide.data())));
-    }
 
     /** Published level of band b: 1 - how far Bloom holds it back at amount B. */
     float level (int b, float B) const noexcept { return 1.0f - (1.0f - bloomGain[(size_t)b]) * B; }
@@ -91,6 +73,49 @@ public:
     float envelope (int b) const noexcept { return bloomGain[(size_t)b]; }
 
 private:
+    // One sample of the detector and the envelopes.
+    inline void advance (float x, float& fast, float& slow, simd::F4& gain, simd::F4& glide) const noexcept
+    {
+        using namespace simd;
+        const float p = x * x;
+        fast += (p - fast) * fastCoeff;
+        slow += (fast - slow) * (fast > slow ? slowRiseCoeff : slowFallCoeff);
+
+        // Up to 1.46 dB of rise the attack strength is 0 however the logarithm rounds, so
+        // the logarithm is only taken above that; from 7.5 dB on it is 1.
+        float a = 0.0f;
+        const float ratio = (fast + ratioGuard) / (slow + ratioGuard);
+        if (fast > silencePower && ratio > noAttackRatio)
+        {
+            if (ratio >= fullAttackRatio)
+            {
+                a = 1.0f;
+            }
+            else
+            {
+                const float ratioDb = 10.0f * std::log10 (ratio);
+                a = std::min (std::max ((ratioDb - attackThresholdDb) / attackRangeDb, 0.0f), 1.0f);
+            }
+        }
+
+        // All four bands at once: recover toward 1, pulled down by the attack (without
+        // one, the factor is exactly 1).
+        F4 swelled = gain + (one - gain) * load (swellCoeff.data());
+        if (a != 0.0f)
+            swelled = swelled * broadcast (1.0f - a * pullCoeff);
+        glide = glide + (swelled - glide) * glideCoeffs;
+        gain = swelled;
+    }
+
+    // What factors (B) gives for these envelopes, as four gains, then four depths, in
+    // to[0..7] (16-byte aligned); B is not 0.
+    inline void factors (float B, simd::F4 gain, simd::F4 glide, float* to) const noexcept
+    {
+        using namespace simd;
+        store (to, one - broadcast (0.5f * B) * (one - gain));
+        store (to + 4, one - broadcast (0.45f * B) * (one - glide));
+    }
+
     static constexpr float silencePower = 1e-9f; // -90 dB: no attack below
     static constexpr float ratioGuard = 1e-12f;
     static constexpr float attackThresholdDb = 1.5f;

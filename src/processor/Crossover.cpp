@@ -82,7 +82,8 @@ void Crossover::splitBlock (const float* in, int n, float* bands) noexcept
     }
 #endif
     for (int i = 0; i < n; ++i)
-        split (simd::load (in + 4 * i), 2, *reinterpret_cast<float (*)[numBands][2]> (bands + 8 * i));
+        split (simd::make (in[2 * i], in[2 * i + 1], 0.0f, 0.0f), 2,
+               *reinterpret_cast<float (*)[numBands][2]> (bands + 8 * i));
 }
 
 void Crossover::setTargets (const std::array<float, 3>& splitsHz) noexcept

@@ -115,7 +115,9 @@ namespace
         template <bool masked> inline void tick (int t) noexcept
         {
             const __m256 none = _mm256_setzero_ps();
-            const __m128 x = (!masked || t < n) ? _mm_load_ps (in + 4 * t) : _mm_setzero_ps();
+            const __m128 x = (!masked || t < n)
+                                 ? _mm_castpd_ps (_mm_load_sd (reinterpret_cast<const double*> (in + 2 * t)))
+                                 : _mm_setzero_ps();
             const Outputs ab_ = run<masked> (ab, join (x, c.aLow), masked ? valid (t, 0) : none, r2);
             const Outputs cd_ = run<masked> (cd, c.cd, masked ? valid (t, 1) : none, r2);
             const Outputs ef_ = run<masked> (ef, c.ef, masked ? valid (t, 2) : none, r2);

@@ -392,7 +392,8 @@ void OndrelChorusProcessor::process (juce::AudioBuffer<float>& buffer)
 void OndrelChorusProcessor::processSteady (float* const (&io)[2], int n, float swirl, float bloomAmount) noexcept
 {
     // Each stage over the run computes what the sample-by-sample loop computes, in the
-    // same order within each stage, so both give the same samples.
+    // same order within each stage, so both give the same samples. The input goes on as
+    // the loop's `in`: NaN and Inf as silence.
     auto& sc = *steady;
     const bool bloomActs = bloomAmount != 0.0f;
     for (int start = 0; start < n; start += steadyRun)
@@ -401,14 +402,23 @@ void OndrelChorusProcessor::processSteady (float* const (&io)[2], int n, float s
         const float* const x0 = io[0] + start;
         const float* const x1 = io[1] + start;
         crossover.skipSteps (len);
-        for (int i = 0; i < len; ++i)
+        // Both channels interleaved, four samples at a time.
+        using namespace ondrel::simd;
+        int i = 0;
+        for (; i + 4 <= len; i += 4)
         {
-            const auto in = finiteOrZero (ondrel::simd::make (x0[i], x1[i], 0.0f, 0.0f));
-            ondrel::simd::store (sc.input + 4 * i, in);
-            bloom.step (0.5f * (ondrel::simd::lane0 (in) + ondrel::simd::lane1 (in)));
-            if (bloomActs)
-                bloom.factors (bloomAmount, sc.bloom + 8 * i);
+            const F4 left = loadUnaligned (x0 + i), right = loadUnaligned (x1 + i);
+            store (sc.input + 2 * i, finiteOrZero (shuffle<0, 2, 1, 3> (shuffle<0, 1, 0, 1> (left, right))));
+            store (sc.input + 2 * i + 4, finiteOrZero (shuffle<0, 2, 1, 3> (shuffle<2, 3, 2, 3> (left, right))));
         }
+        for (; i < len; ++i)
+        {
+            alignas (16) float both[4];
+            store (both, finiteOrZero (make (x0[i], x1[i], 0.0f, 0.0f)));
+            sc.input[2 * i] = both[0];
+            sc.input[2 * i + 1] = both[1];
+        }
+        bloom.stepBlock (sc.input, len, bloomAmount, bloomActs ? sc.bloom : nullptr);
         voices.advancePhases (len, sc.phases);
         crossover.splitBlock (sc.input, len, sc.bands);
         voices.renderBlock (len, swirl, sc.bands, sc.phases, bloomActs ? sc.bloom : nullptr, sc.wet[0], sc.wet[1]);

@@ -128,7 +128,7 @@ private:
     static constexpr int steadyRun = 256;
     struct SteadyScratch
     {
-        alignas (32) float input[steadyRun * 4];
+        alignas (32) float input[steadyRun * 2];
         alignas (32) float bands[steadyRun * 8];
         alignas (32) float phases[steadyRun * 8];
         alignas (32) float bloom[steadyRun * 8];

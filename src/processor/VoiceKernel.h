@@ -85,26 +85,41 @@ template <class B> struct Render
     struct Inputs
     {
         typename B::Movement lfoSin, lfoCos; // per band and channel
-        Bands shimmerSin, shimmerCos, gainBloom, depthBloom;
+        Bands shimmerSin, shimmerCos, depthBloom;
         V newest; // the newest sample's index: per band and channel, or in every lane (inStep)
     };
 
-    /** One sample of every running voice from the four bands' movement and shimmer phases;
-        with inStep the newest index is the same on both channels and already in every
-        lane of in.newest. */
-    template <bool clamp, bool bloom, bool inStep>
-    static ONDREL_KERNEL_INLINE void sample (VoiceLanes& s, Inputs& in, const float* lfoPhase,
-                                             const float* shimmerPhase, float swirl, const float* gainBloom,
-                                             const float* depthBloom, float* out0, float* out1) noexcept
+    /** Where each running voice reads one sample: per pack, the lanes' first tap (index
+        into the lines) and the fraction between the middle two. */
+    struct Places
+    {
+        alignas (4 * width) std::int32_t first[(size_t)numPacks][(size_t)width];
+        V fraction[(size_t)numPacks];
+    };
+
+    /** The read positions of one sample from the four bands' movement and shimmer phases
+        (drifts step on); with inStep the newest index is the same on both channels and
+        already in every lane of in.newest. */
+    template <bool clamp, bool bloom, bool inStep, bool all = false>
+    static ONDREL_KERNEL_INLINE void place (VoiceLanes& s, Inputs& in, const float* lfoPhase, const float* shimmerPhase,
+                                            float swirl, const float* depthBloom, Places& at) noexcept
     {
         B::phasors (s, lfoPhase, shimmerPhase, swirl, in.lfoSin, in.lfoCos, in.shimmerSin, in.shimmerCos);
         if constexpr (bloom)
-        {
-            in.gainBloom = B::bands (gainBloom);
             in.depthBloom = B::bands (depthBloom);
-        }
+        placePacks<clamp, bloom, inStep, all> (s, in, at, std::make_index_sequence<(size_t)numPacks>());
+    }
+
+    /** The voices' cubic reads at those places, summed per channel into out0 and out1. */
+    template <bool bloom, bool all = false>
+    static ONDREL_KERNEL_INLINE void read (const VoiceLanes& s, const Places& at, const float* gainBloom, float* out0,
+                                           float* out1) noexcept
+    {
+        Bands gain{};
+        if constexpr (bloom)
+            gain = B::bands (gainBloom);
         auto acc = B::accZero();
-        packs<clamp, bloom, inStep> (s, in, acc, std::make_index_sequence<(size_t)numPacks>());
+        readPacks<bloom, all> (s, at, gain, acc, std::make_index_sequence<(size_t)numPacks>());
         B::finish (acc, out0, out1);
     }
 
@@ -112,67 +127,126 @@ template <class B> struct Render
     static void run (VoiceLanes& s, float swirl, const float* gainBloom, const float* depthBloom, float* out) noexcept
     {
         Inputs in;
+        Places at;
         in.newest = B::bands (s.newest);
-        sample<clamp, bloom, false> (s, in, s.bandLfo, s.shimmerPhase, swirl, gainBloom, depthBloom, out, out + 1);
+        place<clamp, bloom, false> (s, in, s.bandLfo, s.shimmerPhase, swirl, depthBloom, at);
+        read<bloom> (s, at, gainBloom, out, out + 1);
     }
 
     /** Files one stereo sample of the eight band signals at ring index pos, with the guard
-        copies of the first two and the last index. */
-    static ONDREL_KERNEL_INLINE void file (float* lines, int stride, int ringMask, const float* x, int pos) noexcept
+        copies of the first two and the last index; true when it made them. */
+    static ONDREL_KERNEL_INLINE bool file (float* lines, int stride, int ringMask, const float* x, int pos) noexcept
     {
         float* at = lines + 1 + pos;
+        for (int l = 0; l < 8; ++l, at += stride)
+            *at = x[l];
+        if (((pos + 1) & ringMask) >= 3)
+            return false;
+        const int guard = pos == ringMask ? 0 : 1 + ringMask + 1 + pos;
         for (int l = 0; l < 8; ++l)
-            at[l * stride] = x[l];
-        if (((pos + 1) & ringMask) < 3)
-        {
-            const int guard = pos == ringMask ? 0 : 1 + ringMask + 1 + pos;
-            for (int l = 0; l < 8; ++l)
-                lines[l * stride + guard] = x[l];
-        }
+            lines[l * stride + guard] = x[l];
+        return true;
     }
 
-    template <bool clamp, bool bloom> static void runBlock (VoiceLanes& s, const VoiceBlock& b) noexcept
+    /** A block render's running state, kept in locals so that the stores into the lines
+        and the output need not reload it. */
+    struct Block
     {
-        // Locals, so that the stores into the lines and the output need not reload them.
-        float* const lines = s.lines;
-        const int stride = s.lineStride, ringMask = s.ringMask, n = b.samples;
-        const float swirl = b.swirl;
-        const float *bands = b.bands, *phases = b.phases, *factors = b.bloom;
-        float *wet0 = b.wet[0], *wet1 = b.wet[1];
-        int pos = b.writePos;
+        float* lines;
+        int stride, ringMask, n, pos;
+        float swirl;
+        const float *bands, *phases, *factors;
+        float *wet0, *wet1;
         Inputs in;
-        for (int i = 0; i < n; ++i)
+        Places places[2];
+    };
+
+    /** Step i of the block: files and places sample i into places[slot], and reads sample
+        i - 1 from the other places. */
+    template <bool clamp, bool bloom, bool all, int slot>
+    static ONDREL_KERNEL_INLINE void blockStep (VoiceLanes& s, Block& b, int i) noexcept
+    {
+        if (i < b.n)
         {
-            file (lines, stride, ringMask, bands + 8 * i, pos);
-            pos = (pos + 1) & ringMask;
-            in.newest = B::splat ((float)(pos - 1));
-            const float* phase = phases + 8 * i;
-            const float* factor = bloom ? factors + 8 * i : nullptr;
-            sample<clamp, bloom, true> (s, in, phase, phase + 4, swirl, factor, bloom ? factor + 4 : nullptr,
-                                        wet0 + i, wet1 + i);
+            // The newest index is the one just filed, one on from the last, or -1 once the
+            // ring has wrapped (where the guard copies are made).
+            const bool wrapping = file (b.lines, b.stride, b.ringMask, b.bands + 8 * i, b.pos);
+            b.pos = (b.pos + 1) & b.ringMask;
+            b.in.newest = wrapping ? B::splat ((float)(b.pos - 1)) : b.in.newest + B::k.one;
+            const float* phase = b.phases + 8 * i;
+            place<clamp, bloom, true, all> (s, b.in, phase, phase + 4, b.swirl,
+                                            bloom ? b.factors + 8 * i + 4 : nullptr, b.places[slot]);
         }
+        if (i > 0)
+            read<bloom, all> (s, b.places[1 - slot], bloom ? b.factors + 8 * (i - 1) : nullptr, b.wet0 + i - 1,
+                         b.wet1 + i - 1);
+    }
+
+    /** The block: sample i + 1 is filed and placed before sample i is read, so that the
+        processor can overlap one sample's phasors and positions with the other's reads
+        (the reads of sample i never reach the index sample i + 1 is filed at). */
+    template <bool clamp, bool bloom, bool all> static void runBlock (VoiceLanes& s, const VoiceBlock& v) noexcept
+    {
+        Block b; // the places are written before they are read
+        b.lines = s.lines;
+        b.stride = s.lineStride;
+        b.ringMask = s.ringMask;
+        b.n = v.samples;
+        b.pos = v.writePos;
+        b.swirl = v.swirl;
+        b.bands = v.bands;
+        b.phases = v.phases;
+        b.factors = v.bloom;
+        b.wet0 = v.wet[0];
+        b.wet1 = v.wet[1];
+        b.in.newest = B::splat ((float)(v.writePos - 1));
+        int i = 0;
+        for (; i + 1 <= b.n; i += 2)
+        {
+            blockStep<clamp, bloom, all, 0> (s, b, i);
+            blockStep<clamp, bloom, all, 1> (s, b, i + 1);
+        }
+        if (i <= b.n)
+            blockStep<clamp, bloom, all, 0> (s, b, i);
     }
 
     static void renderBlock (VoiceLanes& s, const VoiceBlock& b) noexcept
     {
+        // Most settings run a voice in every pack: those blocks skip the per-pack checks.
         const bool bloom = b.bloom != nullptr;
+        const bool all = everyPackRuns (s.runningGroups, std::make_index_sequence<(size_t)numPacks>());
         if (s.clampDelays)
-            bloom ? runBlock<true, true> (s, b) : runBlock<true, false> (s, b);
+            bloom ? runBlock<true, true, false> (s, b) : runBlock<true, false, false> (s, b);
+        else if (all)
+            bloom ? runBlock<false, true, true> (s, b) : runBlock<false, false, true> (s, b);
         else
-            bloom ? runBlock<false, true> (s, b) : runBlock<false, false> (s, b);
+            bloom ? runBlock<false, true, false> (s, b) : runBlock<false, false, false> (s, b);
     }
 
-    template <bool clamp, bool bloom, bool inStep, size_t... P>
-    static ONDREL_KERNEL_INLINE void packs (VoiceLanes& s, const Inputs& in, typename B::Acc& acc,
-                                            std::index_sequence<P...>) noexcept
+    template <size_t... P> static bool everyPackRuns (int groups, std::index_sequence<P...>) noexcept
     {
-        (pack<clamp, bloom, inStep, (int)P> (s, in, acc), ...);
+        return (B::template running<(int)P> (groups) && ...);
     }
 
-    template <bool clamp, bool bloom, bool inStep, int P>
-    static ONDREL_KERNEL_INLINE void pack (VoiceLanes& s, const Inputs& in, typename B::Acc& acc) noexcept
+    template <bool clamp, bool bloom, bool inStep, bool all, size_t... P>
+    static ONDREL_KERNEL_INLINE void placePacks (VoiceLanes& s, const Inputs& in, Places& at,
+                                                 std::index_sequence<P...>) noexcept
     {
-        if (!B::template running<P> (s.runningGroups))
+        (placePack<clamp, bloom, inStep, all, (int)P> (s, in, at), ...);
+    }
+
+    template <bool bloom, bool all, size_t... P>
+    static ONDREL_KERNEL_INLINE void readPacks (const VoiceLanes& s, const Places& at, Bands gain,
+                                                typename B::Acc& acc, std::index_sequence<P...>) noexcept
+    {
+        (readPack<bloom, all, (int)P> (s, at, gain, acc), ...);
+    }
+
+    // With `all`, every pack is known to run.
+    template <bool clamp, bool bloom, bool inStep, bool all, int P>
+    static ONDREL_KERNEL_INLINE void placePack (VoiceLanes& s, const Inputs& in, Places& at) noexcept
+    {
+        if (!all && !B::template running<P> (s.runningGroups))
             return;
         constexpr int o = P * width;
 
@@ -210,14 +284,22 @@ template <class B> struct Render
             newest = B::template spreadChannels<P> (newest);
         const V p = newest - delay;
         I whole;
-        V f;
-        B::floorAndFraction (p, whole, f);
+        B::floorAndFraction (p, whole, at.fraction[P]);
 
         // The four taps from (whole - 1) on are contiguous thanks to the guard samples.
-        alignas (4 * width) std::int32_t first[(size_t)width];
-        B::storeInt (first, B::addInt (B::andInt (whole, B::loadInt (s.mask)), B::loadInt (s.tapStart + o)));
+        B::storeInt (at.first[P], B::addInt (B::andInt (whole, B::loadInt (s.mask)), B::loadInt (s.tapStart + o)));
+    }
+
+    template <bool bloom, bool all, int P>
+    static ONDREL_KERNEL_INLINE void readPack (const VoiceLanes& s, const Places& at, Bands gain,
+                                               typename B::Acc& acc) noexcept
+    {
+        if (!all && !B::template running<P> (s.runningGroups))
+            return;
+        constexpr int o = P * width;
         V ym1, y0, y1, y2;
-        B::readTaps (s.lines, first, ym1, y0, y1, y2);
+        B::readTaps (s.lines, at.first[P], ym1, y0, y1, y2);
+        const V f = at.fraction[P];
 
         // Four-point Catmull-Rom, y = y0 + f (c1 + f (c2 + f c3)), formed at twice its value
         // (the coefficient holds the half) and with c2 from c2 + c3 = (y-1 + y1) / 2 - y0.
@@ -229,7 +311,7 @@ template <class B> struct Render
 
         V coefficient = B::load (s.halfCoefficient + o);
         if constexpr (bloom)
-            coefficient = coefficient * B::template spread<P> (in.gainBloom);
+            coefficient = coefficient * B::template spread<P> (gain);
         B::template accumulate<P> (acc, twiceY * coefficient);
     }
 
