@@ -7,6 +7,8 @@
 # plug-in's ports were on the server, its window was mapped at the editor's size, the
 # screenshot of it is not blank, and jalv exited cleanly without an error.
 set -euo pipefail
+# A command that fails unexpectedly says where, instead of ending the test in silence.
+trap 'echo "jalv_window_check.sh: line $LINENO failed (exit $?)"' ERR
 bundle=$1
 uri=$2
 shot=$3
@@ -41,7 +43,9 @@ pids+=("$jalv")
 # The plug-in window: jalv's top-level titled after the plug-in, holding the editor.
 window=""
 for _ in $(seq 100); do
-  window=$(xwininfo -root -tree 2>/dev/null | awk '/"Ondrel Chorus": \("jalv/ { print $1; exit }')
+  # xwininfo fails when a window goes away while it walks the tree (jalv makes and drops
+  # windows as it starts): that only means "not yet".
+  window=$( (xwininfo -root -tree 2>/dev/null || true) | awk '/"Ondrel Chorus": \("jalv/ { print $1; exit }')
   [ -n "$window" ] && break
   kill -0 "$jalv" 2>/dev/null || break
   sleep 0.1

@@ -10,8 +10,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <functional>
+#include <limits>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -50,6 +53,7 @@ struct Case
     double sampleRate = 48000.0;
     // Called before each block with its index: automation mid-render.
     std::function<void (OndrelChorusProcessor&, int)> automation = [] (OndrelChorusProcessor&, int) {};
+    bool nonFinite = false; // NaN and Inf samples scattered through the input
 };
 
 void allBandsLush (OndrelChorusProcessor& p)
@@ -77,6 +81,8 @@ std::vector<Case> cases()
                          setParam (p, ParamIDs::spread, 0.02f);
                          setParam (p, ParamIDs::swirl, 1.0f);
                      }});
+    list.push_back ({"NaN and Inf in the input", allBandsLush, 2, 2, 48000.0,
+                     [] (OndrelChorusProcessor&, int) {}, true});
     list.push_back ({"mono output", allBandsLush, 1, 1});
     list.push_back ({"mono input, stereo output", allBandsLush, 1, 2});
     list.push_back ({"96 kHz, rate 4 Hz",
@@ -106,9 +112,37 @@ std::vector<Case> cases()
 struct Result
 {
     juce::AudioBuffer<float> audio;
-    std::array<float, ondrel::numBands> phases{};
+    // What the processor publishes and keeps after the render.
+    std::vector<float> state;
     SimdPath ran = SimdPath::portable;
 };
+
+// The published phases, meter and Bloom levels, the Bloom envelopes and every drift record.
+std::vector<float> stateOf (const OndrelChorusProcessor& p)
+{
+    std::vector<float> v{p.lfoPhase.load(), p.chorusLevel.load()};
+    for (int b = 0; b < ondrel::numBands; ++b)
+    {
+        v.push_back (p.bandPhase[(size_t)b].load());
+        v.push_back (p.bloomLevel[(size_t)b].load());
+        v.push_back (p.getBloom().envelope (b));
+        for (int ch = 0; ch < 2; ++ch)
+            for (int voice = 0; voice < ondrel::maxVoices; ++voice)
+            {
+                const auto d = p.getVoices().drift (b, ch, voice);
+                v.insert (v.end(), {d.current, d.target, (float)d.countdown});
+            }
+    }
+    return v;
+}
+
+// Bit for bit, NaN included.
+void expectSame (const Result& a, const Result& b)
+{
+    EXPECT_TRUE (identical (a.audio, b.audio)) << "largest difference " << maxAbsDiff (a.audio, b.audio);
+    ASSERT_EQ (a.state.size(), b.state.size());
+    EXPECT_EQ (std::memcmp (a.state.data(), b.state.data(), sizeof (float) * a.state.size()), 0);
+}
 
 Result renderOn (SimdPath path, const Case& c, int blockSize = 256, bool steadyRuns = true)
 {
@@ -125,6 +159,10 @@ Result renderOn (SimdPath path, const Case& c, int blockSize = 256, bool steadyR
     Result r;
     r.ran = p.getVoices().simdPath();
     r.audio = noise (std::max (c.ins, c.outs), blockSize * blocks, 0.9f, 11);
+    if (c.nonFinite)
+        for (int i = 0; i < r.audio.getNumSamples(); i += 997)
+            r.audio.setSample (i % 2, i, (i / 997) % 3 == 0 ? std::numeric_limits<float>::quiet_NaN()
+                                                             : std::numeric_limits<float>::infinity());
     juce::MidiBuffer midi;
     for (int block = 0; block < blocks; ++block)
     {
@@ -136,8 +174,7 @@ Result renderOn (SimdPath path, const Case& c, int blockSize = 256, bool steadyR
         else
             p.processBlock (view, midi);
     }
-    for (int b = 0; b < ondrel::numBands; ++b)
-        r.phases[(size_t)b] = p.bandPhase[(size_t)b].load();
+    r.state = stateOf (p);
     return r;
 }
 
@@ -158,9 +195,7 @@ TEST (SimdPaths, EveryPathTheCpuRunsRendersThePortablePathBitForBit)
             const auto fast = renderOn (path, c);
             ASSERT_EQ (reference.ran, SimdPath::portable);
             ASSERT_EQ (fast.ran, path);
-            EXPECT_TRUE (identical (reference.audio, fast.audio))
-                << "largest difference " << maxAbsDiff (reference.audio, fast.audio);
-            EXPECT_EQ (reference.phases, fast.phases);
+            expectSame (reference, fast);
         }
     }
 }
@@ -187,11 +222,7 @@ TEST (SimdPaths, StageByStageRunsGiveTheSampleBySampleLoopsSamples)
             {
                 SCOPED_TRACE (std::string (ondrel::simdPathName (path)) + ", " + c.name + ", blocks of " +
                               std::to_string (blockSize));
-                const auto bySample = renderOn (path, c, blockSize, false);
-                const auto byStage = renderOn (path, c, blockSize, true);
-                EXPECT_TRUE (identical (bySample.audio, byStage.audio))
-                    << "largest difference " << maxAbsDiff (bySample.audio, byStage.audio);
-                EXPECT_EQ (bySample.phases, byStage.phases);
+                expectSame (renderOn (path, c, blockSize, false), renderOn (path, c, blockSize, true));
             }
     }
 }

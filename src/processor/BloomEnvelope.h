@@ -121,7 +121,7 @@ private:
     static constexpr float attackThresholdDb = 1.5f;
     static constexpr float attackRangeDb = 6.0f;
     static constexpr float noAttackRatio = 1.4f; // 1.46 dB, below the attack threshold
-    // 7.50006 dB, just above threshold + range (10^0.75 = 5.62341): full strength whatever
+    // 7.50014 dB, just above threshold + range (10^0.75 = 5.62341): full strength whatever
     // the logarithm's last bit.
     static constexpr float fullAttackRatio = 5.6236f;
 

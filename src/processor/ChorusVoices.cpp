@@ -393,14 +393,14 @@ void ChorusVoices::settleDrifts() noexcept
     findNextDraw();
 }
 
-void ChorusVoices::renderBlock (int n, float swirl, const float* bands, const float* phases, const float* bloom,
-                                float* wet0, float* wet1) noexcept
+void ChorusVoices::renderBlock (int n, float swirl, const float (*bands)[numBands][numChannels], const float* phases,
+                                const float* bloom, float* wet0, float* wet1) noexcept
 {
     jassert (channelsInStep());
     if (!anyVoice)
     {
         for (int i = 0; i < n; ++i)
-            write (*reinterpret_cast<const float (*)[numBands][numChannels]> (bands + 8 * i), numChannels);
+            write (bands[i], numChannels);
         std::fill (wet0, wet0 + n, 0.0f);
         std::fill (wet1, wet1 + n, 0.0f);
         return;
@@ -429,7 +429,7 @@ void ChorusVoices::renderBlock (int n, float swirl, const float* bands, const fl
 
         block.samples = run;
         block.writePos = writePos[0];
-        block.bands = bands + 8 * done;
+        block.bands = &bands[done][0][0];
         block.phases = phases + 8 * done;
         block.bloom = bloom != nullptr ? bloom + 8 * done : nullptr;
         block.wet[0] = wet0 + done;

@@ -119,68 +119,29 @@ public:
         their shimmer phases, in to + 8 i (16-byte aligned). */
     void advancePhases (int n, float* to) noexcept
     {
-        if (pulled)
-        {
-            for (int i = 0; i < n; ++i)
-            {
-                advancePhases();
-                simd::store (to + 8 * i, simd::load (lanes.bandLfo));
-                simd::store (to + 8 * i + 4, simd::load (lanes.shimmerPhase));
-            }
-            return;
-        }
-        // Unpulled, the three phases step on their own: the same steps with the phases
-        // held in registers.
-        using namespace simd;
+        // The phases held in registers over the run.
         float master = masterPhase;
-        F4 lfo = load (lanes.bandLfo), shimmer = load (lanes.shimmerPhase);
-        const F4 lfoInc = load (inc.data()), shimmerStep = load (shimmerInc.data()), one = k.one;
+        simd::F4 lfo = simd::load (lanes.bandLfo), shimmer = simd::load (lanes.shimmerPhase);
         for (int i = 0; i < n; ++i)
         {
-            master += masterInc;
-            if (master >= 1.0f)
-                master -= 1.0f;
-            lfo = lfo + lfoInc;
-            lfo = lfo - bitAnd (greaterOrEqual (lfo, one), one);
-            shimmer = shimmer + shimmerStep;
-            shimmer = shimmer - bitAnd (greaterOrEqual (shimmer, one), one);
-            store (to + 8 * i, lfo);
-            store (to + 8 * i + 4, shimmer);
+            stepPhases (master, lfo, shimmer);
+            simd::store (to + 8 * i, lfo);
+            simd::store (to + 8 * i + 4, shimmer);
         }
         masterPhase = master;
-        store (lanes.bandLfo, lfo);
-        store (lanes.shimmerPhase, shimmer);
+        simd::store (lanes.bandLfo, lfo);
+        simd::store (lanes.shimmerPhase, shimmer);
     }
 
     /** Advances the master, band and shimmer phases by one sample. */
     void advancePhases() noexcept
     {
-        using namespace simd;
-        // A phase below 1 stepped on by less than 1 wraps by at most one whole cycle.
-        masterPhase += masterInc;
-        if (masterPhase >= 1.0f)
-            masterPhase -= 1.0f;
-
-        const F4 before = load (lanes.bandLfo);
-        if (!pulled)
-        {
-            const F4 lfo = before + load (inc.data());
-            store (lanes.bandLfo, lfo - bitAnd (greaterOrEqual (lfo, k.one), k.one));
-        }
-        else
-        {
-            // Below a spread of 0.05 every band is drawn toward the master phase by a
-            // share of the shortest signed distance to it (-0.5 to below 0.5). The pull
-            // joins the increment before the phase takes the step: rounded the other way
-            // the difference would build up in a phase that never restarts.
-            F4 d = broadcast (masterPhase) - before;
-            d = d - simd::floor (d + k.half, k.one);
-            const F4 lfo = before + (load (inc.data()) + broadcast (pull) * d);
-            store (lanes.bandLfo, lfo - simd::floor (lfo, k.one));
-        }
-
-        const F4 shimmer = load (lanes.shimmerPhase) + load (shimmerInc.data());
-        store (lanes.shimmerPhase, shimmer - bitAnd (greaterOrEqual (shimmer, k.one), k.one));
+        float master = masterPhase;
+        simd::F4 lfo = simd::load (lanes.bandLfo), shimmer = simd::load (lanes.shimmerPhase);
+        stepPhases (master, lfo, shimmer);
+        masterPhase = master;
+        simd::store (lanes.bandLfo, lfo);
+        simd::store (lanes.shimmerPhase, shimmer);
     }
 
     /** The voices' controls: the bands' smoothed amounts (a band at or below skipAmount is
@@ -210,12 +171,12 @@ public:
     bool channelsInStep() const noexcept { return writePos[0] == writePos[1]; }
 
     /** n stereo samples at once, with both channels' lines in step: per sample i, what
-        write (bands + 8 i, 2), advancePhases and render (swirl, bloom) would do, given the
+        write (bands[i], 2), advancePhases and render (swirl, bloom) would do, given the
         phases advancePhases (phases + 8 i) stored and, while Bloom acts, the factors in
         bloom + 8 i (four gain, four depth; null while Bloom is off). The chorus goes to
         wet0 and wet1. */
-    void renderBlock (int n, float swirl, const float* bands, const float* phases, const float* bloom, float* wet0,
-                      float* wet1) noexcept;
+    void renderBlock (int n, float swirl, const float (*bands)[numBands][numChannels], const float* phases,
+                      const float* bloom, float* wet0, float* wet1) noexcept;
 
     /** Published movement phase of a band: its phase staggered by the raw swirl. */
     float publishedBandPhase (int band, float swirlRaw) const noexcept;
@@ -229,6 +190,36 @@ public:
     Drift drift (int band, int ch, int voice) const noexcept;
 
 private:
+    // One sample's step of the master, band and shimmer phases.
+    void stepPhases (float& master, simd::F4& lfo, simd::F4& shimmer) const noexcept
+    {
+        using namespace simd;
+        // A phase below 1 stepped on by less than 1 wraps by at most one whole cycle.
+        master += masterInc;
+        if (master >= 1.0f)
+            master -= 1.0f;
+
+        if (!pulled)
+        {
+            lfo = lfo + load (inc.data());
+            lfo = lfo - bitAnd (greaterOrEqual (lfo, k.one), k.one);
+        }
+        else
+        {
+            // Below a spread of 0.05 every band is drawn toward the master phase by a
+            // share of the shortest signed distance to it (-0.5 to below 0.5). The pull
+            // joins the increment before the phase takes the step: rounded the other way
+            // the difference would build up in a phase that never restarts.
+            F4 d = broadcast (master) - lfo;
+            d = d - simd::floor (d + k.half, k.one);
+            lfo = lfo + (load (inc.data()) + broadcast (pull) * d);
+            lfo = lfo - simd::floor (lfo, k.one);
+        }
+
+        shimmer = shimmer + load (shimmerInc.data());
+        shimmer = shimmer - bitAnd (greaterOrEqual (shimmer, k.one), k.one);
+    }
+
     // The band terms of all four bands, one band per lane.
     struct BandTerms
     {

@@ -72,18 +72,17 @@ void Crossover::setSimdPath (SimdPath path) noexcept
 #endif
 }
 
-void Crossover::splitBlock (const float* in, int n, float* bands) noexcept
+void Crossover::splitBlock (const float* in, int n, float (*bands)[numBands][2]) noexcept
 {
 #if ONDREL_SIMD_AVX2_BUILT
     if (eightLanes)
     {
-        kernels::splitBlockAvx2 (sections.data(), in, n, bands);
+        kernels::splitBlockAvx2 (sections.data(), in, n, &bands[0][0][0]);
         return;
     }
 #endif
     for (int i = 0; i < n; ++i)
-        split (simd::make (in[2 * i], in[2 * i + 1], 0.0f, 0.0f), 2,
-               *reinterpret_cast<float (*)[numBands][2]> (bands + 8 * i));
+        split (simd::make (in[2 * i], in[2 * i + 1], 0.0f, 0.0f), 2, bands[i]);
 }
 
 void Crossover::setTargets (const std::array<float, 3>& splitsHz) noexcept

@@ -108,10 +108,9 @@ public:
         storeUnaligned (&bands[2][0], shuffle<0, 1, 0, 1> (mids, air));
     }
 
-    /** split (in, 2, bands) for n stereo samples: in holds per sample x0 and x1 (8-byte
-        aligned), and bands gets eight per sample. On the AVX2 path several samples'
+    /** split (in, 2, bands[i]) for n stereo samples: in holds per sample x0 and x1. On the AVX2 path several samples'
         steps run side by side, giving the same values. */
-    void splitBlock (const float* in, int n, float* bands) noexcept;
+    void splitBlock (const float* in, int n, float (*bands)[numBands][2]) noexcept;
 
     /** The instruction set splitBlock runs on (a path the CPU lacks is never asked for). */
     void setSimdPath (SimdPath path) noexcept;

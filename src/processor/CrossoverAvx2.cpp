@@ -116,7 +116,7 @@ namespace
         {
             const __m256 none = _mm256_setzero_ps();
             const __m128 x = (!masked || t < n)
-                                 ? _mm_castpd_ps (_mm_load_sd (reinterpret_cast<const double*> (in + 2 * t)))
+                                 ? _mm_castsi128_ps (_mm_loadl_epi64 (reinterpret_cast<const __m128i*> (in + 2 * t)))
                                  : _mm_setzero_ps();
             const Outputs ab_ = run<masked> (ab, join (x, c.aLow), masked ? valid (t, 0) : none, r2);
             const Outputs cd_ = run<masked> (cd, c.cd, masked ? valid (t, 1) : none, r2);
@@ -171,7 +171,7 @@ namespace kernels
                     {}};
         const int last = n + 5; // ticks 0 .. n + 4
         int t = 0;
-        for (; t < 5 && t < last; ++t)
+        for (; t < 5; ++t) // a block of n >= 1 samples has at least six ticks
             split.tick<true> (t);
         for (; t < n; ++t)
             split.tick<false> (t);

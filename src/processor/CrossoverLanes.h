@@ -31,8 +31,8 @@ enum CrossoverStep
 
 namespace kernels
 {
-    /** n stereo samples through the six steps' sections: in holds per sample x0 and x1
-        (8-byte aligned); bands gets per sample LOW's mean twice, BODY, MIDS and AIR of
+    /** n stereo samples through the six steps' sections: in holds per sample x0 and x1;
+        bands gets per sample LOW's mean twice, BODY, MIDS and AIR of
         channels 0 and 1. The same operations, lane by lane, as the crossover's
         sample-by-sample split. */
     void splitBlockAvx2 (CrossoverSection* sections, const float* in, int n, float* bands) noexcept;

@@ -338,7 +338,10 @@ void OndrelChorusProcessor::process (juce::AudioBuffer<float>& buffer)
     advance (s, false);
     voices.setControls (s.amounts, s.c, nch);
 
-    if (steadyRunsAllowed && ! ramping && nch == 2 && crossover.settled() && voices.channelsInStep())
+    // (A host handing both channels the same buffer gets the loop, which reads each
+    // sample's input before it writes the output.)
+    if (steadyRunsAllowed && ! ramping && nch == 2 && io[0] != io[1] && crossover.settled()
+        && voices.channelsInStep())
         processSteady (io, n, s.c.swirl, s.bloomAmount);
     else
         for (int i = 0; i < n; ++i)
@@ -413,10 +416,9 @@ void OndrelChorusProcessor::processSteady (float* const (&io)[2], int n, float s
         }
         for (; i < len; ++i)
         {
-            alignas (16) float both[4];
-            store (both, finiteOrZero (make (x0[i], x1[i], 0.0f, 0.0f)));
-            sc.input[2 * i] = both[0];
-            sc.input[2 * i + 1] = both[1];
+            const F4 both = finiteOrZero (make (x0[i], x1[i], 0.0f, 0.0f));
+            sc.input[2 * i] = lane0 (both);
+            sc.input[2 * i + 1] = lane1 (both);
         }
         bloom.stepBlock (sc.input, len, bloomAmount, bloomActs ? sc.bloom : nullptr);
         voices.advancePhases (len, sc.phases);

@@ -129,7 +129,7 @@ private:
     struct SteadyScratch
     {
         alignas (32) float input[steadyRun * 2];
-        alignas (32) float bands[steadyRun * 8];
+        alignas (32) float bands[steadyRun][ondrel::numBands][2];
         alignas (32) float phases[steadyRun * 8];
         alignas (32) float bloom[steadyRun * 8];
         alignas (32) float wet[2][steadyRun];

@@ -51,7 +51,7 @@ template <class W, class Splat> constexpr Constants<W> makeConstants (Splat spla
 }
 
 /** sin (2 pi t) and cos (2 pi t) per lane, the same operations as simd::sinCosCycles. */
-template <class B, class W> inline void sinCos (W t, W& sinOut, W& cosOut, const Constants<W>& k) noexcept
+template <class B, class W> static inline void sinCos (W t, W& sinOut, W& cosOut, const Constants<W>& k) noexcept
 {
     const W biased = t + k.halfCycleBias;
     const W oddSign = B::fromBits (B::shiftSignBit (B::bits (biased)));
@@ -68,7 +68,7 @@ template <class B, class W> inline void sinCos (W t, W& sinOut, W& cosOut, const
 alignas (16) inline constexpr float quarterCycles[4]{0.0f, 0.25f, 0.5f, 0.75f}; // 0.25 x band
 
 /** Channel 1's movement phasor: channel 0's turned on by the band's lead. */
-template <class V> inline void channelTurn (V turnCos, V turnSin, V sin0, V cos0, V& sin1, V& cos1) noexcept
+template <class V> static inline void channelTurn (V turnCos, V turnSin, V sin0, V cos0, V& sin1, V& cos1) noexcept
 {
     sin1 = sin0 * turnCos + cos0 * turnSin;
     cos1 = cos0 * turnCos - sin0 * turnSin;
@@ -201,7 +201,7 @@ template <class B> struct Render
         b.wet1 = v.wet[1];
         b.in.newest = B::splat ((float)(v.writePos - 1));
         int i = 0;
-        for (; i + 1 <= b.n; i += 2)
+        for (; i < b.n; i += 2)
         {
             blockStep<clamp, bloom, all, 0> (s, b, i);
             blockStep<clamp, bloom, all, 1> (s, b, i + 1);
