@@ -140,8 +140,9 @@ namespace
 void ChorusVoices::prepare (float fs, SimdPath wanted)
 {
     path = simdPathSupported (wanted) ? wanted : fastestSimdPath();
-    kernel = voiceKernel (path);
-    blockKernel = voiceBlockKernel (path);
+    const auto chosen = voiceKernels (path);
+    kernel = chosen.one;
+    blockKernel = chosen.block;
 
     sampleRate = fs;
     msToSamples = fs / 1000.0f;

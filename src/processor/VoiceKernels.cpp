@@ -47,7 +47,7 @@ namespace kernels
 #endif
 } // namespace kernels
 
-VoiceKernel voiceKernel (SimdPath path) noexcept
+VoiceKernels voiceKernels (SimdPath path) noexcept
 {
     switch (path)
     {
@@ -55,39 +55,17 @@ VoiceKernel voiceKernel (SimdPath path) noexcept
         break;
     case SimdPath::sse2:
 #if ONDREL_SIMD_SSE2
-        return kernels::renderSse2;
+        return {kernels::renderSse2, kernels::renderBlockSse2};
 #else
         break;
 #endif
     case SimdPath::avx2:
 #if ONDREL_SIMD_AVX2_BUILT
-        return kernels::renderAvx2;
+        return {kernels::renderAvx2, kernels::renderBlockAvx2};
 #else
         break;
 #endif
     }
-    return kernels::renderPortable;
-}
-
-VoiceBlockKernel voiceBlockKernel (SimdPath path) noexcept
-{
-    switch (path)
-    {
-    case SimdPath::portable:
-        break;
-    case SimdPath::sse2:
-#if ONDREL_SIMD_SSE2
-        return kernels::renderBlockSse2;
-#else
-        break;
-#endif
-    case SimdPath::avx2:
-#if ONDREL_SIMD_AVX2_BUILT
-        return kernels::renderBlockAvx2;
-#else
-        break;
-#endif
-    }
-    return kernels::renderBlockPortable;
+    return {kernels::renderPortable, kernels::renderBlockPortable};
 }
 } // namespace ondrel

@@ -163,8 +163,12 @@ struct VoiceBlock
 using VoiceBlockKernel = void (*) (VoiceLanes& lanes, const VoiceBlock& block) noexcept;
 
 /** The kernels of a supported path. */
-VoiceKernel voiceKernel (SimdPath path) noexcept;
-VoiceBlockKernel voiceBlockKernel (SimdPath path) noexcept;
+struct VoiceKernels
+{
+    VoiceKernel one;
+    VoiceBlockKernel block;
+};
+VoiceKernels voiceKernels (SimdPath path) noexcept;
 
 namespace kernels
 {
