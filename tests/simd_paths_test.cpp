@@ -227,6 +227,31 @@ TEST (SimdPaths, StageByStageRunsGiveTheSampleBySampleLoopsSamples)
     }
 }
 
+// A host may hand both channels one buffer: the sample loop reads each sample of both
+// before it writes either, and so must the stage-by-stage mix.
+TEST (SimdPaths, OneBufferForBothChannelsGivesTheSampleLoopsSamples)
+{
+    const auto renderShared = [] (bool steadyRuns)
+    {
+        OndrelChorusProcessor p;
+        p.allowSteadyRuns (steadyRuns);
+        allBandsLush (p);
+        p.prepareToPlay (48000.0, 512);
+        auto audio = noise (1, 512 * 40, 0.9f, 5);
+        juce::MidiBuffer midi;
+        for (int block = 0; block < 40; ++block)
+        {
+            float* both = audio.getWritePointer (0, block * 512);
+            float* const channels[2]{both, both};
+            juce::AudioBuffer<float> view (channels, 2, 512);
+            p.processBlock (view, midi);
+        }
+        return audio;
+    };
+    const auto bySample = renderShared (false), byStage = renderShared (true);
+    EXPECT_TRUE (identical (bySample, byStage)) << "largest difference " << maxAbsDiff (bySample, byStage);
+}
+
 TEST (SimdPaths, AForcedPathTheCpuLacksFallsBackToTheFastest)
 {
     for (auto path : ondrel::allSimdPaths)

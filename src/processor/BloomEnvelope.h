@@ -40,7 +40,7 @@ public:
         {
             advance (0.5f * (in[2 * i] + in[2 * i + 1]), fast, slow, gain, glide);
             if (factorsOut != nullptr)
-                factors (B, gain, glide, factorsOut + 8 * i);
+                factors (B, gain, glide, factorsOut + 8 * i, factorsOut + 8 * i + 4);
         }
         fastPower = fast;
         slowPower = slow;
@@ -61,11 +61,9 @@ public:
         if (B == 0.0f)
             return {{1.0f, 1.0f, 1.0f, 1.0f}, {1.0f, 1.0f, 1.0f, 1.0f}}; // Bloom off: both exactly 1
         BloomFactors f;
-        store (f.gain.data(), one - broadcast (0.5f * B) * (one - load (bloomGain.data())));
-        store (f.depth.data(), one - broadcast (0.45f * B) * (one - load (bloomGlide.data())));
+        factors (B, load (bloomGain.data()), load (bloomGlide.data()), f.gain.data(), f.depth.data());
         return f;
     }
-
 
     /** Published level of band b: 1 - how far Bloom holds it back at amount B. */
     float level (int b, float B) const noexcept { return 1.0f - (1.0f - bloomGain[(size_t)b]) * B; }
@@ -107,13 +105,13 @@ private:
         gain = swelled;
     }
 
-    // What factors (B) gives for these envelopes, as four gains, then four depths, in
-    // to[0..7] (16-byte aligned); B is not 0.
-    inline void factors (float B, simd::F4 gain, simd::F4 glide, float* to) const noexcept
+    // The four bands' gain and depth factors for Bloom amount B (not 0) and these
+    // envelopes, into gainTo and depthTo (16-byte aligned).
+    inline void factors (float B, simd::F4 gain, simd::F4 glide, float* gainTo, float* depthTo) const noexcept
     {
         using namespace simd;
-        store (to, one - broadcast (0.5f * B) * (one - gain));
-        store (to + 4, one - broadcast (0.45f * B) * (one - glide));
+        store (gainTo, one - broadcast (0.5f * B) * (one - gain));
+        store (depthTo, one - broadcast (0.45f * B) * (one - glide));
     }
 
     static constexpr float silencePower = 1e-9f; // -90 dB: no attack below

@@ -411,22 +411,17 @@ void ChorusVoices::renderBlock (int n, float swirl, const float (*bands)[numBand
     block.swirl = swirl;
     for (int done = 0; done < n;)
     {
-        // The drifts draw at the sample whose evaluation count reaches samplesToNextDraw:
-        // a run ends before it, and that sample starts the next run after the draw.
-        int run = n - done;
-        const int untilDraw = samplesToNextDraw - pendingEvaluations;
-        if (untilDraw <= 1)
-        {
-            ++pendingEvaluations;
+        // The drifts draw at the sample whose evaluation count reaches samplesToNextDraw
+        // (as render counts it): a run ends before that sample, which then runs alone
+        // after the draw, counted by it.
+        int run = 1;
+        if (++pendingEvaluations == samplesToNextDraw)
             settleDrifts();
-            --pendingEvaluations;
-            run = 1;
-        }
         else
         {
-            run = std::min (run, untilDraw - 1);
+            run = std::min (n - done, samplesToNextDraw - pendingEvaluations);
+            pendingEvaluations += run - 1;
         }
-        pendingEvaluations += run;
 
         block.samples = run;
         block.writePos = writePos[0];

@@ -338,10 +338,7 @@ void OndrelChorusProcessor::process (juce::AudioBuffer<float>& buffer)
     advance (s, false);
     voices.setControls (s.amounts, s.c, nch);
 
-    // (A host handing both channels the same buffer gets the loop, which reads each
-    // sample's input before it writes the output.)
-    if (steadyRunsAllowed && ! ramping && nch == 2 && io[0] != io[1] && crossover.settled()
-        && voices.channelsInStep())
+    if (steadyRunsAllowed && ! ramping && nch == 2 && crossover.settled() && voices.channelsInStep())
         processSteady (io, n, s.c.swirl, s.bloomAmount);
     else
         for (int i = 0; i < n; ++i)
@@ -397,6 +394,7 @@ void OndrelChorusProcessor::processSteady (float* const (&io)[2], int n, float s
     // Each stage over the run computes what the sample-by-sample loop computes, in the
     // same order within each stage, so both give the same samples. The input goes on as
     // the loop's `in`: NaN and Inf as silence.
+    using namespace ondrel::simd;
     auto& sc = *steady;
     const bool bloomActs = bloomAmount != 0.0f;
     for (int start = 0; start < n; start += steadyRun)
@@ -406,7 +404,6 @@ void OndrelChorusProcessor::processSteady (float* const (&io)[2], int n, float s
         const float* const x1 = io[1] + start;
         crossover.skipSteps (len);
         // Both channels interleaved, four samples at a time.
-        using namespace ondrel::simd;
         int i = 0;
         for (; i + 4 <= len; i += 4)
         {

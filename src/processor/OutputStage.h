@@ -49,28 +49,30 @@ struct OutputStage
 
     /** mix() for len samples of both channels from index `start` at steady gains, the
         chorus signal in wet0 and wet1: the same operations sample by sample, four samples
-        at a time. */
+        at a time. Like mix(), it reads both channels' input before it writes either, so a
+        host that hands both channels one buffer gets what the sample loop gives. */
     void mixBlock (const float* wet0, const float* wet1, float* const (&io)[2], int start, int len) noexcept
     {
         using namespace simd;
         F4 largest = zero();
-        for (int ch = 0; ch < 2; ++ch)
+        float* const x0 = io[0] + start;
+        float* const x1 = io[1] + start;
+        int i = 0;
+        for (; i + 4 <= len; i += 4)
         {
-            const float* w = ch == 0 ? wet0 : wet1;
-            float* x = io[ch] + start;
-            int i = 0;
-            for (; i + 4 <= len; i += 4)
-            {
-                const F4 wet = loadUnaligned (w + i);
-                storeUnaligned (x + i, (wetGains * wet + dryGains * loadUnaligned (x + i)) * outputGains);
-                largest = max (largest, bitAndNot (signBit, wet));
-            }
-            for (; i < len; ++i)
-            {
-                const F4 wet = broadcast (w[i]);
-                x[i] = lane0 ((wetGains * wet + dryGains * broadcast (x[i])) * outputGains);
-                largest = max (largest, bitAndNot (signBit, wet));
-            }
+            const F4 w0 = loadUnaligned (wet0 + i), w1 = loadUnaligned (wet1 + i);
+            const F4 d0 = loadUnaligned (x0 + i), d1 = loadUnaligned (x1 + i);
+            storeUnaligned (x0 + i, (wetGains * w0 + dryGains * d0) * outputGains);
+            storeUnaligned (x1 + i, (wetGains * w1 + dryGains * d1) * outputGains);
+            largest = max (largest, max (bitAndNot (signBit, w0), bitAndNot (signBit, w1)));
+        }
+        for (; i < len; ++i)
+        {
+            const F4 w = make (wet0[i], wet1[i], 0.0f, 0.0f);
+            const F4 out = (wetGains * w + dryGains * make (x0[i], x1[i], 0.0f, 0.0f)) * outputGains;
+            x0[i] = lane0 (out);
+            x1[i] = lane1 (out);
+            largest = max (largest, bitAndNot (signBit, w));
         }
         const F4 pairs = max (largest, shuffle<2, 3, 0, 1> (largest));
         const F4 all = max (pairs, shuffle<1, 0, 3, 2> (pairs));
