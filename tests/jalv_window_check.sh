@@ -36,38 +36,53 @@ pids+=($!)
 for _ in $(seq 50); do jack_lsp >/dev/null 2>&1 && break; sleep 0.1; done
 jack_lsp >/dev/null 2>&1 || { cat "$dir/jackd.log"; echo "JACK did not start"; exit 1; }
 
-jalv.gtk3 "$uri" >"$dir/jalv.log" 2>&1 &
-jalv=$!
-pids+=("$jalv")
+# One run of jalv: its window appears, audio runs, the window is measured and pictured,
+# then jalv is asked to quit. Sets size, colours and status (jalv's exit status).
+run_jalv() {
+  jalv.gtk3 "$uri" >"$dir/jalv.log" 2>&1 &
+  jalv=$!
+  pids+=("$jalv")
 
-# The plug-in window: jalv's top-level titled after the plug-in, holding the editor.
-window=""
-for _ in $(seq 100); do
-  # xwininfo fails when a window goes away while it walks the tree (jalv makes and drops
-  # windows as it starts): that only means "not yet".
-  window=$( (xwininfo -root -tree 2>/dev/null || true) | awk '/"Ondrel Chorus": \("jalv/ { print $1; exit }')
-  [ -n "$window" ] && break
-  kill -0 "$jalv" 2>/dev/null || break
-  sleep 0.1
-done
-[ -n "$window" ] || { cat "$dir/jalv.log"; echo "the plug-in window did not appear"; exit 1; }
-sleep 3 # audio runs with the window open
+  # The plug-in window: jalv's top-level titled after the plug-in, holding the editor.
+  window=""
+  for _ in $(seq 100); do
+    # xwininfo fails when a window goes away while it walks the tree (jalv makes and
+    # drops windows as it starts): that only means "not yet".
+    window=$( (xwininfo -root -tree 2>/dev/null || true) | awk '/"Ondrel Chorus": \("jalv/ { print $1; exit }')
+    [ -n "$window" ] && break
+    kill -0 "$jalv" 2>/dev/null || break
+    sleep 0.1
+  done
+  [ -n "$window" ] || { cat "$dir/jalv.log"; echo "the plug-in window did not appear"; exit 1; }
+  sleep 3 # audio runs with the window open
 
-ports=$(jack_lsp)
-grep -q "^Ondrel Chorus:" <<<"$ports" || { echo "$ports"; echo "the plug-in has no ports on the JACK server"; exit 1; }
-size=$(xwininfo -id "$window" | awk '/Width:/ { w = $2 } /Height:/ { h = $2 } END { print w "x" h }')
-mkdir -p "$(dirname "$shot")"
-import -window "$window" "$shot"
-colours=$(identify -format '%k' "$shot")
+  ports=$(jack_lsp)
+  grep -q "^Ondrel Chorus:" <<<"$ports" || { echo "$ports"; echo "the plug-in has no ports on the JACK server"; exit 1; }
+  size=$(xwininfo -id "$window" | awk '/Width:/ { w = $2 } /Height:/ { h = $2 } END { print w "x" h }')
+  mkdir -p "$(dirname "$shot")"
+  import -window "$window" "$shot"
+  colours=$(identify -format '%k' "$shot")
 
-kill -INT "$jalv"
-status=0
-for _ in $(seq 100); do kill -0 "$jalv" 2>/dev/null || break; sleep 0.1; done
-if kill -0 "$jalv" 2>/dev/null; then
-  echo "jalv did not quit"
-  exit 1
+  kill -INT "$jalv"
+  status=0
+  for _ in $(seq 100); do kill -0 "$jalv" 2>/dev/null || break; sleep 0.1; done
+  if kill -0 "$jalv" 2>/dev/null; then
+    echo "jalv did not quit"
+    exit 1
+  fi
+  wait "$jalv" || status=$?
+}
+
+run_jalv
+# Seen once in many runs on a loaded machine: jalv aborting after "Exiting..." with
+# "terminate called without an active exception" while it shuts its threads down. Once
+# is taken as that and the check runs again, with the first log shown; twice fails.
+if [ "$status" -eq 134 ] && grep -q "^Exiting" "$dir/jalv.log" &&
+  grep -q "terminate called without an active exception" "$dir/jalv.log"; then
+  cat "$dir/jalv.log"
+  echo "jalv aborted while quitting; running the check once more"
+  run_jalv
 fi
-wait "$jalv" || status=$?
 if [ "$status" -ne 0 ]; then
   cat "$dir/jalv.log"
   echo "jalv exited with $status"
