@@ -514,6 +514,8 @@ private:
     juce::StringArray outputs;
 };
 
+const juce::String silentExports = "every export try gave silence";
+
 /** Exports the session once into each of `takes` folders, in one Ardour run. */
 juce::String exportTakes (Ardour& ardour, const juce::File& dir, const juce::StringArray& takes, bool save = false)
 {
@@ -542,7 +544,30 @@ juce::String exportTakes (Ardour& ardour, const juce::File& dir, const juce::Str
         ++ardour.retries;
         before.restore();
     }
-    return "every export try gave silence";
+    return silentExports;
+}
+
+/** makeSession, then exportTakes. Once in a while every try of an export gives silence
+    from one freshly made session (seen right after another host had run): a session made
+    anew is then the retry. */
+juce::String exportNewSession (Ardour& ardour, const juce::File& dir, const juce::String& format,
+                               const std::vector<Setting>& settings, bool deactivate,
+                               const juce::AudioBuffer<float>& input, const juce::StringArray& takes, bool save)
+{
+    juce::String failure;
+    for (int session = 1; session <= 2; ++session)
+    {
+        dir.deleteRecursively();
+        for (const auto& t : takes)
+            juce::File (t).deleteRecursively();
+        if (const auto made = makeSession (ardour, dir, format, settings, deactivate, input); made.isNotEmpty())
+            return made;
+        failure = exportTakes (ardour, dir, takes, save);
+        if (failure != silentExports)
+            return failure;
+        std::cerr << "[ardour] session " << session << ": every export try gave silence" << std::endl;
+    }
+    return failure;
 }
 
 class Ardour7 : public testing::TestWithParam<Row>
@@ -555,9 +580,8 @@ TEST (Ardour7Session, WithoutAPluginExportsExactlyTheInput)
     REQUIRE_TOOLS (ardour);
     const auto input = testInput();
     const auto dir = ardour.home.file ("session");
-    ASSERT_EQ (makeSession (ardour, dir, {}, {}, false, input), "");
     const auto take = ardour.home.file ("take");
-    ASSERT_EQ (exportTakes (ardour, dir, {take.getFullPathName()}), "");
+    ASSERT_EQ (exportNewSession (ardour, dir, {}, {}, false, input, {take.getFullPathName()}, false), "");
     EXPECT_EQ (difference (exported (take), input), "identical");
     std::cerr << "[ardour] runs " << ardour.runs << ", retries " << ardour.retries << std::endl;
 }
@@ -596,17 +620,16 @@ TEST_P (Ardour7, ExportMatchesTheRenderTool)
         renderArgs.addArray ({"--change-at", juce::String ((double)at / rate, 12), "depth=0.9"});
     }
 
-    const auto dir = ardour.home.file ("session");
-    ASSERT_EQ (makeSession (ardour, dir, row.format, settings, row.what == Case::deactivated, input), "");
-
     // Two takes in one session only where they are compared: every export is a chance
     // for Ardour to crash.
+    const auto dir = ardour.home.file ("session");
     const bool twice = row.what == Case::settings;
     const auto first = ardour.home.file ("take1"), second = ardour.home.file ("take2");
     juce::StringArray takes{first.getFullPathName()};
     if (twice)
         takes.add (second.getFullPathName());
-    ASSERT_EQ (exportTakes (ardour, dir, takes, twice), "");
+    ASSERT_EQ (exportNewSession (ardour, dir, row.format, settings, row.what == Case::deactivated, input, takes, twice),
+               "");
 
     juce::AudioBuffer<float> expected = input;
     if (row.what != Case::deactivated)
