@@ -3,6 +3,8 @@ find_package(JUCE CONFIG REQUIRED)
 find_package(PkgConfig REQUIRED)
 # Debian's JUCE uses the system codecs instead of bundling them.
 pkg_check_modules(ONDREL_CODECS REQUIRED IMPORTED_TARGET vorbis vorbisenc vorbisfile ogg flac)
+# The saved state's XML reader.
+pkg_check_modules(ONDREL_EXPAT REQUIRED IMPORTED_TARGET expat)
 
 find_program(CCACHE_PROGRAM ccache)
 if(CCACHE_PROGRAM)

@@ -51,3 +51,17 @@ add_custom_command(TARGET OndrelChorus_LV2 POST_BUILD
 
 # Where the built bundles land, for the install script and the host tests.
 set(ONDREL_ARTEFACTS_DIR "${CMAKE_CURRENT_BINARY_DIR}/OndrelChorus_artefacts/$<CONFIG>")
+
+# Each plug-in library exports its format's entry points and nothing else. Hidden
+# visibility keeps our code and the framework's inside; the version scripts also keep in
+# the standard library's template instances and unique objects, which its headers mark
+# for export. So two builds of the plug-in in one host bind nothing of each other's, and
+# the LV2 unloads when the host closes it.
+if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
+    foreach(format VST3 LV2)
+        string(TOLOWER "${format}" name)
+        set(exports "${PROJECT_SOURCE_DIR}/src/plugin/${name}.exports")
+        target_link_options(OndrelChorus_${format} PRIVATE "LINKER:--version-script=${exports}")
+        set_property(TARGET OndrelChorus_${format} APPEND PROPERTY LINK_DEPENDS "${exports}")
+    endforeach()
+endif()

@@ -90,6 +90,11 @@ def seeds():
     yield "damaged-nesting-behind-references", block(
         "<OndrelChorus>" + "<a>&#1234567890</a>" * 40 + "</OndrelChorus>")
     yield "damaged-nesting-behind-comments", block("<OndrelChorus>" + "<a <!-- /> -->>" * 40 + "</OndrelChorus>")
+    yield "damaged-entity-hiding-elements", block("<OndrelChorus>&" + "<a>" * 200 + ";</OndrelChorus>")
+    yield "damaged-entity-hiding-a-param", block(
+        '<OndrelChorus>&<PARAM id="mix" value="0.123"/>;</OndrelChorus>')
+    yield "damaged-attribute-run", block(
+        '<OndrelChorus><PARAM id="mix" value="0.1" ' + " ".join(f'a{i}=""' for i in range(200)) + "/></OndrelChorus>")
     yield "damaged-zero-inside", MAGIC + struct.pack("<i", 30) + b"<OndrelChorus>\0<PARAM/></OndrelChorus>\0"
 
 

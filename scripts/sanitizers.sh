@@ -89,7 +89,9 @@ asan_tests() {
 # longer runs by hand.
 fuzz() {
   mkdir -p "$asan/fuzz-corpus" "$asan/fuzz-artifacts"
-  "$asan/state_fuzz" -seed="${FUZZ_SEED:-1}" -max_total_time="$fuzz_seconds" -max_len=8192 -timeout=10 \
+  # Any input that takes more than a second is a finding: a restore must never freeze a host.
+  "$asan/state_fuzz" -seed="${FUZZ_SEED:-1}" -max_total_time="$fuzz_seconds" -max_len=65536 -timeout=1 \
+    -dict="$root/fuzz/state.dict" \
     -print_final_stats=1 \
     -artifact_prefix="$asan/fuzz-artifacts/" "$asan/fuzz-corpus" "$root/fuzz/corpus"
 }

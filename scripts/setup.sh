@@ -10,7 +10,7 @@ packages=(
   libasound2-dev libjack-jackd2-dev libcurl4-openssl-dev
   libfreetype-dev libfontconfig1-dev
   libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev libxcomposite-dev
-  libflac-dev libvorbis-dev libogg-dev
+  libflac-dev libvorbis-dev libogg-dev libexpat1-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   lilv-utils lv2-dev sordi xvfb xauth x11-apps x11-utils imagemagick
   python3 python3-fonttools python3-brotli

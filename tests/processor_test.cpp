@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <iterator>
+#include <limits>
+
 namespace
 {
 using namespace ondrel::test;
@@ -79,6 +83,33 @@ TEST (BlockFrame, BypassRampsLinearlyBothWaysAndTurnsAround)
     p.processBlockBypassed (back, midi);
     EXPECT_NEAR (mixOf (back.getSample (0, 0)), 299.0f / 882.0f, 1e-4f);
     EXPECT_NEAR (mixOf (back.getSample (0, 99)), 200.0f / 882.0f, 1e-4f);
+}
+
+// Fully bypassed, the output is the input, bit for bit, whatever it holds: infinities and
+// NaN (which the chorus itself hears as silence), negative zero and denormals included.
+TEST (BlockFrame, FullyBypassedOutputIsTheInputBitForBit)
+{
+    OndrelChorusProcessor p;
+    setParam (p, "output", 6.0f);
+    p.prepareToPlay (48000, 512);
+    juce::MidiBuffer midi;
+    auto fadeOut = noise (2, 2048);
+    p.processBlockBypassed (fadeOut, midi); // the 20 ms fade, and more
+
+    const float inf = std::numeric_limits<float>::infinity();
+    const float values[] = { inf, -inf, std::numeric_limits<float>::quiet_NaN(), -0.0f, 0.0f, 1.0e-40f, -1.0f, 0.25f, 3.0e38f };
+    juce::AudioBuffer<float> input (2, 512);
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < 512; ++i)
+            input.setSample (ch, i, values[(size_t) (i + ch) % std::size (values)]);
+    for (int pass = 0; pass < 2; ++pass) // right after the fade, and with the chorus fed its own NaN aftermath
+    {
+        auto block = input;
+        p.processBlockBypassed (block, midi);
+        for (int ch = 0; ch < 2; ++ch)
+            EXPECT_EQ (std::memcmp (block.getReadPointer (ch), input.getReadPointer (ch), 512 * sizeof (float)), 0)
+                << "channel " << ch << ", pass " << pass;
+    }
 }
 
 TEST (BlockFrame, BypassedChorusKeepsMoving)
@@ -357,10 +388,11 @@ TEST (TransportRestart, RestartTakesTheCurrentParametersWithoutARamp)
     EXPECT_TRUE (identical (play (p, head, FakePlayHead::Playing, music), expected));
 }
 
-// A restart needs a transport start after at least one line length of exact silence.
-// Where none may happen the plug-in runs on exactly as without a transport: the same
-// samples as an uninterrupted processor, so nothing jumps and nothing clicks. Where one
-// happens, what follows the start is what a fresh processor makes of it.
+// A restart needs a transport start after at least one line length of exact silence,
+// with the crossover's tail faded from the lines. Where none may happen the plug-in runs
+// on exactly as without a transport: the same samples as an uninterrupted processor, so
+// nothing jumps and nothing clicks. Where one happens, what follows the start is what a
+// fresh processor makes of it.
 TEST (TransportRestart, RestartsOnlyOnAStartAfterALineOfSilence)
 {
     const int line = []
@@ -381,7 +413,9 @@ TEST (TransportRestart, RestartsOnlyOnAStartAfterALineOfSilence)
     const Case cases[] = {
         {"signal flowing into the start", 0, true, FakePlayHead::Stopped, FakePlayHead::Playing, false},
         {"silence one sample shorter than a line", line - 1, true, FakePlayHead::Stopped, FakePlayHead::Playing, false},
-        {"silence of one line", line, true, FakePlayHead::Stopped, FakePlayHead::Playing, true},
+        // The LOW band's tail at 200 Hz is still in the lines after one line of silence.
+        {"silence of one line", line, true, FakePlayHead::Stopped, FakePlayHead::Playing, false},
+        {"silence of two lines", 2 * line, true, FakePlayHead::Stopped, FakePlayHead::Playing, true},
         {"long silence", rate / 2, true, FakePlayHead::Stopped, FakePlayHead::Playing, true},
         {"long silence, no play head", rate / 2, false, FakePlayHead::Stopped, FakePlayHead::Playing, false},
         {"long silence, a play head that never plays", rate / 2, true, FakePlayHead::Stopped, FakePlayHead::Stopped,
@@ -420,6 +454,74 @@ TEST (TransportRestart, RestartsOnlyOnAStartAfterALineOfSilence)
         p.prepareToPlay (rate, 512);
         EXPECT_TRUE (identical (play (p, transport, c.before, head), expectedHead)) << c.name;
         EXPECT_TRUE (identical (play (p, transport, c.after, tail), expectedTail)) << c.name;
+    }
+}
+
+// What a restart throws away (the lines and the crossover's state) must be inaudible. The
+// slowest tail there is: the lowest split, a full-scale tone on it and the LOW band at full
+// amount, then silence of one line and more before the start. After the start the input
+// stays silent, so whatever a restart threw away shows as the difference from an
+// uninterrupted run (none at all where the start did not restart). Once the tail has
+// gone, the start does restart.
+TEST (TransportRestart, RestartDiscardsNothingAudible)
+{
+    const auto tone = [] (int samples)
+    {
+        juce::AudioBuffer<float> b (2, samples);
+        for (int i = 0; i < samples; ++i)
+            for (int ch = 0; ch < 2; ++ch)
+                b.setSample (ch, i, 0.9f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * 60.0 * i / rate));
+        return b;
+    };
+    const auto setUp = [] (OndrelChorusProcessor& p)
+    {
+        setParam (p, "split1", 60.0f);
+        setParam (p, "amtlow", 1.0f);
+        setParam (p, "mix", 1.0f);
+        p.prepareToPlay (rate, 512);
+    };
+    const int line = []
+    {
+        OndrelChorusProcessor p;
+        p.prepareToPlay (rate, 512);
+        return p.getVoices().lineSize();
+    }();
+    const auto after = silence (rate / 4);
+
+    for (const int gap : { line, 2400, 2880, 2 * line, rate / 2 })
+    {
+        const auto before = join (tone (rate / 2), silence (gap));
+
+        OndrelChorusProcessor uninterrupted;
+        setUp (uninterrupted);
+        render (uninterrupted, before, 512);
+        const auto expected = render (uninterrupted, after, 512);
+
+        OndrelChorusProcessor p;
+        FakePlayHead transport;
+        p.setPlayHead (&transport);
+        setUp (p);
+        play (p, transport, FakePlayHead::Stopped, before);
+        const auto started = play (p, transport, FakePlayHead::Playing, after);
+
+        float step = 0.0f;
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < after.getNumSamples(); ++i)
+                step = std::max (step, std::abs (started.getSample (ch, i) - expected.getSample (ch, i)));
+        EXPECT_LT (step, 1.0e-6f) << "gap " << gap << ": a step of " << juce::Decibels::gainToDecibels (step) << " dBFS";
+
+        OndrelChorusProcessor fresh;
+        setUp (fresh);
+        render (fresh, after, 512);
+        const bool restarted = p.getVoices().masterPhaseValue() == fresh.getVoices().masterPhaseValue();
+        if (gap == line)
+        {
+            EXPECT_FALSE (restarted) << "the tail is still in the lines";
+        }
+        if (gap == rate / 2)
+        {
+            EXPECT_TRUE (restarted) << "no restart after a long silence";
+        }
     }
 }
 } // namespace

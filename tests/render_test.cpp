@@ -507,6 +507,16 @@ TEST (RenderTool, EveryErrorIsOneLineAndLeavesTheFolderAsItWas)
     juce::MemoryBlock otherRoot;
     juce::AudioProcessor::copyXmlToBinary (juce::XmlElement ("SomeOtherPlugin"), otherRoot);
     ASSERT_TRUE (folder.file ("other.bin").replaceWithData (otherRoot.getData(), otherRoot.getSize()));
+    {
+        // Nesting the plug-in refuses, deep enough to overflow any recursive reader's stack.
+        const auto text = "<OndrelChorus>" + juce::String::repeatedString ("<a>", 100000) + "</OndrelChorus>";
+        juce::MemoryOutputStream deep;
+        deep.writeInt (0x21324356);
+        deep.writeInt ((int)text.getNumBytesAsUTF8());
+        deep << text;
+        deep.writeByte (0);
+        ASSERT_TRUE (folder.file ("deep.bin").replaceWithData (deep.getData(), deep.getDataSize()));
+    }
     ASSERT_TRUE (folder.file ("existing.wav").replaceWithText ("an earlier render"));
     ASSERT_TRUE (folder.file ("existing.png").replaceWithText ("an earlier picture"));
     ASSERT_TRUE (folder.file ("folder.wav").createDirectory());
@@ -524,6 +534,7 @@ TEST (RenderTool, EveryErrorIsOneLineAndLeavesTheFolderAsItWas)
         {"damaged state", {"--state", "garbage.bin", "in.wav", "out.wav"}},
         {"another plug-in's state", {"--state", "other.bin", "in.wav", "out.wav"}},
         {"audio as state", {"--state", "in.wav", "in.wav", "out.wav"}},
+        {"deeply nested state", {"--state", "deep.bin", "--save-state", "s.bin"}},
         {"no such output folder", {"in.wav", "nowhere/out.wav"}},
         {"output under a file", {"in.wav", "in.wav/out.wav"}},
         {"output is a folder", {"in.wav", "folder.wav"}},

@@ -40,6 +40,15 @@ juce::MemoryBlock blockAround (const char* xml, int lengthField = trueLength)
     return blockAround (std::string (xml), lengthField);
 }
 
+/** n attributes with distinct names, a0="" a1="" ... */
+std::string attributeRun (int n)
+{
+    std::string run;
+    for (int i = 0; i < n; ++i)
+        run += "a" + std::to_string (i) + "=\"\" ";
+    return run;
+}
+
 juce::String textOf (const juce::MemoryBlock& block)
 {
     return juce::String::fromUTF8 ((const char*) block.getData() + 8, (int) block.getSize() - 9);
@@ -145,6 +154,25 @@ TEST (SavedState, DamagedBlocksChangeNothing)
         { "deep nesting behind character references",
           blockAround (inRoot (juce::String::repeatedString ("<a>&#1234567890</a>", 30000).toStdString())) },
         { "33 levels", blockAround (inRoot ((juce::String::repeatedString ("<a>", 32) + juce::String::repeatedString ("</a>", 32)).toStdString())) },
+        // An entity name is no place for markup: neither elements nested past any limit
+        // nor a parameter smuggled in may come out of one (mix must stay where it was).
+        { "elements inside an entity",
+          blockAround (inRoot ("&" + juce::String::repeatedString ("<a>", 100000).toStdString() + ";")) },
+        { "parameter inside an entity", blockAround (inRoot ("&<PARAM id=\"mix\" value=\"0.123\"/>;")) },
+        { "undeclared entity", blockAround (inRoot ("<X a=\"&e;\"/>")) },
+        // Declarations could define entities or default attribute values; our blocks
+        // never have any.
+        { "DOCTYPE", blockAround ("<!DOCTYPE OndrelChorus>" + inRoot ("")) },
+        { "attribute default from a DOCTYPE",
+          blockAround ("<!DOCTYPE OndrelChorus [<!ATTLIST PARAM value CDATA \"0.2\">]>" + inRoot ("<PARAM id=\"mix\"/>")) },
+        { "external DOCTYPE and an entity", blockAround ("<!DOCTYPE OndrelChorus SYSTEM \"x.dtd\">" + inRoot ("&e;")) },
+        // Attribute runs and element counts far past anything a state holds.
+        { "4000 attributes",
+          blockAround ("<OndrelChorus><PARAM id=\"depth\" value=\"0.1\" " + attributeRun (4000) + "/></OndrelChorus>") },
+        { "100000 elements", blockAround (inRoot (juce::String::repeatedString ("<a/>", 100000).toStdString())) },
+        { "a tag of 100 kB", blockAround (inRoot ("<X a=\"" + std::string (100000, 'x') + "\"/>")) },
+        { "a comment of 100 kB", blockAround (inRoot ("<!--" + std::string (100000, 'x') + "-->")) },
+        { "text after the root", blockAround ("<OndrelChorus>" + param + "</OndrelChorus><PARAM id=\"mix\" value=\"0.2\"/>") },
     };
     for (const auto& [name, block] : cases)
     {
@@ -201,6 +229,15 @@ TEST (SavedState, RestoreRules)
         const auto block = blockAround ("<OndrelChorus><PARAM id=\"depth\" value=\"0.25\"/></OndrelChorus>", 100000);
         p.setStateInformation (block.getData(), (int) block.getSize());
         EXPECT_FLOAT_EQ (p.apvts.getRawParameterValue ("depth")->load(), 0.25f);
+    }
+    // Character references and the five predefined entities read as XML reads them.
+    {
+        OndrelChorusProcessor p;
+        const auto block = blockAround ("<OndrelChorus><PARAM id=\"d&#101;pt&#x68;\" value=\"&#48;.3\"/>"
+                                        "<PARAM id=\"future\" value=\"&lt;&gt;&amp;&quot;&apos;\"/></OndrelChorus>");
+        p.setStateInformation (block.getData(), (int) block.getSize());
+        EXPECT_FLOAT_EQ (p.apvts.getRawParameterValue ("depth")->load(), 0.3f);
+        EXPECT_TRUE (textOf (save (p)).contains ("value=\"&lt;&gt;&amp;&quot;'\"")) << textOf (save (p));
     }
     // The root tag is matched without regard to case, and saved back as our own.
     {
@@ -317,5 +354,20 @@ TEST (SavedState, NumberTextMatchesTheFrameworksConversion)
     }
     for (const double value : cases)
         ASSERT_EQ (ondrel::text::exact (value), juce::var (value).toString()) << value;
+}
+} // namespace
+
+namespace
+{
+// Every number has a text, however long: the extremes of a double in each notation.
+TEST (NumberText, ExtremesHaveTheirWholeText)
+{
+    const auto fixedMax = ondrel::text::fixed (1e308, 95);
+    EXPECT_EQ (fixedMax.length(), 309 + 1 + 95);
+    EXPECT_TRUE (fixedMax.startsWith ("1000000000000000010979")) << fixedMax;
+    EXPECT_EQ (ondrel::text::fixed (-std::numeric_limits<double>::max(), 2).length(), 1 + 309 + 1 + 2);
+    EXPECT_EQ (ondrel::text::fixed (std::numeric_limits<double>::denorm_min(), 400).length(), 402);
+    EXPECT_EQ (ondrel::text::general (-std::numeric_limits<double>::max(), 17), "-1.7976931348623157e+308");
+    EXPECT_EQ (ondrel::text::exact (std::numeric_limits<double>::max()), "1.797693134862316e308");
 }
 } // namespace

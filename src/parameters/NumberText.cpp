@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "parameters/NumberText.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <string>
@@ -9,14 +10,23 @@ namespace ondrel::text
 {
 namespace
 {
-    // Room for any double in fixed notation with the most decimals we ask for.
-    constexpr int bufferSize = 400;
+    // Room for any double in any notation with `precision` digits after the point or
+    // significant: up to 309 digits before the point, the sign, the point and an exponent.
+    constexpr int roomBesidesPrecision = 330;
 
-    template <typename... Format> std::string format (double value, Format... format)
+    std::string format (double value, std::chars_format notation, int precision)
     {
-        char buffer[bufferSize];
-        const auto result = std::to_chars (buffer, buffer + bufferSize, value, format...);
-        return {buffer, result.ptr};
+        // The first size holds every result; should a library want more, it gets more.
+        for (auto size = (size_t) (roomBesidesPrecision + std::max (precision, 0));; size *= 2)
+        {
+            std::string text (size, '\0');
+            const auto result = std::to_chars (text.data(), text.data() + text.size(), value, notation, precision);
+            if (result.ec == std::errc())
+            {
+                text.resize ((size_t) (result.ptr - text.data()));
+                return text;
+            }
+        }
     }
 
     /** Drops what a reader does not need: trailing zeros after the point (keeping one
@@ -41,8 +51,9 @@ namespace
         return digits.empty() ? mantissa : mantissa + (negative ? "e-" : "e") + digits;
     }
 
-    // Digits after the point for a value between 1e-5 and 1e6 that is not whole: about
-    // seventeen significant digits, enough to read back the same double.
+    // Digits after the point for a value between 1e-5 and 1e6 that is not whole: sixteen
+    // significant digits, as the framework writes them. Every float (all a parameter
+    // holds) reads back exactly; a double may come back a bit or two away.
     int decimalsFor (double magnitude)
     {
         constexpr struct

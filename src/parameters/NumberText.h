@@ -19,6 +19,7 @@ juce::String fixed (double value, int decimals);
 juce::String general (double value, int significant = 6);
 
 /** The saved state's number text: "200.0", "-24.0", "0.800000011920929", "1.5e6". The
-    framework's own conversion of a stored double to text, digit for digit. */
+    framework's own conversion of a stored double to text, digit for digit: sixteen
+    significant digits, so a float reads back exactly, a double not always. */
 juce::String exact (double value);
 } // namespace ondrel::text

@@ -3,10 +3,13 @@
 
 #include "parameters/NumberText.h"
 
+#include <expat.h>
+
 #include <algorithm>
 #include <cmath>
-#include <cstring>
-#include <iterator>
+#include <memory>
+#include <type_traits>
+#include <vector>
 
 namespace ondrel::state
 {
@@ -21,360 +24,136 @@ namespace
     constexpr int lengthOffset = 4;
     constexpr int textOffset = 8;
 
-    // Well-formed UTF-8 (the Unicode standard's table of byte sequences): for each lead
-    // byte range, how many continuation bytes follow and the range of the first of them.
-    // Later continuation bytes are always 0x80 to 0xbf.
-    struct Utf8Lead
-    {
-        unsigned char first, last;
-        int continuationBytes;
-        unsigned char low, high;
-    };
-    constexpr Utf8Lead utf8Leads[] = {
-        { 0xc2, 0xdf, 1, 0x80, 0xbf }, { 0xe0, 0xe0, 2, 0xa0, 0xbf }, { 0xe1, 0xec, 2, 0x80, 0xbf },
-        { 0xed, 0xed, 2, 0x80, 0x9f }, { 0xee, 0xef, 2, 0x80, 0xbf }, { 0xf0, 0xf0, 3, 0x90, 0xbf },
-        { 0xf1, 0xf3, 3, 0x80, 0xbf }, { 0xf4, 0xf4, 3, 0x80, 0x8f },
-    };
-
-    /** True when the text (up to `length` bytes or a zero byte) is well-formed UTF-8. The
-        framework's own check lets overlong forms through, which its XML reader turns into
-        names it then writes back as broken text; a sequence cut short makes it read past
-        the end of the buffer. */
-    bool isWellFormedUtf8 (const char* text, int length)
-    {
-        const auto* bytes = reinterpret_cast<const unsigned char*> (text);
-        for (int i = 0; i < length && bytes[i] != 0;)
-        {
-            if (bytes[i] < 0x80)
-            {
-                ++i;
-                continue;
-            }
-            const auto c = bytes[i];
-            const auto* lead = std::find_if (std::begin (utf8Leads), std::end (utf8Leads),
-                                             [c] (const Utf8Lead& l) { return c >= l.first && c <= l.last; });
-            if (lead == std::end (utf8Leads) || i + lead->continuationBytes >= length)
-                return false;
-            for (int k = 1; k <= lead->continuationBytes; ++k)
-            {
-                const auto low = k == 1 ? lead->low : (unsigned char) 0x80;
-                const auto high = k == 1 ? lead->high : (unsigned char) 0xbf;
-                if (bytes[i + k] < low || bytes[i + k] > high)
-                    return false;
-            }
-            i += lead->continuationBytes + 1;
-        }
-        return true;
-    }
-
-    // Our documents nest two levels deep. The framework's XML reader recurses once per
-    // level, so a damaged block nesting thousands deep would overflow the stack.
+    // Our documents are a root and one element per parameter; room above that for what a
+    // later version may add, and no more, so that no block, however made, costs more than
+    // a few milliseconds or a deep recursion anywhere.
     constexpr int maxNesting = 32;
+    constexpr int maxElements = 4096;
+    constexpr int maxAttributes = 32;
+    // The most one tag or comment may span (text between tags may run on). The reader is
+    // fed in pieces and reports a tag only once it is whole, so a megabyte of attributes
+    // in one tag would otherwise cost tens of milliseconds before any limit above could
+    // look at it.
+    constexpr int maxMarkupBytes = 64 * 1024;
+    constexpr int pieceBytes = 16 * 1024;
 
-    /** Follows a text the way the framework's XML reader reads it (the same characters,
-        whitespace, comments, quotes and entities, in the same order) without building
-        anything, to find what that reader does not survive:
-        - elements nested deeper than maxNesting;
-        - a processing instruction inside an element, which, followed by text, sends the
-          reader round in a loop for ever (our documents have one only in front, the XML
-          declaration);
-        - entities declared in a DOCTYPE, whose text the reader parses as more elements
-          that no check here sees;
-        - a character reference cut off by the end of the text, after which the reader
-          goes on past the end.
-        Comments, quoted values and character data are skipped exactly where the reader
-        skips them, so none of them hides or fakes an element. Other damage the reader
-        reports as a parse error, which the restore refuses anyway. */
-    class ReaderWalk
+    /** Reads a block's text into a tree with expat, the one reader that decides what the
+        text means. Anything that is not plain well-formed UTF-8 XML of elements, attributes,
+        text and comments is damage and gives no tree: a DOCTYPE (its declarations could
+        add entities or default attribute values), an entity other than the five predefined
+        ones and character references, a processing instruction, an attribute named twice,
+        and anything beyond the limits above. Text is not part of a state and is dropped,
+        as the framework's tree drops it. */
+    class StateReader
     {
     public:
-        explicit ReaderWalk (const juce::String& text) : input (text.getCharPointer()) {}
-
-        bool findsDamage()
+        /** The tree of the text's first `length` bytes (up to a zero byte); invalid when
+            the text is damaged. */
+        static juce::ValueTree read (const char* text, int length)
         {
-            skipSpace();
-            if (input.compareUpTo (juce::CharPointer_ASCII ("<!DOCTYPE"), 9) == 0)
+            length = (int) (std::find (text, text + length, '\0') - text);
+            StateReader reader;
+            if (reader.parser == nullptr)
+                return {};
+            auto* p = reader.parser.get();
+            for (int fed = 0;;)
             {
-                if (declaresEntities())
-                    return true;
-                skipSpace();
-            }
-            if (outOfData || *input != '<')
-                return damaged;
-            ++input;
-            if (readTag() != Tag::opened)
-                return damaged;
-
-            for (int depth = 1; depth > 0 && ! damaged && ! outOfData;)
-            {
-                const auto beforeSpace = input;
-                skipSpace (inContent);
-                if (outOfData || damaged)
+                const int piece = std::min (pieceBytes, length - fed);
+                const bool last = fed + piece == length;
+                if (XML_Parse (p, text + fed, piece, last ? XML_TRUE : XML_FALSE) != XML_STATUS_OK || reader.damaged)
+                    return {};
+                fed += piece;
+                if (last)
                     break;
-                if (*input != '<')
-                {
-                    input = beforeSpace;
-                    skipText();
-                }
-                else if (input[1] == '/')
-                {
-                    if (const auto close = input.indexOf ((juce::juce_wchar) '>'); close >= 0)
-                        input += close + 1;
-                    --depth;
-                }
-                else if (input[1] == '!' && (input + 2).compareUpTo (juce::CharPointer_ASCII ("[CDATA["), 7) == 0)
-                {
-                    input += 9;
-                    skipPast ("]]>");
-                }
-                else
-                {
-                    ++input;
-                    const auto tag = readTag();
-                    if (tag == Tag::opened && ++depth > maxNesting)
-                        return true;
-                    if (tag == Tag::nameMissing) // the reader gives up on the parent
-                        --depth;
-                }
+                if (fed - reader.settled > maxMarkupBytes)
+                    return {};
             }
-            return damaged;
+            if (! reader.stack.empty())
+                return {};
+            return reader.root;
         }
 
     private:
-        enum class Tag
+        struct ParserDeleter
         {
-            opened,
-            closed,
-            nameMissing
+            void operator() (XML_Parser p) const noexcept { XML_ParserFree (p); }
         };
-        static constexpr bool inContent = true;
+        std::unique_ptr<std::remove_pointer_t<XML_Parser>, ParserDeleter> parser { XML_ParserCreate ("UTF-8") };
+        std::vector<juce::ValueTree> stack;
+        juce::ValueTree root;
+        int elements = 0;
+        bool damaged = false;
+        XML_Index settled = 0; // bytes up to the end of the last piece of markup or text read
 
-        juce::String::CharPointerType input;
-        bool outOfData = false, damaged = false;
-
-        static bool isIdentifierChar (juce::juce_wchar c)
+        /** Notes that everything up to the end of what the reader reports now is read. */
+        static void reported (void* self)
         {
-            return juce::CharacterFunctions::isLetterOrDigit (c) || c == '_' || c == '-' || c == ':' || c == '.';
+            auto& r = *static_cast<StateReader*> (self);
+            r.settled = XML_GetCurrentByteIndex (r.parser.get()) + XML_GetCurrentByteCount (r.parser.get());
         }
 
-        void skipIdentifier()
+        StateReader()
         {
-            while (isIdentifierChar (*input))
-                ++input;
-        }
-
-        juce::juce_wchar nextChar()
-        {
-            const auto c = input.getAndAdvance();
-            if (c == 0)
-            {
-                outOfData = true;
-                --input;
-            }
-            return c;
-        }
-
-        /** Moves past the next `end`; with none left, to the end of the text. */
-        void skipPast (const char* end)
-        {
-            const auto at = input.indexOf (juce::CharPointer_ASCII (end));
-            if (at < 0)
-                outOfData = true;
-            else
-                input += at + (int) std::strlen (end);
-        }
-
-        /** Whitespace, comments and processing instructions, which the reader skips
-            between any two parts of a document. */
-        void skipSpace (bool content = false)
-        {
-            for (;;)
-            {
-                input.incrementToEndOfWhitespace();
-                if (input.isEmpty())
-                {
-                    outOfData = true;
-                    return;
-                }
-                if (*input != '<')
-                    return;
-                if (input[1] == '!' && input[2] == '-' && input[3] == '-')
-                {
-                    input += 4;
-                    skipPast ("-->");
-                }
-                else if (input[1] == '?')
-                {
-                    damaged = damaged || content;
-                    input += 2;
-                    skipPast ("?>");
-                }
-                else
-                    return;
-                if (outOfData)
-                    return;
-            }
-        }
-
-        /** The DOCTYPE, its angle brackets balanced; true when it declares entities. */
-        bool declaresEntities()
-        {
-            input += 9;
-            const auto start = input;
-            for (int open = 1; open > 0;)
-            {
-                const auto c = nextChar();
-                if (outOfData)
-                    return false;
-                open += c == '<' ? 1 : (c == '>' ? -1 : 0);
-            }
-            return juce::String (start, input).containsIgnoreCase ("<!entity");
-        }
-
-        /** After '&': the reader's five named entities, character references, and any
-            other name up to the next ';'. */
-        void skipEntity()
-        {
-            ++input;
-            for (const auto* named : { "amp;", "quot;", "apos;", "lt;", "gt;" })
-                if (input.compareIgnoreCaseUpTo (juce::CharPointer_ASCII (named), (int) std::strlen (named)) == 0)
-                {
-                    input += (int) std::strlen (named);
-                    return;
-                }
-
-            if (*input != '#')
-            {
-                if (const auto semicolon = input.indexOf ((juce::juce_wchar) ';'); semicolon >= 0)
-                    input += semicolon + 1;
-                else
-                    outOfData = true;
+            auto* p = parser.get();
+            if (p == nullptr)
                 return;
-            }
-
-            ++input;
-            if (*input == 'x' || *input == 'X')
-            {
-                ++input;
-                for (int digits = 0; *input != ';'; ++input)
-                    if (juce::CharacterFunctions::getHexDigitValue (*input) < 0 || ++digits > 8)
-                    {
-                        // The reader steps over the character that ended the digits, even
-                        // when it is the end of the text.
-                        damaged = damaged || input.isEmpty();
-                        break;
-                    }
-                ++input;
-            }
-            else if (*input >= '0' && *input <= '9')
-            {
-                for (int digits = 0; *input != ';'; ++input)
-                    if (input.isEmpty())
-                        return;
-                    else if (++digits > 12)
-                        break;
-                ++input;
-            }
+            XML_SetUserData (p, this);
+            XML_SetElementHandler (p, &StateReader::started, &StateReader::ended);
+            XML_SetCharacterDataHandler (p, [] (void* self, const XML_Char*, int) { reported (self); });
+            XML_SetCommentHandler (p, [] (void* self, const XML_Char*) { reported (self); });
+            XML_SetXmlDeclHandler (p, [] (void* self, const XML_Char*, const XML_Char*, int) { reported (self); });
+            XML_SetStartDoctypeDeclHandler (p, [] (void* self, const XML_Char*, const XML_Char*, const XML_Char*, int)
+                                            { static_cast<StateReader*> (self)->refuse(); });
+            XML_SetEntityDeclHandler (p, [] (void* self, const XML_Char*, int, const XML_Char*, int, const XML_Char*,
+                                             const XML_Char*, const XML_Char*, const XML_Char*)
+                                      { static_cast<StateReader*> (self)->refuse(); });
+            XML_SetSkippedEntityHandler (p, [] (void* self, const XML_Char*, int)
+                                         { static_cast<StateReader*> (self)->refuse(); });
+            XML_SetProcessingInstructionHandler (p, [] (void* self, const XML_Char*, const XML_Char*)
+                                                 { static_cast<StateReader*> (self)->refuse(); });
         }
 
-        /** Text between elements, up to the next '<' that does not open a comment. */
-        void skipText()
+        void refuse()
         {
-            while (! outOfData)
+            damaged = true;
+            XML_StopParser (parser.get(), XML_FALSE);
+        }
+
+        static void started (void* self, const XML_Char* name, const XML_Char** attributes)
+        {
+            auto& r = *static_cast<StateReader*> (self);
+            if ((int) r.stack.size() >= maxNesting || ++r.elements > maxElements)
+                return r.refuse();
+            reported (self);
+
+            juce::ValueTree element { juce::Identifier (juce::String::fromUTF8 (name)) };
+            for (int i = 0; attributes[i] != nullptr; i += 2)
             {
-                const auto c = *input;
-                if (c == 0)
-                    outOfData = true;
-                else if (c == '&')
-                    skipEntity();
-                else if (c != '<')
-                    ++input;
-                else if (input[1] == '!' && input[2] == '-' && input[3] == '-')
-                {
-                    input += 4;
-                    skipPast ("-->");
-                }
+                if (i / 2 >= maxAttributes)
+                    return r.refuse();
+                // As the framework's tree reads XML: a "base64:" name holds binary data.
+                const auto attribute = juce::String::fromUTF8 (attributes[i]);
+                const auto value = juce::String::fromUTF8 (attributes[i + 1]);
+                juce::MemoryBlock binary;
+                if (attribute.startsWith ("base64:") && binary.fromBase64Encoding (value))
+                    element.setProperty (attribute.substring (7), binary, nullptr);
                 else
-                    return;
+                    element.setProperty (attribute, value, nullptr);
             }
+
+            if (r.stack.empty())
+                r.root = element;
+            else
+                r.stack.back().appendChild (element, nullptr);
+            r.stack.push_back (element);
         }
 
-        /** A quoted attribute value, entities included. */
-        void skipQuoted()
+        static void ended (void* self, const XML_Char*)
         {
-            const auto quote = nextChar();
-            while (! outOfData)
-            {
-                const auto c = *input;
-                if (c == quote)
-                {
-                    ++input;
-                    return;
-                }
-                if (c == 0)
-                    outOfData = true;
-                else if (c == '&')
-                    skipEntity();
-                else
-                    ++input;
-            }
-        }
-
-        /** After '<': the tag's name and attributes. Only "opened" is followed by children. */
-        Tag readTag()
-        {
-            if (! isIdentifierChar (*input))
-            {
-                skipSpace();
-                if (! isIdentifierChar (*input))
-                    return Tag::nameMissing;
-            }
-            skipIdentifier();
-
-            for (;;)
-            {
-                skipSpace();
-                if (outOfData)
-                    return Tag::closed;
-                const auto c = *input;
-                if (c == '/' && input[1] == '>')
-                {
-                    input += 2;
-                    return Tag::closed;
-                }
-                if (c == '>')
-                {
-                    ++input;
-                    return Tag::opened;
-                }
-                if (! isIdentifierChar (c))
-                    return Tag::closed;
-
-                skipIdentifier();
-                skipSpace();
-                if (nextChar() != '=')
-                    return Tag::closed;
-                skipSpace();
-                if (*input != '"' && *input != '\'')
-                    return Tag::closed;
-                skipQuoted();
-            }
+            static_cast<StateReader*> (self)->stack.pop_back();
+            reported (self);
         }
     };
-
-    /** True when an element names an attribute twice, which well-formed XML never does.
-        The framework keeps both: its tree reads the first and writes back the last. */
-    bool repeatsAnAttribute (const juce::XmlElement& element)
-    {
-        for (int i = 0; i < element.getNumAttributes(); ++i)
-            for (int j = i + 1; j < element.getNumAttributes(); ++j)
-                if (element.getAttributeName (i) == element.getAttributeName (j))
-                    return true;
-        for (const auto* child : element.getChildIterator())
-            if (repeatsAnAttribute (*child))
-                return true;
-        return false;
-    }
 
     /** Turns every number the tree holds into its text, written the same whatever the
         process locale; the framework's own conversion follows the global C++ locale. */
@@ -402,30 +181,28 @@ void save (juce::AudioProcessorValueTreeState& apvts, juce::MemoryBlock& dest)
     juce::AudioProcessor::copyXmlToBinary (*xml, dest);
 }
 
-void restore (juce::AudioProcessorValueTreeState& apvts, const void* data, int sizeInBytes)
+bool restore (juce::AudioProcessorValueTreeState& apvts, const void* data, int sizeInBytes)
 {
     if (data == nullptr || sizeInBytes <= textOffset || juce::ByteOrder::littleEndianInt (data) != magic)
-        return;
+        return false;
 
-    // Text that is not well-formed UTF-8, or that the framework's XML reader would not
-    // survive, is damage; see the helpers above.
     const auto* bytes = static_cast<const char*> (data);
     const auto textLength =
         std::min ((int) juce::ByteOrder::littleEndianInt (bytes + lengthOffset), sizeInBytes - textOffset);
-    if (textLength <= 0 || ! isWellFormedUtf8 (bytes + textOffset, textLength))
-        return;
-    const auto text = juce::String::fromUTF8 (bytes + textOffset, textLength);
-    if (ReaderWalk (text).findsDamage())
-        return;
-
-    const auto xml = juce::parseXML (text);
-    const auto type = apvts.state.getType().toString();
-    if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (type) || repeatsAnAttribute (*xml))
-        return;
+    if (textLength <= 0)
+        return false;
+    auto tree = StateReader::read (bytes + textOffset, textLength);
+    const auto type = apvts.state.getType();
+    if (! tree.isValid() || ! tree.getType().toString().equalsIgnoreCase (type.toString()))
+        return false;
 
     // Accepted in any letter case, saved back as our own.
-    xml->setTagName (type);
-    auto tree = juce::ValueTree::fromXml (*xml);
+    if (tree.getType() != type)
+    {
+        juce::ValueTree renamed (type);
+        renamed.copyPropertiesAndChildrenFrom (tree, nullptr);
+        tree = renamed;
+    }
 
     // "nan" reads as a number and slips through the range clamping into the parameter;
     // like any other value that is not a number it counts as 0. A child for no parameter
@@ -454,5 +231,6 @@ void restore (juce::AudioProcessorValueTreeState& apvts, const void* data, int s
     }
 
     apvts.replaceState (tree);
+    return true;
 }
 } // namespace ondrel::state

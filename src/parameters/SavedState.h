@@ -10,7 +10,7 @@ namespace ondrel::state
 /** Replaces `dest` with the block for the tree's current values. Message thread. */
 void save (juce::AudioProcessorValueTreeState& apvts, juce::MemoryBlock& dest);
 
-/** Restores from a block; a block that is not ours, or damaged, changes nothing.
-    Message thread. */
-void restore (juce::AudioProcessorValueTreeState& apvts, const void* data, int sizeInBytes);
+/** Restores from a block and returns true; a block that is not ours, or damaged, changes
+    nothing and gives false. Message thread. */
+bool restore (juce::AudioProcessorValueTreeState& apvts, const void* data, int sizeInBytes);
 } // namespace ondrel::state

@@ -8,7 +8,9 @@
 
 #include <juce_core/juce_core.h>
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <utility>
 #include <vector>
 
@@ -186,6 +188,12 @@ public:
     float bandRateHz (int band) const noexcept { return inc[(size_t)band] * sampleRate; }
     float maxDelaySamples() const noexcept { return maxDelay; }
     int lineSize() const noexcept { return lineSamples; }
+    /** True when every sample the lines hold is below `level` in magnitude: nothing the
+        voices could still read would be heard. Audio thread; a scan of the lines. */
+    bool linesBelow (float level) const noexcept
+    {
+        return std::all_of (lineData.begin(), lineData.end(), [level] (float x) { return std::abs (x) < level; });
+    }
     /** Drift record of voice `voice` of band `band` on channel `ch`. */
     Drift drift (int band, int ch, int voice) const noexcept;
 

@@ -159,6 +159,15 @@ void OndrelChorusProcessor::countSilence (const juce::AudioBuffer<float>& chunk,
     silentSamples = lastSound < 0 ? std::min (silentSamples + len, voices.lineSize()) : len - 1 - lastSound;
 }
 
+bool OndrelChorusProcessor::linesHaveFadedOut() const noexcept
+{
+    // After the input falls silent the crossover's tail still flows into the lines, for
+    // longer the lower the lowest split: a restart waits until all the lines hold, and so
+    // all the voices could still read, is below hearing.
+    constexpr float inaudible = 1.0e-6f; // -120 dBFS
+    return voices.linesBelow (inaudible);
+}
+
 void OndrelChorusProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
     runBlockFrame (buffer, 1.0f);
@@ -183,7 +192,7 @@ void OndrelChorusProcessor::runBlockFrame (juce::AudioBuffer<float>& buffer, flo
     // A transport start after silence longer than every line begins from the prepared
     // state, so each export or bounce from the same place gives the same audio whatever
     // ran before. While sound still rings in the lines a restart would click: none then.
-    if (transportStarts() && silentSamples >= voices.lineSize())
+    if (transportStarts() && silentSamples >= voices.lineSize() && linesHaveFadedOut())
         restartSignalPath();
 
     for (int start = 0; start < n;)
@@ -253,11 +262,11 @@ void OndrelChorusProcessor::runBlockFrame (juce::AudioBuffer<float>& buffer, flo
                 {
                     mix = mix < bypassTarget ? std::min (mix + bypassStep, bypassTarget)
                                              : std::max (mix - bypassStep, bypassTarget);
-                    out[i] = d + mix * (out[i] - d);
+                    out[i] = crossfade (d, out[i], mix);
                 }
                 else if (mix != 1.0f)
                 {
-                    out[i] = d + mix * (out[i] - d);
+                    out[i] = crossfade (d, out[i], mix);
                 }
             }
             endPos = pos;

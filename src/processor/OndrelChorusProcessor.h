@@ -89,6 +89,15 @@ private:
     void restartSignalPath() noexcept;
     bool transportStarts() noexcept;
     void countSilence (const juce::AudioBuffer<float>& chunk, int inChannels) noexcept;
+    bool linesHaveFadedOut() const noexcept;
+
+    /** The bypass crossfade at `mix` (1 the processed signal, 0 the dry). Fully bypassed
+        it is the dry sample itself, bit for bit, whatever the processed one holds (an
+        infinite input would otherwise come out as NaN). */
+    static float crossfade (float dry, float processed, float mix) noexcept
+    {
+        return mix == 0.0f ? dry : dry + mix * (processed - dry);
+    }
 
     // Bypass crossfade: the dry history and the crossfade position.
     std::array<std::vector<float>, 2> dryRing;

@@ -24,7 +24,11 @@
 
 #include <juce_core/juce_core.h>
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <iostream>
+#include <vector>
 
 namespace
 {
@@ -71,14 +75,16 @@ public:
 
     void append (const juce::String& more) { text << more; }
 
-    juce::Result save()
+    /** The completed text, marked as done; fails when an expected piece was missing. */
+    juce::Result completedText (juce::String& result) const
     {
         if (!problems.isEmpty())
             return juce::Result::fail (file.getFileName() + ": " + problems.joinIntoString ("; "));
-        if (!file.replaceWithText (doneMarker + text, false, false, "\n"))
-            return juce::Result::fail ("cannot write " + file.getFullPathName());
+        result = doneMarker + text;
         return juce::Result::ok();
     }
+
+    const juce::File& getFile() const { return file; }
 
 private:
     juce::File file;
@@ -125,6 +131,22 @@ void completeUi (TurtleFile& ui)
     ui.replaceOnce ("\t\tui:noUserResize ,\n\t\tui:resize ;\n", "\t\tui:resize ;\n");
     ui.replaceOnce ("\t\topts:interface ,\n\t\topts:options ;\n", "\t\topts:options ;\n");
 }
+/** Writes the text to the file, replacing it, and fails unless every byte reached it. The
+    framework's file stream reports a short write (a full disk) as success. */
+juce::Result writeWhole (const juce::File& file, const juce::String& text)
+{
+    const auto fail = [&file] { return juce::Result::fail ("cannot write " + file.getFullPathName() + ": " + juce::String (std::strerror (errno))); };
+    std::FILE* out = std::fopen (file.getFullPathName().toRawUTF8(), "wb");
+    if (out == nullptr)
+        return fail();
+    const auto bytes = text.toStdString();
+    errno = 0;
+    const bool written = std::fwrite (bytes.data(), 1, bytes.size(), out) == bytes.size() && std::fflush (out) == 0;
+    const int savedErrno = errno;
+    const bool closed = std::fclose (out) == 0;
+    errno = written ? errno : savedErrno;
+    return written && closed ? juce::Result::ok() : fail();
+}
 } // namespace
 
 int main (int argc, char* argv[])
@@ -148,17 +170,41 @@ int main (int argc, char* argv[])
         {"ui.ttl", [] (TurtleFile& f, const juce::String&) { completeUi (f); }},
     };
 
+    // Every file's new text first, then each written beside its original and checked,
+    // and only then all of them moved into place: a failure anywhere (a missing piece, a
+    // full disk) exits non-zero and leaves the bundle as the framework wrote it, so the
+    // next build runs this step again instead of skipping a half-mended bundle.
+    struct Pending
+    {
+        juce::File file, written;
+        juce::String text;
+    };
+    std::vector<Pending> pending;
+    const auto fail = [&pending] (const juce::String& message)
+    {
+        for (const auto& p : pending)
+            p.written.deleteFile();
+        std::cerr << "ondrel-lv2-metadata: " << message << std::endl;
+        return 1;
+    };
+
     for (const auto& step : steps)
     {
         TurtleFile file (bundle.getChildFile (step.name));
         if (file.alreadyDone())
             continue;
         step.complete (file, uri);
-        if (const auto result = file.save(); result.failed())
-        {
-            std::cerr << "ondrel-lv2-metadata: " << result.getErrorMessage() << std::endl;
-            return 1;
-        }
+        Pending p { file.getFile(), file.getFile().getSiblingFile (file.getFile().getFileName() + ".completed"), {} };
+        if (const auto result = file.completedText (p.text); result.failed())
+            return fail (result.getErrorMessage());
+        pending.push_back (p);
     }
+
+    for (const auto& p : pending)
+        if (const auto result = writeWhole (p.written, p.text); result.failed())
+            return fail (result.getErrorMessage());
+    for (const auto& p : pending)
+        if (!p.written.moveFileTo (p.file))
+            return fail ("cannot replace " + p.file.getFullPathName());
     return 0;
 }

@@ -5,6 +5,7 @@
 #include "editor/OndrelChorusEditor.h"
 #include "ondrel/BuildInfo.h"
 #include "parameters/NumberText.h"
+#include "parameters/SavedState.h"
 #include "render/ParameterValues.h"
 #include "render/TestSignal.h"
 
@@ -369,13 +370,9 @@ juce::Result loadState (OndrelChorusProcessor& processor, const juce::File& file
     if (!file.loadFileAsData (block))
         return juce::Result::fail ("cannot read state file " + quoted (file));
 
-    // What the plug-in's restore accepts: the framework's tagged block around an XML
-    // document whose root names our state type.
-    const auto xml = juce::AudioProcessor::getXmlFromBinary (block.getData(), (int)block.getSize());
-    if (xml == nullptr || !xml->getTagName().equalsIgnoreCase (processor.apvts.state.getType().toString()))
+    // The plug-in's own restore decides, so the tool accepts exactly what a host's restore does.
+    if (!ondrel::state::restore (processor.apvts, block.getData(), (int)block.getSize()))
         return juce::Result::fail (quoted (file) + " is not a saved " + processor.getName() + " state");
-
-    processor.setStateInformation (block.getData(), (int)block.getSize());
     return juce::Result::ok();
 }
 
