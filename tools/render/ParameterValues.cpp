@@ -268,7 +268,8 @@ juce::Result parseParameterValue (const juce::RangedAudioParameter& param, const
         juce::StringArray words;
         for (const auto& unit : units)
             words.add (unit.word);
-        return words.joinIntoString (", ");
+        return words.size() > 1 ? words.joinIntoString (", ", 0, words.size() - 1) + " or " + words[words.size() - 1]
+                                : words.joinIntoString ("");
     };
     const auto example = param.getText (param.getDefaultValue(), hostTextLength);
 
@@ -286,7 +287,7 @@ juce::Result parseParameterValue (const juce::RangedAudioParameter& param, const
     if (reading.leftOver.isNotEmpty())
         return juce::Result::fail ("'" + trimmed + "' is not a value for " + name + ": read '" + reading.understood +
                                    "', then '" + reading.leftOver + "' is left over; give a number" +
-                                   (units.empty() ? juce::String() : " with " + unitList() + " or none") + ", like '" +
+                                   (units.empty() ? juce::String() : ", plain or with " + unitList()) + ", like '" +
                                    example + "'");
 
     if (!std::isfinite (reading.value))
