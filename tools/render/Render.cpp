@@ -336,9 +336,7 @@ namespace
     // path that leads to no file.
     std::optional<std::pair<dev_t, ino_t>> identity (const juce::File& file)
     {
-        struct stat info
-        {
-        };
+        struct stat info = {};
         if (::stat (file.getFullPathName().toRawUTF8(), &info) != 0)
             return std::nullopt;
         return std::make_pair (info.st_dev, info.st_ino);
@@ -597,7 +595,6 @@ juce::Result renderAudio (OndrelChorusProcessor& processor, const Options& optio
             return result;
 
         position += length;
-        said.samplesWritten = position;
         if (progress)
             progress (position, total, sampleRate);
     }

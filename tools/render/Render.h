@@ -31,7 +31,6 @@ juce::Image drawEditor (OndrelChorusProcessor& processor, float scale = 1.0f);
     events that fall after the end, an input without samples. */
 struct RenderReport
 {
-    juce::int64 samplesWritten = 0;         // per channel
     juce::int64 samplesBeyondFullScale = 0; // over all channels: |x| above 1
     juce::int64 totalSamples = 0;           // over all channels
     float peak = 0.0f;                      // largest |x| written
