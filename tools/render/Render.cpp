@@ -434,42 +434,6 @@ juce::Result loadState (OndrelChorusProcessor& processor, const juce::File& file
     return juce::Result::ok();
 }
 
-juce::Result checkOutputsAreNotInputs (const Options& options)
-{
-    struct Named
-    {
-        const char* role;
-        juce::File file;
-    };
-    std::vector<Named> inputs, outputs;
-    if (options.action == Action::render)
-    {
-        inputs.push_back ({"INPUT", options.input});
-        outputs.push_back ({"OUTPUT", options.output});
-    }
-    if (options.stateIn != juce::File())
-        inputs.push_back ({"--state", options.stateIn});
-    if (options.stateOut != juce::File())
-        outputs.push_back ({"--save-state", options.stateOut});
-    if (options.editorPng != juce::File())
-        outputs.push_back ({"--editor-png", options.editorPng});
-
-    for (const auto& out : outputs)
-        for (const auto& in : inputs)
-            if (identity (out.file) && sameFile (out.file, in.file))
-                return juce::Result::fail (
-                    juce::String (out.role) + " " + quoted (out.file) + " is the file " + in.role + " reads" +
-                    (out.file.getFullPathName() == in.file.getFullPathName() ? juce::String()
-                                                                             : " (" + quoted (in.file) + ")") +
-                    ": writing it would destroy that file; choose another name");
-    for (size_t i = 0; i < outputs.size(); ++i)
-        for (size_t j = i + 1; j < outputs.size(); ++j)
-            if (sameFile (outputs[i].file, outputs[j].file))
-                return juce::Result::fail (juce::String (outputs[i].role) + " and " + outputs[j].role +
-                                           " name the same file " + quoted (outputs[j].file) + ": give each its own");
-    return juce::Result::ok();
-}
-
 juce::Result renderAudio (OndrelChorusProcessor& processor, const Options& options, const juce::File& destination,
                           const Progress& progress, RenderReport* report)
 {
@@ -601,6 +565,42 @@ juce::Result renderAudio (OndrelChorusProcessor& processor, const Options& optio
 
     processor.releaseResources();
     return out.close();
+}
+
+juce::Result checkOutputsAreNotInputs (const Options& options)
+{
+    struct Named
+    {
+        const char* role;
+        juce::File file;
+    };
+    std::vector<Named> inputs, outputs;
+    if (options.action == Action::render)
+    {
+        inputs.push_back ({"INPUT", options.input});
+        outputs.push_back ({"OUTPUT", options.output});
+    }
+    if (options.stateIn != juce::File())
+        inputs.push_back ({"--state", options.stateIn});
+    if (options.stateOut != juce::File())
+        outputs.push_back ({"--save-state", options.stateOut});
+    if (options.editorPng != juce::File())
+        outputs.push_back ({"--editor-png", options.editorPng});
+
+    for (const auto& out : outputs)
+        for (const auto& in : inputs)
+            if (identity (out.file) && sameFile (out.file, in.file))
+                return juce::Result::fail (
+                    juce::String (out.role) + " " + quoted (out.file) + " is the file " + in.role + " reads" +
+                    (out.file.getFullPathName() == in.file.getFullPathName() ? juce::String()
+                                                                             : " (" + quoted (in.file) + ")") +
+                    ": writing it would destroy that file; choose another name");
+    for (size_t i = 0; i < outputs.size(); ++i)
+        for (size_t j = i + 1; j < outputs.size(); ++j)
+            if (sameFile (outputs[i].file, outputs[j].file))
+                return juce::Result::fail (juce::String (outputs[i].role) + " and " + outputs[j].role +
+                                           " name the same file " + quoted (outputs[j].file) + ": give each its own");
+    return juce::Result::ok();
 }
 
 int execute (const Options& options, std::ostream& out, std::ostream& err, bool errIsTerminal)
