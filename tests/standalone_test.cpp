@@ -102,9 +102,20 @@ TEST (StandaloneSettings, SayWhatToDoWhenTheAudioSystemHasNoDevice)
 
     auto settings = ondrel::standalone::createAudioSettings (holder, 2, 2);
     const auto texts = shownLabelTexts (*settings);
-    EXPECT_TRUE (texts.contains ("No JACK device found. Connect a sound card, or start a JACK server and choose "
-                                 "JACK as the audio system."))
+    EXPECT_TRUE (texts.contains ("No JACK server is running. Start one (QjackCtl, say) and open these settings "
+                                 "again, or choose ALSA for the sound card."))
         << texts.joinIntoString (" | ");
+
+    // For a look by eye: the panel as the dialog shows it.
+    const auto folder = juce::File (ONDREL_TEST_OUTPUT);
+    folder.createDirectory();
+    juce::FileOutputStream png (folder.getChildFile ("standalone-audio-settings.png"));
+    if (png.openedOk())
+    {
+        png.setPosition (0);
+        png.truncate();
+        juce::PNGImageFormat().writeImageToStream (settings->createComponentSnapshot (settings->getLocalBounds()), png);
+    }
 }
 
 TEST (StandaloneStates, DialogsListSavedStatesOnly)

@@ -108,11 +108,13 @@ namespace
             const bool none =
                 type == nullptr || (type->getDeviceNames (false).isEmpty() && type->getDeviceNames (true).isEmpty());
             const auto typeName = type != nullptr ? type->getTypeName() : juce::String ("audio");
-            noDevice.setText (none ? "No " + typeName +
-                                         " device found. Connect a sound card, or start a JACK server "
-                                         "and choose JACK as the audio system."
-                                   : juce::String(),
-                              juce::dontSendNotification);
+            const auto advice = typeName == "JACK"
+                                    ? juce::String ("No JACK server is running. Start one (QjackCtl, say) and open "
+                                                    "these settings again, or choose ALSA for the sound card.")
+                                    : "No " + typeName +
+                                          " device found. Connect a sound card, or start a JACK server and "
+                                          "choose JACK as the audio system.";
+            noDevice.setText (none ? advice : juce::String(), juce::dontSendNotification);
             if (noDevice.isVisible() != none)
             {
                 noDevice.setVisible (none);
@@ -192,10 +194,18 @@ namespace
             holder = std::make_unique<juce::StandalonePluginHolder> (settings, false);
             showContent();
 
+            // Where it was last time, kept inside the display that holds that place now.
             const int x = settings != nullptr ? settings->getIntValue ("windowX", unplaced) : unplaced;
             const int y = settings != nullptr ? settings->getIntValue ("windowY", unplaced) : unplaced;
-            if (x != unplaced && y != unplaced)
-                setBoundsConstrained ({x, y, getWidth(), getHeight()});
+            const auto* display =
+                juce::Desktop::getInstance().getDisplays().getDisplayForRect ({x, y, getWidth(), getHeight()});
+            if (x != unplaced && y != unplaced && display != nullptr)
+            {
+                const auto area = display->userArea;
+                setTopLeftPosition (
+                    juce::jlimit (area.getX(), juce::jmax (area.getX(), area.getRight() - getWidth()), x),
+                    juce::jlimit (area.getY(), juce::jmax (area.getY(), area.getBottom() - getHeight()), y));
+            }
             else
                 centreWithSize (getWidth(), getHeight());
         }
