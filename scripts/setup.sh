@@ -44,6 +44,12 @@ if ! locale -a 2>/dev/null | grep -qix 'de_DE.utf8'; then
   echo "setup: generating the de_DE.UTF-8 locale"
   SUDO=""
   [ "$(id -u)" -eq 0 ] || SUDO="sudo"
+  # Listed in /etc/locale.gen as well: any later locale-gen (an install or upgrade of the
+  # locales package, as a multiarch install of libc does) rebuilds the archive from that
+  # list and would drop a locale made by localedef alone.
+  if [ -f /etc/locale.gen ] && ! grep -q '^de_DE.UTF-8 UTF-8' /etc/locale.gen; then
+    echo 'de_DE.UTF-8 UTF-8' | $SUDO tee -a /etc/locale.gen >/dev/null
+  fi
   $SUDO localedef -i de_DE -c -f UTF-8 de_DE.UTF-8
 fi
 
