@@ -94,7 +94,9 @@ TEST (GoldenRenders, EveryFactoryPresetRendersAsIn052)
     ASSERT_TRUE (printing() || std::size (presetFingerprints) == presets.size());
     for (size_t i = 0; i < presets.size(); ++i)
     {
+        // Picked while synced, a preset still runs free, as it always has.
         OndrelChorusProcessor p;
+        ondrel::test::setParam (p, ParamIDs::sync, 1.0f);
         p.setCurrentProgram ((int) i);
         check (presets[i].name, renderFingerprint (p), printing() ? 0 : presetFingerprints[i]);
     }
@@ -114,8 +116,14 @@ TEST (GoldenRenders, AStateSavedBy052RendersAsIn052)
 {
     const auto block = fixture ("state-0.5.2.bin");
     ASSERT_GT (block.getSize(), 8u);
+    // Restored over an instance synced to a sixteenth: a state from before tempo sync
+    // runs free, as it did then.
     OndrelChorusProcessor p;
+    ondrel::test::setParam (p, ParamIDs::sync, 1.0f);
+    ondrel::test::setParam (p, ParamIDs::syncNote, (float) ondrel::params::syncNotes.size() - 2.0f);
     p.setStateInformation (block.getData(), (int) block.getSize());
+    EXPECT_EQ (p.apvts.getRawParameterValue (ParamIDs::sync)->load(), 0.0f);
+    EXPECT_EQ (p.apvts.getRawParameterValue (ParamIDs::syncNote)->load(), (float) ondrel::params::defaultSyncNote);
     check ("state-0.5.2.bin", renderFingerprint (p), state052Fingerprint);
 }
 } // namespace
