@@ -27,14 +27,20 @@ struct SongHead : juce::AudioPlayHead
     bool tellsPosition = true;
     double bpm = 120.0;
     double beats = 0.0; // at the next block
+    // Some hosts also tell the time in samples, some only that; some round the beats.
+    std::optional<juce::int64> time;
+    bool tellsBeats = true;
+    double beatStep = 0.0; // the rounding of the beats told, 0 for none
 
     juce::Optional<PositionInfo> getPosition() const override
     {
         PositionInfo info;
         info.setIsPlaying (playing);
         info.setBpm (bpm);
-        if (tellsPosition)
-            info.setPpqPosition (beats);
+        if (tellsPosition && tellsBeats)
+            info.setPpqPosition (beatStep > 0.0 ? std::round (beats / beatStep) * beatStep : beats);
+        if (tellsPosition && time)
+            info.setTimeInSamples (*time);
         return info;
     }
 };
@@ -71,7 +77,11 @@ juce::AudioBuffer<float> play (OndrelChorusProcessor& p, SongHead& head, const j
         juce::AudioBuffer<float> view (out.getArrayOfWritePointers(), out.getNumChannels(), start, len);
         p.processBlock (view, midi);
         if (head.playing)
+        {
             head.beats += len * head.bpm / 60.0 / fs;
+            if (head.time)
+                *head.time += len;
+        }
     }
     return out;
 }
@@ -463,5 +473,58 @@ TEST (TempoSync, AfterAGlideThePhasesAreTheSongs)
     for (int b = 0; b < ondrel::numBands; ++b)
         EXPECT_LT (phaseDistance (p.bandPhase[(size_t) b].load(), songPhase (b, head.beats, 0.5, 0.7)), 1e-4)
             << "band " << b;
+}
+} // namespace
+
+namespace
+{
+// Hosts tell the song's place in their own ways: the beats, the time in samples, or both
+// with the beats rounded (one a 1920th of a beat). With the time told, the beats follow
+// from it while the tempo holds, exactly; a tempo change glides, and a time that does not
+// go on from the last lands.
+TEST (TempoSync, TheTimeInSamplesPlacesTheSongWhereTheBeatsAreMissingOrRounded)
+{
+    const auto music = noise (2, (int) (4.0 * fs), 0.3f, 21);
+    const auto tone = sine ((int) (4.0 * fs), 1500.0f); // inside MIDS
+    const auto run = [&music, &tone] (auto&& setUp, auto&& change, bool steadyTone = false)
+    {
+        OndrelChorusProcessor p;
+        SongHead head;
+        setUp (head);
+        if (steadyTone)
+        {
+            midsAlone (p);
+            setParam (p, ParamIDs::mix, 0.5f);
+        }
+        else
+            lively (p);
+        setSync (p, "1/4");
+        p.setPlayHead (&head);
+        p.prepareToPlay (fs, block);
+        return play (p, head, steadyTone ? tone : music, [&] (int start) { change (p, head, start); });
+    };
+    const auto nothing = [] (OndrelChorusProcessor&, SongHead&, int) {};
+    const juce::int64 bar9 = 8 * 4 * 24000; // samples to beat 32 at 120 BPM
+
+    const auto timeOnly = run ([&] (SongHead& h) { h.time = bar9, h.tellsBeats = false; }, nothing);
+    const auto rounded = run ([&] (SongHead& h) { h.time = bar9, h.beats = 32.0, h.beatStep = 1.0 / 1920.0; }, nothing);
+    const auto beatsOnly = run ([&] (SongHead& h) { h.beats = 32.0; }, nothing);
+    EXPECT_TRUE (identical (timeOnly, rounded));
+    EXPECT_LT (maxAbsDiff (timeOnly, beatsOnly), 0.02f);
+
+    // Told only the time, a tempo change halfway moves the beats on at once (the song is
+    // taken to have run at the new tempo from its start), which glides; a locate lands.
+    const int tempoAt = (int) (2.0 * fs) / block * block, locateAt = (int) (3.0 * fs) / block * block;
+    const auto changed = run ([&] (SongHead& h) { h.time = bar9, h.tellsBeats = false; },
+                              [&] (OndrelChorusProcessor&, SongHead& h, int start) {
+                                  if (start == tempoAt)
+                                      h.bpm = 131.0;
+                                  if (start == locateAt)
+                                      *h.time += 12345;
+                              },
+                              true);
+    const float steady = largestBend (changed, (int) (0.5 * fs), tempoAt);
+    EXPECT_LT (largestBend (changed, tempoAt, locateAt), 1.5f * steady);
+    EXPECT_GT (largestBend (changed, locateAt, locateAt + block), 4.0f * steady);
 }
 } // namespace

@@ -280,8 +280,10 @@ void OndrelChorusProcessor::readSongPosition()
         return;
     const auto beats = position->getPpqPosition();
     const auto bpm = position->getBpm();
+    const auto time = position->getTimeInSamples();
+    const juce::int64 samples = time.orFallback (0);
     song.hostNews (position->getIsPlaying(), beats.hasValue() ? &*beats : nullptr, bpm.hasValue() ? &*bpm : nullptr,
-                   preparedRate);
+                   time.hasValue() ? &samples : nullptr, preparedRate);
 }
 
 void OndrelChorusProcessor::setMovementRate (int samples) noexcept

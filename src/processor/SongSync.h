@@ -23,6 +23,8 @@ public:
     // hosts round positions far more finely, and a tempo ramp within one block moves
     // the position far less).
     static constexpr double jumpBeats = 1.0 / 64.0;
+    // How far hosts round the beats they report: Ardour's ticks are a 1920th of a beat.
+    static constexpr double hostRoundingBeats = 1.0 / 960.0;
     // Where the song's time in samples stops counting: weeks of music at any tempo.
     static constexpr double maxBeats = 1.0e7;
 
@@ -33,26 +35,47 @@ public:
         landing = false;
     }
 
-    /** The play head's news at a block start. `beats` and `bpm` are null when the host
-        does not tell them; without a position (stopped, or no transport) the movement
-        runs free. */
-    void hostNews (bool playing, const double* beats, const double* bpm, double sampleRate) noexcept
+    /** The play head's news at a block start: whether it plays, and what it tells of the
+        position in quarter notes, the tempo and the time in samples from the song's
+        start (null for what it does not tell). A host that tells the time but not the
+        beats gives the beats the song would have reached at this tempo. Without either
+        (stopped, or no transport) the movement runs free. */
+    void hostNews (bool playing, const double* beats, const double* bpm, const juce::int64* timeInSamples,
+                   double sampleRate) noexcept
     {
         if (bpm != nullptr && std::isfinite (*bpm) && *bpm > 0.0)
             tempo = std::clamp (*bpm, minBpm, maxBpm);
 
-        if (! playing || beats == nullptr || ! std::isfinite (*beats))
+        const bool hasBeats = beats != nullptr && std::isfinite (*beats);
+        if (! playing || (! hasBeats && timeInSamples == nullptr))
         {
             following = false;
             return;
         }
-        const bool jumps = ! following || std::abs (*beats - position) > jumpBeats;
+        // The time tells the beats exactly while the tempo has held since the song's start;
+        // hosts round their beats (some to a 1920th of a beat, several samples), so where
+        // both agree that far the time is the better measure.
+        const double fromTime = timeInSamples != nullptr ? (double) *timeInSamples * tempo / 60.0 / sampleRate : 0.0;
+        const double at = ! hasBeats ? fromTime
+                          : timeInSamples != nullptr && std::abs (fromTime - *beats) <= hostRoundingBeats
+                              ? fromTime
+                              : std::clamp (*beats, -maxBeats, maxBeats);
+
+        // A jump is a time that does not go on from the last one; hosts that tell no time
+        // are judged by their beats. A tempo change alone moves the beats on differently
+        // but is no jump: the movement glides to it.
+        const bool jumps = ! following
+                           || (timeInSamples != nullptr ? ! timeKnown || *timeInSamples != sample
+                                                        : std::abs (at - position) > jumpBeats);
         following = true;
-        position = *beats;
-        // Time from the song's start, for what moves in seconds: as if the song had run at
-        // this tempo all along. Between jumps it counts the samples played, so a tempo
-        // change moves nothing.
-        if (jumps)
+        position = at;
+        timeKnown = timeInSamples != nullptr;
+        // Time from the song's start, for what moves in seconds: the host's, or as if the
+        // song had run at this tempo all along. Between jumps it counts the samples
+        // played.
+        if (timeKnown)
+            sample = *timeInSamples;
+        else if (jumps)
             sample = (juce::int64) std::llround (std::clamp (position, 0.0, maxBeats) * 60.0 / tempo * sampleRate);
         landing = landing || jumps;
     }
@@ -66,8 +89,9 @@ public:
     /** The position at the start of the next chunk, in quarter notes. */
     double beats() const noexcept { return position; }
 
-    /** The position at the start of the next chunk, in samples from the song's start. */
-    juce::int64 samples() const noexcept { return sample; }
+    /** The position at the start of the next chunk, in samples from the song's start
+        (0 before it). */
+    juce::int64 samples() const noexcept { return std::max (sample, (juce::int64) 0); }
 
     /** Whether the next chunk lands on the position rather than gliding there. */
     bool lands() const noexcept { return landing; }
@@ -89,5 +113,6 @@ private:
     juce::int64 sample = 0;
     bool following = false;
     bool landing = false;
+    bool timeKnown = false; // the host tells the time in samples
 };
 } // namespace ondrel
