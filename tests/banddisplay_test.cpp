@@ -798,8 +798,18 @@ TEST_F (BandDisplayFixture, HeadersShowTheBandsRateAndAmount)
         {"narrow AIR", 1.2f, 1.0f, 12000.0f, {"off", "0.59 Hz  75%", "1.2 Hz  100%", nullptr}},
         // Synced: the note, times the band's share of its rate where that is not 1
         // (0.7^0.8 = 0.752, 1.6^0.8 = 1.457); the rate knob's value plays no part.
-        {"synced", 3.0f, 0.4f, 4000.0f, {"off", "1/8T \xc3\x97" "0.75  75%", "1/8T  100%", "1/8T \xc3\x97" "1.46  80%"},
-         1.0f, 13.0f},
+        {"synced",
+         3.0f,
+         0.4f,
+         4000.0f,
+         {"off",
+          "1/8T \xc3\x97"
+          "0.75  75%",
+          "1/8T  100%",
+          "1/8T \xc3\x97"
+          "1.46  80%"},
+         1.0f,
+         13.0f},
         {"synced in lockstep", 0.5f, 0.0f, 4000.0f, {"off", "2 bars  75%", "2 bars  100%", "2 bars  80%"}, 1.0f, 2.0f},
     };
 

@@ -450,9 +450,11 @@ void PrintTo (const Row& row, std::ostream* os) { *os << row.format << " case " 
 
 std::string rowName (const testing::TestParamInfo<Row>& info)
 {
-    static const std::map<Case, std::string> names{
-        {Case::settings, "Settings"}, {Case::automation, "Automation"}, {Case::deactivated, "Deactivated"},
-        {Case::synced, "Synced"},     {Case::synced96, "SyncedAt96Bpm"}};
+    static const std::map<Case, std::string> names{{Case::settings, "Settings"},
+                                                   {Case::automation, "Automation"},
+                                                   {Case::deactivated, "Deactivated"},
+                                                   {Case::synced, "Synced"},
+                                                   {Case::synced96, "SyncedAt96Bpm"}};
     return info.param.format + names.at (info.param.what);
 }
 

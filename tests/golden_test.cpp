@@ -49,7 +49,7 @@ juce::AudioBuffer<float> programme()
     auto b = ondrel::test::noise (2, renderSamples, 0.2f, 7);
     for (int i = 0; i < renderSamples; ++i)
     {
-        const float t = (float) i / (float) sampleRate;
+        const float t = (float)i / (float)sampleRate;
         const float tone = 0.3f * std::sin (2.0f * juce::MathConstants<float>::pi * 220.0f * t);
         b.addSample (0, i, tone);
         b.addSample (1, i, 0.8f * tone);
@@ -97,7 +97,7 @@ TEST (GoldenRenders, EveryFactoryPresetRendersAsIn052)
         // Picked while synced, a preset still runs free, as it always has.
         OndrelChorusProcessor p;
         ondrel::test::setParam (p, ParamIDs::sync, 1.0f);
-        p.setCurrentProgram ((int) i);
+        p.setCurrentProgram ((int)i);
         check (presets[i].name, renderFingerprint (p), printing() ? 0 : presetFingerprints[i]);
     }
 }
@@ -120,10 +120,10 @@ TEST (GoldenRenders, AStateSavedBy052RendersAsIn052)
     // runs free, as it did then.
     OndrelChorusProcessor p;
     ondrel::test::setParam (p, ParamIDs::sync, 1.0f);
-    ondrel::test::setParam (p, ParamIDs::syncNote, (float) ondrel::params::syncNotes.size() - 2.0f);
-    p.setStateInformation (block.getData(), (int) block.getSize());
+    ondrel::test::setParam (p, ParamIDs::syncNote, (float)ondrel::params::syncNotes.size() - 2.0f);
+    p.setStateInformation (block.getData(), (int)block.getSize());
     EXPECT_EQ (p.apvts.getRawParameterValue (ParamIDs::sync)->load(), 0.0f);
-    EXPECT_EQ (p.apvts.getRawParameterValue (ParamIDs::syncNote)->load(), (float) ondrel::params::defaultSyncNote);
+    EXPECT_EQ (p.apvts.getRawParameterValue (ParamIDs::syncNote)->load(), (float)ondrel::params::defaultSyncNote);
     check ("state-0.5.2.bin", renderFingerprint (p), state052Fingerprint);
 }
 } // namespace

@@ -13,10 +13,10 @@ TEST (Parameters, HostSeesTheSeventeenOf052ThenTheSyncPairInTableOrder)
 {
     OndrelChorusProcessor p;
     const auto& params = p.getParameters();
-    const char* ids[] = { "rate",   "depth",  "spread", "swirl",   "lush",   "width",   "mix",
-                          "output", "bloom",  "bloomon", "split1", "split2", "split3",  "amtlow",
-                          "amtbody", "amtmids", "amtair", "sync",  "syncnote" };
-    ASSERT_EQ (params.size(), (int) std::size (ids));
+    const char* ids[] = {"rate",    "depth",   "spread",  "swirl",  "lush",    "width",  "mix",
+                         "output",  "bloom",   "bloomon", "split1", "split2",  "split3", "amtlow",
+                         "amtbody", "amtmids", "amtair",  "sync",   "syncnote"};
+    ASSERT_EQ (params.size(), (int)std::size (ids));
     for (int i = 0; i < params.size(); ++i)
     {
         auto* withId = dynamic_cast<juce::HostedAudioProcessorParameter*> (params[i]);

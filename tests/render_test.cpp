@@ -746,8 +746,7 @@ TEST (RenderTool, ListsEveryParameterWithItsDefaultText)
     }
     EXPECT_TRUE (lines[12].contains ("300 .. 3000")) << lines[12];
     EXPECT_TRUE (lines[18].startsWith ("sync ") && lines[18].contains ("(Off .. On)")) << lines[18];
-    EXPECT_TRUE (lines[19].startsWith ("syncnote ") && lines[19].contains ("0 .. 15 (8 bars .. 1/16T)"))
-        << lines[19];
+    EXPECT_TRUE (lines[19].startsWith ("syncnote ") && lines[19].contains ("0 .. 15 (8 bars .. 1/16T)")) << lines[19];
 
     const auto help = runTool (folder.path(), {"--help"});
     EXPECT_EQ (help.exitCode, 0);
@@ -787,13 +786,13 @@ TEST (RenderTool, BpmAndStartBeatPlayTheRenderInASong)
     const auto synced = render ({"in.wav", "synced.wav", "sync=on", "syncnote=1/4.", "--bpm", "120"});
     EXPECT_TRUE (identical (synced, render ({"in.wav", "again.wav", "sync=on", "syncnote=1/4.", "--bpm", "120"})));
     EXPECT_GT (maxAbsDiff (synced, render ({"in.wav", "other.wav", "sync=on", "syncnote=1/4.", "--bpm", "120",
-                                             "--start-beat", "1"})),
+                                            "--start-beat", "1"})),
                1e-2f);
 
     // From beat 4 the song moves as it did at beat 4 of the whole render, and sounds so
     // once the earlier input has left the delay lines.
-    const auto late = render ({"late.wav", "late-out.wav", "sync=on", "syncnote=1/4.", "--bpm", "120", "--start-beat",
-                               "4"});
+    const auto late =
+        render ({"late.wav", "late-out.wav", "sync=on", "syncnote=1/4.", "--bpm", "120", "--start-beat", "4"});
     float worst = 0.0f;
     for (int ch = 0; ch < 2; ++ch)
         for (int i = beat / 10; i < late.getNumSamples(); ++i)

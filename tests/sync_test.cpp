@@ -51,7 +51,7 @@ int noteIndex (const char* name)
     const auto& notes = ondrel::params::syncNotes;
     for (size_t i = 0; i < notes.size(); ++i)
         if (juce::String (notes[i].name) == name)
-            return (int) i;
+            return (int)i;
     ADD_FAILURE() << "no note " << name;
     return 0;
 }
@@ -59,7 +59,7 @@ int noteIndex (const char* name)
 void setSync (OndrelChorusProcessor& p, const char* note)
 {
     setParam (p, ParamIDs::sync, 1.0f);
-    setParam (p, ParamIDs::syncNote, (float) noteIndex (note));
+    setParam (p, ParamIDs::syncNote, (float)noteIndex (note));
 }
 
 /** Runs `input` through `p` in host blocks, the head moving on with the samples while it
@@ -96,7 +96,7 @@ juce::AudioBuffer<float> sine (int samples, float hz, float level = 0.5f)
     juce::AudioBuffer<float> b (2, samples);
     for (int i = 0; i < samples; ++i)
     {
-        const float x = level * (float) std::sin (2.0 * juce::MathConstants<double>::pi * hz * i / fs);
+        const float x = level * (float)std::sin (2.0 * juce::MathConstants<double>::pi * hz * i / fs);
         b.setSample (0, i, x);
         b.setSample (1, i, x);
     }
@@ -132,8 +132,8 @@ std::vector<std::complex<double>> demodulated (const juce::AudioBuffer<float>& y
     {
         std::complex<double> sum;
         for (int k = start; k < start + 2 * tonePeriod; ++k)
-            sum += (double) y.getSample (0, k)
-                   * std::polar (1.0, -2.0 * juce::MathConstants<double>::pi * toneHz * k / fs);
+            sum +=
+                (double)y.getSample (0, k) * std::polar (1.0, -2.0 * juce::MathConstants<double>::pi * toneHz * k / fs);
         z.push_back (sum);
     }
     return z;
@@ -144,18 +144,18 @@ std::vector<std::complex<double>> demodulated (const juce::AudioBuffer<float>& y
 double repeatTime (const std::vector<std::complex<double>>& z, double expected)
 {
     const double step = tonePeriod / fs;
-    const int lo = (int) std::floor (0.2 * expected / step), hi = (int) std::ceil (1.6 * expected / step);
+    const int lo = (int)std::floor (0.2 * expected / step), hi = (int)std::ceil (1.6 * expected / step);
     std::complex<double> mean;
     for (auto x : z)
         mean += x;
-    mean /= (double) z.size();
+    mean /= (double)z.size();
     const auto similarity = [&] (int lag)
     {
         std::complex<double> sum;
         double a = 0.0, b = 0.0;
-        for (size_t k = 0; k + (size_t) lag < z.size(); ++k)
+        for (size_t k = 0; k + (size_t)lag < z.size(); ++k)
         {
-            const auto u = z[k] - mean, v = z[k + (size_t) lag] - mean;
+            const auto u = z[k] - mean, v = z[k + (size_t)lag] - mean;
             sum += u * std::conj (v);
             a += std::norm (u);
             b += std::norm (v);
@@ -182,10 +182,10 @@ struct RateCase
 
 // One cycle per note: seconds per cycle = beats per cycle x 60 / BPM.
 const RateCase rateCases[] = {
-    { 60.0, "1/4", 1.0, true },        { 60.0, "1/8T", 1.0 / 3.0, true }, { 60.0, "1/2.", 3.0, false },
-    { 120.0, "1 bar", 4.0, true },     { 120.0, "1/16", 0.25, true },     { 120.0, "1/4.", 1.5, false },
-    { 174.0, "1 bar", 4.0, true },     { 174.0, "1/8", 0.5, true },       { 174.0, "1/2T", 4.0 / 3.0, false },
-    { 174.0, "1/16T", 1.0 / 6.0, true },
+    {60.0, "1/4", 1.0, true},          {60.0, "1/8T", 1.0 / 3.0, true}, {60.0, "1/2.", 3.0, false},
+    {120.0, "1 bar", 4.0, true},       {120.0, "1/16", 0.25, true},     {120.0, "1/4.", 1.5, false},
+    {174.0, "1 bar", 4.0, true},       {174.0, "1/8", 0.5, true},       {174.0, "1/2T", 4.0 / 3.0, false},
+    {174.0, "1/16T", 1.0 / 6.0, true},
 };
 
 TEST (TempoSync, MovementRepeatsOncePerNoteAtTheHostsTempo)
@@ -204,8 +204,8 @@ TEST (TempoSync, MovementRepeatsOncePerNoteAtTheHostsTempo)
         setSync (p, c.note);
         p.prepareToPlay (fs, block);
 
-        const int settle = (int) (0.1 * fs);
-        const auto y = play (p, head, sine (settle + (int) (3.2 * cycle * fs), toneHz));
+        const int settle = (int)(0.1 * fs);
+        const auto y = play (p, head, sine (settle + (int)(3.2 * cycle * fs), toneHz));
         const double measured = repeatTime (demodulated (y, settle), cycle);
         EXPECT_NEAR (measured / cycle, 1.0, 0.005)
             << c.bpm << " BPM, " << c.note << (c.playing ? " playing" : " stopped") << ": " << measured << " s";
@@ -218,8 +218,8 @@ TEST (TempoSync, WithoutAHostTempoTheNotesRunAt120Bpm)
     midsAlone (p);
     setSync (p, "1/4");
     p.prepareToPlay (fs, block);
-    const int settle = (int) (0.1 * fs);
-    const auto y = render (p, sine (settle + (int) (3.2 * 0.5 * fs), toneHz), block);
+    const int settle = (int)(0.1 * fs);
+    const auto y = render (p, sine (settle + (int)(3.2 * 0.5 * fs), toneHz), block);
     EXPECT_NEAR (repeatTime (demodulated (y, settle), 0.5), 0.5, 0.0025);
 }
 
@@ -275,9 +275,9 @@ void lively (OndrelChorusProcessor& p)
 TEST (TempoSync, AStartAtBeat64MovesAsPlaybackFromTheStartDoesThere)
 {
     constexpr double bpm = 120.0;
-    const int toBeat64 = (int) (64.0 * 60.0 / bpm * fs); // exactly 1500 blocks
+    const int toBeat64 = (int)(64.0 * 60.0 / bpm * fs); // exactly 1500 blocks
     ASSERT_EQ (toBeat64 % block, 0);
-    const int after = (int) (4.0 * fs);
+    const int after = (int)(4.0 * fs);
     const auto music = noise (2, toBeat64 + after, 0.3f, 11);
 
     PhaseLog fromStart, from64;
@@ -285,7 +285,7 @@ TEST (TempoSync, AStartAtBeat64MovesAsPlaybackFromTheStartDoesThere)
     SongHead headA, headB;
     headA.bpm = headB.bpm = bpm;
     headB.beats = 64.0;
-    for (auto* p : { &a, &b })
+    for (auto* p : {&a, &b})
     {
         lively (*p);
         setSync (*p, "1/2");
@@ -301,27 +301,28 @@ TEST (TempoSync, AStartAtBeat64MovesAsPlaybackFromTheStartDoesThere)
         tail.copyFrom (ch, 0, music, ch, toBeat64, after);
     const auto late = playLogging (b, headB, tail, from64);
 
-    const size_t offset = (size_t) (toBeat64 / block);
+    const size_t offset = (size_t)(toBeat64 / block);
     double worstPhase = 0.0;
     for (size_t k = 0; k < from64.phases.size(); ++k)
     {
         ASSERT_NEAR (from64.beats[k], fromStart.beats[k + offset], 1e-9);
         for (size_t band = 0; band < ondrel::numBands; ++band)
-            worstPhase = std::max (worstPhase,
-                                   phaseDistance (from64.phases[k][band], fromStart.phases[k + offset][band]));
+            worstPhase =
+                std::max (worstPhase, phaseDistance (from64.phases[k][band], fromStart.phases[k + offset][band]));
     }
     EXPECT_LT (worstPhase, 1e-4) << "cycles";
 
-    const int linesEmpty = (int) (0.040 * fs) + block;
+    const int linesEmpty = (int)(0.040 * fs) + block;
     float worstSample = 0.0f, peak = 0.0f;
     for (int ch = 0; ch < 2; ++ch)
         for (int i = linesEmpty; i < after; ++i)
         {
-            worstSample = std::max (worstSample, std::abs (late.getSample (ch, i) - whole.getSample (ch, toBeat64 + i)));
+            worstSample =
+                std::max (worstSample, std::abs (late.getSample (ch, i) - whole.getSample (ch, toBeat64 + i)));
             peak = std::max (peak, std::abs (whole.getSample (ch, toBeat64 + i)));
         }
     std::printf ("phases within %.2g cycles; audio within %.3g of a peak of %.3g (%.1f dB)\n", worstPhase,
-                 (double) worstSample, (double) peak, 20.0 * std::log10 (worstSample / peak));
+                 (double)worstSample, (double)peak, 20.0 * std::log10 (worstSample / peak));
     EXPECT_LT (worstSample / peak, 0.02f); // -34 dB; the phases' rounding is what remains
 }
 
@@ -329,7 +330,7 @@ TEST (TempoSync, AStartAtBeat64MovesAsPlaybackFromTheStartDoesThere)
     band's rate ratio raised to 2 x spread, as the voicing table gives it. */
 double songPhase (int band, double beats, double noteBeats, double spread)
 {
-    const double ratio = std::pow ((double) ondrel::voicings[(size_t) band].rateRatio, 2.0 * spread);
+    const double ratio = std::pow ((double)ondrel::voicings[(size_t)band].rateRatio, 2.0 * spread);
     const double cycles = beats / noteBeats * ratio;
     return cycles - std::floor (cycles);
 }
@@ -348,12 +349,12 @@ TEST (TempoSync, LoopsAndJumpsLandOnThePhasesOfTheirPosition)
     p.setPlayHead (&head);
     p.prepareToPlay (fs, block);
 
-    const auto music = noise (2, (int) (6.0 * fs), 0.3f, 5);
+    const auto music = noise (2, (int)(6.0 * fs), 0.3f, 5);
     double worst = 0.0, worstAfterJump = 0.0;
     int jumps = 0;
     juce::MidiBuffer midi;
     juce::AudioBuffer<float> buffer (music);
-    const auto blockAt = [] (double seconds) { return (int) (seconds * fs) / block * block; };
+    const auto blockAt = [] (double seconds) { return (int)(seconds * fs) / block * block; };
     for (int start = 0; start + block <= music.getNumSamples(); start += block)
     {
         // A one-bar loop from beat 20 to beat 24, then a locate to beat 301.7 and one
@@ -372,7 +373,7 @@ TEST (TempoSync, LoopsAndJumpsLandOnThePhasesOfTheirPosition)
         head.beats += block * head.bpm / 60.0 / fs;
         for (int b = 0; b < ondrel::numBands; ++b)
         {
-            const double d = phaseDistance (p.bandPhase[(size_t) b].load(), songPhase (b, head.beats, 1.5, spread));
+            const double d = phaseDistance (p.bandPhase[(size_t)b].load(), songPhase (b, head.beats, 1.5, spread));
             worst = std::max (worst, d);
             if (jumped)
                 worstAfterJump = std::max (worstAfterJump, d);
@@ -387,7 +388,7 @@ TEST (TempoSync, LoopsAndJumpsLandOnThePhasesOfTheirPosition)
 // band on the master phase less the small lag the pull holds it at.
 TEST (TempoSync, AtLowSpreadTheBandsStillMoveTogether)
 {
-    for (const float spread : { 0.0f, 0.03f })
+    for (const float spread : {0.0f, 0.03f})
     {
         OndrelChorusProcessor p;
         SongHead head;
@@ -397,7 +398,7 @@ TEST (TempoSync, AtLowSpreadTheBandsStillMoveTogether)
         setSync (p, "1/4");
         p.setPlayHead (&head);
         p.prepareToPlay (fs, block);
-        play (p, head, noise (2, (int) fs, 0.3f, 3));
+        play (p, head, noise (2, (int)fs, 0.3f, 3));
         const double master = p.lfoPhase.load();
         for (size_t b = 0; b < ondrel::numBands; ++b)
             EXPECT_LT (phaseDistance (p.bandPhase[b].load(), master), spread == 0.0f ? 1e-4 : 0.02)
@@ -411,7 +412,8 @@ float largestBend (const juce::AudioBuffer<float>& y, int from, int to)
 {
     float worst = 0.0f;
     for (int i = std::max (from, 2); i < to; ++i)
-        worst = std::max (worst, std::abs (y.getSample (0, i) - 2.0f * y.getSample (0, i - 1) + y.getSample (0, i - 2)));
+        worst =
+            std::max (worst, std::abs (y.getSample (0, i) - 2.0f * y.getSample (0, i - 1) + y.getSample (0, i - 2)));
     return worst;
 }
 
@@ -421,7 +423,7 @@ float largestBend (const juce::AudioBuffer<float>& y, int from, int to)
 // looks like here.
 TEST (TempoSync, SwitchingSyncAndChangingTheNoteGlideWithoutClicks)
 {
-    const auto tone = sine ((int) (8.0 * fs), 1500.0f); // inside MIDS
+    const auto tone = sine ((int)(8.0 * fs), 1500.0f); // inside MIDS
     const auto runWith = [&tone] (auto&& change)
     {
         OndrelChorusProcessor p;
@@ -434,28 +436,32 @@ TEST (TempoSync, SwitchingSyncAndChangingTheNoteGlideWithoutClicks)
         p.prepareToPlay (fs, block);
         return play (p, head, tone, [&] (int start) { change (p, head, start); });
     };
-    const int at = (int) (2.0 * fs) / block * block, noteAt = (int) (5.0 * fs) / block * block;
+    const int at = (int)(2.0 * fs) / block * block, noteAt = (int)(5.0 * fs) / block * block;
 
-    const auto glided = runWith ([&] (OndrelChorusProcessor& p, SongHead&, int start) {
-        if (start == at)
-            setSync (p, "1 bar");
-        if (start == noteAt)
-            setParam (p, ParamIDs::syncNote, (float) noteIndex ("1/8T"));
-    });
-    const float steady = largestBend (glided, (int) (0.5 * fs), at);
+    const auto glided = runWith (
+        [&] (OndrelChorusProcessor& p, SongHead&, int start)
+        {
+            if (start == at)
+                setSync (p, "1 bar");
+            if (start == noteAt)
+                setParam (p, ParamIDs::syncNote, (float)noteIndex ("1/8T"));
+        });
+    const float steady = largestBend (glided, (int)(0.5 * fs), at);
     const float changing = largestBend (glided, at, tone.getNumSamples());
     EXPECT_LT (changing, 1.5f * steady) << "steady " << steady;
-    std::printf ("largest bend: %.4g steady, %.4g while sync and note change\n", (double) steady, (double) changing);
+    std::printf ("largest bend: %.4g steady, %.4g while sync and note change\n", (double)steady, (double)changing);
 
-    const auto jumped = runWith ([&] (OndrelChorusProcessor& p, SongHead& head, int start) {
-        if (start == block)
-            setSync (p, "1 bar");
-        if (start == at)
-            head.beats += 1.2; // 0.3 of a cycle on
-    });
+    const auto jumped = runWith (
+        [&] (OndrelChorusProcessor& p, SongHead& head, int start)
+        {
+            if (start == block)
+                setSync (p, "1 bar");
+            if (start == at)
+                head.beats += 1.2; // 0.3 of a cycle on
+        });
     const float landing = largestBend (jumped, at, at + block);
     EXPECT_GT (landing, 4.0f * steady) << "a landing clicks";
-    std::printf ("largest bend at a landing: %.4g\n", (double) landing);
+    std::printf ("largest bend at a landing: %.4g\n", (double)landing);
 }
 
 // A band at a glide's end runs on the song's phases again.
@@ -467,11 +473,11 @@ TEST (TempoSync, AfterAGlideThePhasesAreTheSongs)
     lively (p);
     p.setPlayHead (&head);
     p.prepareToPlay (fs, block);
-    play (p, head, noise (2, (int) fs, 0.3f, 3));
+    play (p, head, noise (2, (int)fs, 0.3f, 3));
     setSync (p, "1/8");
-    play (p, head, noise (2, (int) (2.0 * fs), 0.3f, 4));
+    play (p, head, noise (2, (int)(2.0 * fs), 0.3f, 4));
     for (int b = 0; b < ondrel::numBands; ++b)
-        EXPECT_LT (phaseDistance (p.bandPhase[(size_t) b].load(), songPhase (b, head.beats, 0.5, 0.7)), 1e-4)
+        EXPECT_LT (phaseDistance (p.bandPhase[(size_t)b].load(), songPhase (b, head.beats, 0.5, 0.7)), 1e-4)
             << "band " << b;
 }
 } // namespace
@@ -484,8 +490,8 @@ namespace
 // go on from the last lands.
 TEST (TempoSync, TheTimeInSamplesPlacesTheSongWhereTheBeatsAreMissingOrRounded)
 {
-    const auto music = noise (2, (int) (4.0 * fs), 0.3f, 21);
-    const auto tone = sine ((int) (4.0 * fs), 1500.0f); // inside MIDS
+    const auto music = noise (2, (int)(4.0 * fs), 0.3f, 21);
+    const auto tone = sine ((int)(4.0 * fs), 1500.0f); // inside MIDS
     const auto run = [&music, &tone] (auto&& setUp, auto&& change, bool steadyTone = false)
     {
         OndrelChorusProcessor p;
@@ -514,16 +520,17 @@ TEST (TempoSync, TheTimeInSamplesPlacesTheSongWhereTheBeatsAreMissingOrRounded)
 
     // Told only the time, a tempo change halfway moves the beats on at once (the song is
     // taken to have run at the new tempo from its start), which glides; a locate lands.
-    const int tempoAt = (int) (2.0 * fs) / block * block, locateAt = (int) (3.0 * fs) / block * block;
+    const int tempoAt = (int)(2.0 * fs) / block * block, locateAt = (int)(3.0 * fs) / block * block;
     const auto changed = run ([&] (SongHead& h) { h.time = bar9, h.tellsBeats = false; },
-                              [&] (OndrelChorusProcessor&, SongHead& h, int start) {
+                              [&] (OndrelChorusProcessor&, SongHead& h, int start)
+                              {
                                   if (start == tempoAt)
                                       h.bpm = 131.0;
                                   if (start == locateAt)
                                       *h.time += 12345;
                               },
                               true);
-    const float steady = largestBend (changed, (int) (0.5 * fs), tempoAt);
+    const float steady = largestBend (changed, (int)(0.5 * fs), tempoAt);
     EXPECT_LT (largestBend (changed, tempoAt, locateAt), 1.5f * steady);
     EXPECT_GT (largestBend (changed, locateAt, locateAt + block), 4.0f * steady);
 }

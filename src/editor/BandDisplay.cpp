@@ -269,8 +269,7 @@ juce::String BandDisplay::getTooltip()
 bool BandDisplay::StillState::operator== (const StillState& other) const noexcept
 {
     return values == other.values && rate == other.rate && spread == other.spread && sync == other.sync &&
-           syncNote == other.syncNote && hoverBand == other.hoverBand &&
-           dragBand == other.dragBand;
+           syncNote == other.syncNote && hoverBand == other.hoverBand && dragBand == other.dragBand;
 }
 
 BandDisplay::StillState BandDisplay::stillState() const

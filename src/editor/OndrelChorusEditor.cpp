@@ -205,8 +205,8 @@ OndrelChorusEditor::OndrelChorusEditor (OndrelChorusProcessor& p)
         processor.apvts, ParamIDs::bloomOn, bloomButton);
     syncButton.setClickingTogglesState (true);
     addAndMakeVisible (syncButton);
-    syncAttachment =
-        std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment> (processor.apvts, ParamIDs::sync, syncButton);
+    syncAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment> (
+        processor.apvts, ParamIDs::sync, syncButton);
 
     for (size_t b = 0; b < bandKnobs.size(); ++b)
         bandKnobs[b]->slider.setTooltip (bandControls[b].tooltip);

@@ -133,10 +133,10 @@ juce::AudioProcessorValueTreeState::ParameterLayout createLayout()
     juce::StringArray noteNames;
     for (const auto& note : syncNotes)
         noteNames.add (note.name);
-    layout.add (std::make_unique<juce::AudioParameterBool> (juce::ParameterID { ParamIDs::sync, versionHint }, "Sync",
-                                                            false),
-                std::make_unique<juce::AudioParameterChoice> (juce::ParameterID { ParamIDs::syncNote, versionHint },
-                                                              "Sync Note", noteNames, defaultSyncNote));
+    layout.add (
+        std::make_unique<juce::AudioParameterBool> (juce::ParameterID{ParamIDs::sync, versionHint}, "Sync", false),
+        std::make_unique<juce::AudioParameterChoice> (juce::ParameterID{ParamIDs::syncNote, versionHint}, "Sync Note",
+                                                      noteNames, defaultSyncNote));
 
     return layout;
 }

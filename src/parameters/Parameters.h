@@ -48,31 +48,31 @@ struct SyncNote
 
 // Longest first, so the control sweeps the rate one way. Dotted values are 3/2 of the
 // plain one, triplets 2/3.
-inline constexpr std::array<SyncNote, 16> syncNotes { {
-    { "8 bars", 32.0 },
-    { "4 bars", 16.0 },
-    { "2 bars", 8.0 },
-    { "1 bar", 4.0 },
-    { "1/2.", 3.0 },
-    { "1/2", 2.0 },
-    { "1/4.", 1.5 },
-    { "1/2T", 4.0 / 3.0 },
-    { "1/4", 1.0 },
-    { "1/8.", 0.75 },
-    { "1/4T", 2.0 / 3.0 },
-    { "1/8", 0.5 },
-    { "1/16.", 0.375 },
-    { "1/8T", 1.0 / 3.0 },
-    { "1/16", 0.25 },
-    { "1/16T", 1.0 / 6.0 },
-} };
+inline constexpr std::array<SyncNote, 16> syncNotes{{
+    {"8 bars", 32.0},
+    {"4 bars", 16.0},
+    {"2 bars", 8.0},
+    {"1 bar", 4.0},
+    {"1/2.", 3.0},
+    {"1/2", 2.0},
+    {"1/4.", 1.5},
+    {"1/2T", 4.0 / 3.0},
+    {"1/4", 1.0},
+    {"1/8.", 0.75},
+    {"1/4T", 2.0 / 3.0},
+    {"1/8", 0.5},
+    {"1/16.", 0.375},
+    {"1/8T", 1.0 / 3.0},
+    {"1/16", 0.25},
+    {"1/16T", 1.0 / 6.0},
+}};
 inline constexpr int defaultSyncNote = 3; // 1 bar
 
 /** The note of a "syncnote" value (its index), clamped into the table. Any thread. */
 inline const SyncNote& syncNoteAt (float index) noexcept
 {
-    const int i = index > 0.0f ? (int) (index + 0.5f) : 0;
-    return syncNotes[(size_t) std::min (i, (int) syncNotes.size() - 1)];
+    const int i = index > 0.0f ? (int)(index + 0.5f) : 0;
+    return syncNotes[(size_t)std::min (i, (int)syncNotes.size() - 1)];
 }
 
 /** The synced movement rate in Hz: one cycle per note at `bpm` quarter notes a minute. */

@@ -37,7 +37,7 @@ namespace
             c = (c * (a + 1)) & bits48;
             a = (a * a) & bits48;
         }
-        rng.setSeed ((juce::int64)((mul * (juce::uint64)rng.getSeed() + add) & bits48));
+        rng.setSeed ((juce::int64) ((mul * (juce::uint64)rng.getSeed() + add) & bits48));
     }
 
     float wrap (float phase) noexcept { return phase - std::floor (phase); }

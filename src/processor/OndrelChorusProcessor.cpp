@@ -276,7 +276,7 @@ void OndrelChorusProcessor::readSongPosition()
     // A block without position news keeps the song running on at its tempo.
     auto* head = getPlayHead();
     const auto position = head != nullptr ? head->getPosition() : juce::Optional<juce::AudioPlayHead::PositionInfo>{};
-    if (! position.hasValue())
+    if (!position.hasValue())
         return;
     const auto beats = position->getPpqPosition();
     const auto bpm = position->getBpm();

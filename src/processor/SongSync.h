@@ -47,7 +47,7 @@ public:
             tempo = std::clamp (*bpm, minBpm, maxBpm);
 
         const bool hasBeats = beats != nullptr && std::isfinite (*beats);
-        if (! playing || (! hasBeats && timeInSamples == nullptr))
+        if (!playing || (!hasBeats && timeInSamples == nullptr))
         {
             following = false;
             return;
@@ -55,8 +55,8 @@ public:
         // The time tells the beats exactly while the tempo has held since the song's start;
         // hosts round their beats (some to a 1920th of a beat, several samples), so where
         // both agree that far the time is the better measure.
-        const double fromTime = timeInSamples != nullptr ? (double) *timeInSamples * tempo / 60.0 / sampleRate : 0.0;
-        const double at = ! hasBeats ? fromTime
+        const double fromTime = timeInSamples != nullptr ? (double)*timeInSamples * tempo / 60.0 / sampleRate : 0.0;
+        const double at = !hasBeats ? fromTime
                           : timeInSamples != nullptr && std::abs (fromTime - *beats) <= hostRoundingBeats
                               ? fromTime
                               : std::clamp (*beats, -maxBeats, maxBeats);
@@ -64,9 +64,8 @@ public:
         // A jump is a time that does not go on from the last one; hosts that tell no time
         // are judged by their beats. A tempo change alone moves the beats on differently
         // but is no jump: the movement glides to it.
-        const bool jumps = ! following
-                           || (timeInSamples != nullptr ? ! timeKnown || *timeInSamples != sample
-                                                        : std::abs (at - position) > jumpBeats);
+        const bool jumps = !following || (timeInSamples != nullptr ? !timeKnown || *timeInSamples != sample
+                                                                   : std::abs (at - position) > jumpBeats);
         following = true;
         position = at;
         timeKnown = timeInSamples != nullptr;
@@ -76,7 +75,7 @@ public:
         if (timeKnown)
             sample = *timeInSamples;
         else if (jumps)
-            sample = (juce::int64) std::llround (std::clamp (position, 0.0, maxBeats) * 60.0 / tempo * sampleRate);
+            sample = (juce::int64)std::llround (std::clamp (position, 0.0, maxBeats) * 60.0 / tempo * sampleRate);
         landing = landing || jumps;
     }
 
@@ -91,7 +90,7 @@ public:
 
     /** The position at the start of the next chunk, in samples from the song's start
         (0 before it). */
-    juce::int64 samples() const noexcept { return std::max (sample, (juce::int64) 0); }
+    juce::int64 samples() const noexcept { return std::max (sample, (juce::int64)0); }
 
     /** Whether the next chunk lands on the position rather than gliding there. */
     bool lands() const noexcept { return landing; }
@@ -102,7 +101,7 @@ public:
         landing = false;
         if (following)
         {
-            position += (double) samples * tempo / 60.0 / sampleRate;
+            position += (double)samples * tempo / 60.0 / sampleRate;
             sample += samples;
         }
     }

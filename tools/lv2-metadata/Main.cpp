@@ -82,8 +82,8 @@ public:
         for (int at = text.indexOf (from); at >= 0; at = text.indexOf (at + 1, from))
             ++found;
         if (found != count)
-            problems.add ("expected " + juce::String (count) + " of: " + from.replace ("\n", "\\n").replace ("\t", "\\t") +
-                          " (found " + juce::String (found) + ")");
+            problems.add ("expected " + juce::String (count) + " of: " +
+                          from.replace ("\n", "\\n").replace ("\t", "\\t") + " (found " + juce::String (found) + ")");
         else
             text = text.replace (from, to);
     }
@@ -129,13 +129,15 @@ void completeDsp (TurtleFile& dsp)
 
     for (const auto& [id, name] : switches)
     {
-        const auto head = juce::String ("plug:") + id + "\n\ta lv2:Parameter ;\n\trdfs:label " + literal (name) + " ;\n";
+        const auto head =
+            juce::String ("plug:") + id + "\n\ta lv2:Parameter ;\n\trdfs:label " + literal (name) + " ;\n";
         dsp.replaceOnce (head + "\trdfs:range atom:Float ;\n", head + "\trdfs:range atom:Bool ;\n");
     }
     dsp.replaceEach ("\tlv2:portProperty lv2:enumeration , lv2:toggled ;\n", {}, (int)std::size (switches));
 
     // The note is one of a list: whole numbers, each with its label as a scale point.
-    const auto note = juce::String ("plug:") + ParamIDs::syncNote + "\n\ta lv2:Parameter ;\n\trdfs:label \"Sync Note\" ;\n";
+    const auto note =
+        juce::String ("plug:") + ParamIDs::syncNote + "\n\ta lv2:Parameter ;\n\trdfs:label \"Sync Note\" ;\n";
     dsp.replaceOnce (note + "\trdfs:range atom:Float ;\n", note + "\trdfs:range atom:Int ;\n");
     dsp.replaceOnce ("\tlv2:portProperty lv2:enumeration ;\n", {});
 

@@ -233,9 +233,9 @@ juce::Result parseCommandLine (const juce::StringArray& args, Options& options)
             const auto number = parsePlainNumber (value);
             const double min = bpm ? minBpm : 0.0, max = bpm ? maxBpm : maxStartBeat;
             if (result.wasOk() && (!number || *number < min || *number > max))
-                return juce::Result::fail (name + " needs a number " + (bpm ? "of beats a minute" : "of quarter notes") +
-                                           " from " + ondrel::text::general (min) + " to " +
-                                           ondrel::text::general (max) + ", not '" + value + "'");
+                return juce::Result::fail (
+                    name + " needs a number " + (bpm ? "of beats a minute" : "of quarter notes") + " from " +
+                    ondrel::text::general (min) + " to " + ondrel::text::general (max) + ", not '" + value + "'");
             if (result.wasOk())
             {
                 if (bpm)

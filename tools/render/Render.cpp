@@ -386,7 +386,8 @@ namespace
     class SongTransport : public juce::AudioPlayHead
     {
     public:
-        SongTransport (double bpmToUse, double startBeat, double rate) : bpm (bpmToUse), start (startBeat), sampleRate (rate)
+        SongTransport (double bpmToUse, double startBeat, double rate)
+            : bpm (bpmToUse), start (startBeat), sampleRate (rate)
         {
         }
 
