@@ -99,12 +99,12 @@ void OndrelChorusProcessor::prepareToPlay (double sampleRate, int samplesPerBloc
 
     preparedRate = sampleRate;
     voices.prepare (currentSampleRate, ondrel::simdPathFromEnvironment());
+    song.reset(); // the fresh movement lands on the song's place at the next playing block
     restartSignalPath();
     // The fresh path is as clean as after any stretch of silence; the first block that
     // finds the transport playing may restart it again, to the same state.
     silentSamples = voices.lineSize();
     wasPlaying = false;
-    song.reset();
 }
 
 void OndrelChorusProcessor::restartSignalPath() noexcept
