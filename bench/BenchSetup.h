@@ -15,7 +15,7 @@ constexpr int sourceBlocks = (int)sampleRate / blockSize; // about a second of i
 enum class Setting
 {
     defaults,
-    lush,  // every band at full amount, lush 1
+    lush,   // every band at full amount, lush 1
     bloom,  // the lush setting with Bloom on
     synced, // the lush setting synced to a host's transport playing at 120 BPM
 };

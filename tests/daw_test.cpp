@@ -452,12 +452,9 @@ void PrintTo (const Row& row, std::ostream* os) { *os << row.format << " case " 
 
 std::string rowName (const testing::TestParamInfo<Row>& info)
 {
-    static const std::map<Case, std::string> names{{Case::settings, "Settings"},
-                                                   {Case::automation, "Automation"},
-                                                   {Case::deactivated, "Deactivated"},
-                                                   {Case::synced, "Synced"},
-                                                   {Case::synced96, "SyncedAt96Bpm"},
-                                                   {Case::syncedLate, "SyncedFromBeat64"}};
+    static const std::map<Case, std::string> names{
+        {Case::settings, "Settings"}, {Case::automation, "Automation"},  {Case::deactivated, "Deactivated"},
+        {Case::synced, "Synced"},     {Case::synced96, "SyncedAt96Bpm"}, {Case::syncedLate, "SyncedFromBeat64"}};
     return info.param.format + names.at (info.param.what);
 }
 
@@ -648,7 +645,7 @@ TEST_P (Ardour7, ExportMatchesTheRenderTool)
         renderArgs.addArray ({"--tail", juce::String ((double)(blockSize - length % blockSize) / rate, 12)});
         if (row.what == Case::syncedLate)
         {
-            at = (juce::int64)(64 * 60 / bpm * rate);
+            at = (juce::int64) (64 * 60 / bpm * rate);
             renderArgs.addArray ({"--start-beat", "64"});
         }
     }
@@ -706,9 +703,9 @@ INSTANTIATE_TEST_SUITE_P (Exports, Ardour7,
                           testing::Values (Row{"LV2", Case::settings}, Row{"LV2", Case::automation},
                                            Row{"LV2", Case::deactivated}, Row{"LV2", Case::synced},
                                            Row{"LV2", Case::synced96}, Row{"LV2", Case::syncedLate},
-                                           Row{"VST3", Case::settings},
-                                           Row{"VST3", Case::automation}, Row{"VST3", Case::deactivated},
-                                           Row{"VST3", Case::synced}, Row{"VST3", Case::syncedLate}),
+                                           Row{"VST3", Case::settings}, Row{"VST3", Case::automation},
+                                           Row{"VST3", Case::deactivated}, Row{"VST3", Case::synced},
+                                           Row{"VST3", Case::syncedLate}),
                           rowName);
 } // namespace
 
