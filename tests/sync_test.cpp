@@ -533,5 +533,14 @@ TEST (TempoSync, TheTimeInSamplesPlacesTheSongWhereTheBeatsAreMissingOrRounded)
     const float steady = largestBend (changed, (int)(0.5 * fs), tempoAt);
     EXPECT_LT (largestBend (changed, tempoAt, locateAt), 1.5f * steady);
     EXPECT_GT (largestBend (changed, locateAt, locateAt + block), 4.0f * steady);
+
+    // Beats that loop back while the time runs on are a jump too.
+    const auto looped = run ([&] (SongHead& h) { h.time = bar9, h.beats = 32.0; },
+                             [&] (OndrelChorusProcessor&, SongHead& h, int start) {
+                                 if (start == locateAt)
+                                     h.beats -= 1.15;
+                             },
+                             true);
+    EXPECT_GT (largestBend (looped, locateAt, locateAt + block), 4.0f * steady);
 }
 } // namespace

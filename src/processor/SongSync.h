@@ -61,11 +61,13 @@ public:
                               ? fromTime
                               : std::clamp (*beats, -maxBeats, maxBeats);
 
-        // A jump is a time that does not go on from the last one; hosts that tell no time
-        // are judged by their beats. A tempo change alone moves the beats on differently
-        // but is no jump: the movement glides to it.
-        const bool jumps = !following || (timeInSamples != nullptr ? !timeKnown || *timeInSamples != sample
-                                                                   : std::abs (at - position) > jumpBeats);
+        // A jump is a time, or beats told by the host, that do not go on from the last
+        // ones (a host may loop its beats while its time runs on). A tempo change alone
+        // is none, even where it moves beats worked out from the time: the movement
+        // glides to it.
+        const bool timeJumps = timeInSamples != nullptr && (! timeKnown || *timeInSamples != sample);
+        const bool beatsJump = hasBeats && std::abs (*beats - position) > jumpBeats;
+        const bool jumps = ! following || timeJumps || beatsJump;
         following = true;
         position = at;
         timeKnown = timeInSamples != nullptr;
