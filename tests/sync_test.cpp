@@ -536,7 +536,8 @@ TEST (TempoSync, TheTimeInSamplesPlacesTheSongWhereTheBeatsAreMissingOrRounded)
 
     // Beats that loop back while the time runs on are a jump too.
     const auto looped = run ([&] (SongHead& h) { h.time = bar9, h.beats = 32.0; },
-                             [&] (OndrelChorusProcessor&, SongHead& h, int start) {
+                             [&] (OndrelChorusProcessor&, SongHead& h, int start)
+                             {
                                  if (start == locateAt)
                                      h.beats -= 1.15;
                              },

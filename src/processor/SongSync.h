@@ -65,9 +65,9 @@ public:
         // ones (a host may loop its beats while its time runs on). A tempo change alone
         // is none, even where it moves beats worked out from the time: the movement
         // glides to it.
-        const bool timeJumps = timeInSamples != nullptr && (! timeKnown || *timeInSamples != sample);
+        const bool timeJumps = timeInSamples != nullptr && (!timeKnown || *timeInSamples != sample);
         const bool beatsJump = hasBeats && std::abs (*beats - position) > jumpBeats;
-        const bool jumps = ! following || timeJumps || beatsJump;
+        const bool jumps = !following || timeJumps || beatsJump;
         following = true;
         position = at;
         timeKnown = timeInSamples != nullptr;
