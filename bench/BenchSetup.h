@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The benchmark's fixed situation, shared by the timing benchmark and the instruction
 // counter: one stereo instance at 48 kHz in 512-sample blocks, fed a second of noise
-// over and over, in one of three settings.
+// over and over, in one of four settings.
 #pragma once
 
 #include "processor/OndrelChorusProcessor.h"
@@ -15,8 +15,9 @@ constexpr int sourceBlocks = (int)sampleRate / blockSize; // about a second of i
 enum class Setting
 {
     defaults,
-    lush,  // every band at full amount, lush 1
-    bloom, // the lush setting with Bloom on
+    lush,   // every band at full amount, lush 1
+    bloom,  // the lush setting with Bloom on
+    synced, // the lush setting synced to a host's transport playing at 120 BPM
 };
 
 inline const char* settingName (Setting s)
@@ -29,6 +30,8 @@ inline const char* settingName (Setting s)
         return "lush";
     case Setting::bloom:
         return "bloom";
+    case Setting::synced:
+        return "synced";
     }
     return "?";
 }
@@ -39,8 +42,24 @@ inline void set (OndrelChorusProcessor& p, const char* id, float value)
     param->setValueNotifyingHost (param->convertTo0to1 (value));
 }
 
-/** Applies the setting and prepares the processor. */
-inline void configure (OndrelChorusProcessor& p, Setting setting)
+/** A host's transport playing at 120 BPM; the caller moves it on after each block. */
+struct PlayingSong : juce::AudioPlayHead
+{
+    juce::int64 time = 0;
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        PositionInfo info;
+        info.setIsPlaying (true);
+        info.setBpm (120.0);
+        info.setTimeInSamples (time);
+        info.setPpqPosition ((double)time * 120.0 / 60.0 / sampleRate);
+        return info;
+    }
+};
+
+/** Applies the setting and prepares the processor; `song` is the transport of the synced
+    setting and must outlive the processor's use. */
+inline void configure (OndrelChorusProcessor& p, Setting setting, PlayingSong* song = nullptr)
 {
     if (setting != Setting::defaults)
     {
@@ -49,6 +68,11 @@ inline void configure (OndrelChorusProcessor& p, Setting setting)
         set (p, ParamIDs::lush, 1.0f);
         if (setting == Setting::bloom)
             set (p, ParamIDs::bloomOn, 1.0f);
+        if (setting == Setting::synced)
+        {
+            set (p, ParamIDs::sync, 1.0f);
+            p.setPlayHead (song);
+        }
     }
     p.prepareToPlay (sampleRate, blockSize);
 }

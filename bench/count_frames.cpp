@@ -23,7 +23,7 @@ int main (int argc, char** argv)
     if (argc > 1)
     {
         bool known = false;
-        for (auto s : {Setting::defaults, Setting::lush, Setting::bloom})
+        for (auto s : {Setting::defaults, Setting::lush, Setting::bloom, Setting::synced})
             if (std::strcmp (argv[1], settingName (s)) == 0)
             {
                 setting = s;
@@ -31,7 +31,7 @@ int main (int argc, char** argv)
             }
         if (!known)
         {
-            std::fprintf (stderr, "usage: %s [defaults|lush|bloom] [seconds]\n", argv[0]);
+            std::fprintf (stderr, "usage: %s [defaults|lush|bloom|synced] [seconds]\n", argv[0]);
             return 2;
         }
     }
@@ -39,8 +39,9 @@ int main (int argc, char** argv)
     const int blocks = std::max (1, (int)(seconds * sampleRate / blockSize));
 
     juce::ScopedJuceInitialiser_GUI juce;
+    PlayingSong song; // outlives the processor
     OndrelChorusProcessor p;
-    configure (p, setting);
+    configure (p, setting, &song);
     const auto source = makeSource();
     juce::AudioBuffer<float> buffer (2, blockSize);
     juce::MidiBuffer midi;
@@ -50,6 +51,7 @@ int main (int argc, char** argv)
     {
         loadBlock (buffer, source, block);
         p.processBlock (buffer, midi);
+        song.time += blockSize;
         check += buffer.getSample (0, blockSize - 1);
     }
 

@@ -13,8 +13,9 @@ using namespace ondrel::bench;
 void processStereo (benchmark::State& state)
 {
     juce::ScopedJuceInitialiser_GUI juce;
+    PlayingSong song; // outlives the processor
     OndrelChorusProcessor p;
-    configure (p, (Setting)state.range (0));
+    configure (p, (Setting)state.range (0), &song);
     state.SetLabel (settingName ((Setting)state.range (0)));
 
     const auto source = makeSource();
@@ -26,6 +27,7 @@ void processStereo (benchmark::State& state)
     {
         loadBlock (buffer, source, block++);
         p.processBlock (buffer, midi);
+        song.time += blockSize;
         benchmark::DoNotOptimize (buffer.getReadPointer (0));
     }
 
@@ -41,7 +43,8 @@ BENCHMARK (processStereo)
     ->Arg ((int)Setting::defaults)
     ->Arg ((int)Setting::lush)
     ->Arg ((int)Setting::bloom)
-    ->ArgName ("defaults0_lush1_bloom2")
+    ->Arg ((int)Setting::synced)
+    ->ArgName ("defaults0_lush1_bloom2_synced3")
     ->Unit (benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();

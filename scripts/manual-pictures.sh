@@ -23,9 +23,10 @@ mkdir -p "$out"
 data=$(mktemp -d)
 trap 'rm -rf "$data"' EXIT
 
-# The window at its defaults, and with Bloom switched on.
+# The window at its defaults, with Bloom switched on, and synced to the tempo.
 "$tool" --editor-png "$out/window-defaults.png"
 "$tool" bloomon=on bloom=80% --editor-png "$out/window-bloom.png"
+"$tool" sync=on syncnote=1/4 --editor-png "$out/window-synced.png"
 
 # The demo's dry signal and the chorus at its defaults.
 "$tool" --generate 8 "$data/dry.wav"

@@ -788,6 +788,7 @@ TEST_F (BandDisplayFixture, HeadersShowTheBandsRateAndAmount)
         const char* what;
         float rate, spread, split3;
         std::array<const char*, 4> lines; // nullptr: no second line
+        float sync = 0.0f, syncNote = 3.0f;
     };
     const std::vector<Case> cases{
         // 0.5 Hz at spread 0.4: LOW is off, BODY 0.5 x 0.7^0.8, MIDS 0.5, AIR 0.5 x 1.6^0.8.
@@ -795,6 +796,21 @@ TEST_F (BandDisplayFixture, HeadersShowTheBandsRateAndAmount)
         {"one decimal from 1 Hz up", 2.0f, 0.0f, 4000.0f, {"off", "2.0 Hz  75%", "2.0 Hz  100%", "2.0 Hz  80%"}},
         // AIR's column is 60 px wide once split3 sits at 12 kHz: no room for the second line.
         {"narrow AIR", 1.2f, 1.0f, 12000.0f, {"off", "0.59 Hz  75%", "1.2 Hz  100%", nullptr}},
+        // Synced: the note, times the band's share of its rate where that is not 1
+        // (0.7^0.8 = 0.752, 1.6^0.8 = 1.457); the rate knob's value plays no part.
+        {"synced",
+         3.0f,
+         0.4f,
+         4000.0f,
+         {"off",
+          "1/8T \xc3\x97"
+          "0.75  75%",
+          "1/8T  100%",
+          "1/8T \xc3\x97"
+          "1.46  80%"},
+         1.0f,
+         13.0f},
+        {"synced in lockstep", 0.5f, 0.0f, 4000.0f, {"off", "2 bars  75%", "2 bars  100%", "2 bars  80%"}, 1.0f, 2.0f},
     };
 
     const auto font = look::font (8.0f, look::Weight::regular, 0.02f);
@@ -805,6 +821,8 @@ TEST_F (BandDisplayFixture, HeadersShowTheBandsRateAndAmount)
         set ("rate", c.rate);
         set ("spread", c.spread);
         set ("split3", c.split3);
+        set ("sync", c.sync);
+        set ("syncnote", c.syncNote);
         const auto r = record();
         for (int b = 0; b < 4; ++b)
         {
@@ -817,7 +835,10 @@ TEST_F (BandDisplayFixture, HeadersShowTheBandsRateAndAmount)
                 EXPECT_TRUE (drawn.empty()) << "band " << b;
             }
             else
-                expectSameText (drawn, expectedGlyphs (c.lines[(size_t)b], font, cx, 32.0f, grey), c.lines[(size_t)b]);
+            {
+                const juce::String line (juce::CharPointer_UTF8 (c.lines[(size_t)b]));
+                expectSameText (drawn, expectedGlyphs (line, font, cx, 32.0f, grey), line);
+            }
         }
         // The name is still there, at full colour for a band with chorus.
         EXPECT_FALSE (glyphsIn (r, bandColour (3), 18.0f, dividerX (2), 900.0f).empty());

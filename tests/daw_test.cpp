@@ -238,10 +238,12 @@ struct Setting
 juce::String luaString (const juce::String& s) { return "\"" + s.replace ("\\", "\\\\").replace ("\"", "\\\"") + "\""; }
 
 juce::String luaConfig (const juce::File& dir, const juce::String& name, const juce::String& format,
-                        const std::vector<Setting>& settings, bool deactivate)
+                        const std::vector<Setting>& settings, bool deactivate, double bpm = 0.0)
 {
     juce::String cfg = "cfg = { rate = " + juce::String ((int)rate) + ", dir = " + luaString (dir.getFullPathName()) +
                        ", name = " + luaString (name);
+    if (bpm > 0.0)
+        cfg << ", bpm = " << juce::String (bpm);
     if (format.isNotEmpty())
         cfg << ", format = " << luaString (format) << ", plugin = "
             << luaString (format == "LV2" ? juce::String (ONDREL_LV2_URI) : juce::String ("Ondrel Chorus"));
@@ -262,10 +264,11 @@ juce::String luaConfig (const juce::File& dir, const juce::String& name, const j
     return cfg + "} }\n";
 }
 
-/** Puts `input` on the session's track from sample 0 and makes the session range its
-    length: the two channels as mono files in the session's audio folder, a source for
+/** Puts `input` on the session's track from sample `at` and makes the session range its
+    extent: the two channels as mono files in the session's audio folder, a source for
     each, a whole-file region and the track's playlist region. */
-juce::String addRegion (const juce::File& dir, const juce::String& name, const juce::AudioBuffer<float>& input)
+juce::String addRegion (const juce::File& dir, const juce::String& name, const juce::AudioBuffer<float>& input,
+                        juce::int64 at = 0)
 {
     // Ardour names the audio folder after the session folder.
     const auto audio = dir.getChildFile ("interchange").getChildFile (dir.getFileName()).getChildFile ("audiofiles");
@@ -323,7 +326,7 @@ juce::String addRegion (const juce::File& dir, const juce::String& name, const j
         s->setAttribute ("gain", 1);
     }
 
-    const auto region = [&] (juce::XmlElement& parent, bool wholeFile)
+    const auto region = [&] (juce::XmlElement& parent, bool wholeFile, juce::int64 position)
     {
         auto* r = parent.createNewChildElement ("Region");
         r->setAttribute ("name", "input");
@@ -332,7 +335,7 @@ juce::String addRegion (const juce::File& dir, const juce::String& name, const j
         r->setAttribute ("whole-file", wholeFile ? 1 : 0);
         r->setAttribute ("external", 0);
         r->setAttribute ("start", "a0");
-        r->setAttribute ("length", ticks (input.getNumSamples()) + "@a0");
+        r->setAttribute ("length", ticks (input.getNumSamples()) + "@" + ticks (position));
         r->setAttribute ("sync-position", "a0");
         r->setAttribute ("ancestral-start", "a0");
         r->setAttribute ("ancestral-length", "a0@a0");
@@ -356,18 +359,18 @@ juce::String addRegion (const juce::File& dir, const juce::String& name, const j
         }
         r->setAttribute ("channels", 2);
     };
-    region (*regions, true);
+    region (*regions, true, 0);
 
     auto* playlist = playlists->getChildByAttribute ("name", "Input");
     if (playlist == nullptr)
         return "the track's playlist is missing";
-    region (*playlist, false);
+    region (*playlist, false, at);
 
     auto* range = locations->createNewChildElement ("Location");
     range->setAttribute ("id", newId());
     range->setAttribute ("name", "session");
-    range->setAttribute ("start", "a0");
-    range->setAttribute ("end", ticks (input.getNumSamples()));
+    range->setAttribute ("start", ticks (at));
+    range->setAttribute ("end", ticks (at + input.getNumSamples()));
     range->setAttribute ("flags", "IsSessionRange");
     range->setAttribute ("locked", 0);
     range->setAttribute ("timestamp", 0);
@@ -434,6 +437,9 @@ enum class Case
     settings,    // parameters set: the export is ondrel-render's; again, and after reopening
     automation,  // an automation step on depth: the export follows it
     deactivated, // the plug-in switched off: the export is the dry track
+    synced,      // tempo sync on at Ardour's default 120 BPM: the export is ondrel-render --bpm 120's
+    synced96,    // the same with the session's tempo map at 96 BPM
+    syncedLate,  // synced, the input and the session range starting at beat 64: --start-beat 64
 };
 
 struct Row
@@ -447,7 +453,8 @@ void PrintTo (const Row& row, std::ostream* os) { *os << row.format << " case " 
 std::string rowName (const testing::TestParamInfo<Row>& info)
 {
     static const std::map<Case, std::string> names{
-        {Case::settings, "Settings"}, {Case::automation, "Automation"}, {Case::deactivated, "Deactivated"}};
+        {Case::settings, "Settings"}, {Case::automation, "Automation"},  {Case::deactivated, "Deactivated"},
+        {Case::synced, "Synced"},     {Case::synced96, "SyncedAt96Bpm"}, {Case::syncedLate, "SyncedFromBeat64"}};
     return info.param.format + names.at (info.param.what);
 }
 
@@ -477,13 +484,14 @@ Ardour::Run runLua (Ardour& ardour, const juce::String& label, const juce::Strin
 /** A session of the test input on a stereo track, with the plug-in and settings when a
     format is given; empty when made, else why not. */
 juce::String makeSession (Ardour& ardour, const juce::File& dir, const juce::String& format,
-                          const std::vector<Setting>& settings, bool deactivate, const juce::AudioBuffer<float>& input)
+                          const std::vector<Setting>& settings, bool deactivate, const juce::AudioBuffer<float>& input,
+                          double bpm = 0.0, juce::int64 at = 0)
 {
-    const auto made = runLua (ardour, "create", luaConfig (dir, dir.getFileName(), format, settings, deactivate),
+    const auto made = runLua (ardour, "create", luaConfig (dir, dir.getFileName(), format, settings, deactivate, bpm),
                               "ardour_create.lua", [&dir] { dir.deleteRecursively(); });
     if (!made.ok)
         return made.failure;
-    return addRegion (dir, dir.getFileName(), input);
+    return addRegion (dir, dir.getFileName(), input, at);
 }
 
 /** Every try of an Ardour run starts from the session as it was before the first: a
@@ -552,7 +560,8 @@ juce::String exportTakes (Ardour& ardour, const juce::File& dir, const juce::Str
     anew is then the retry. */
 juce::String exportNewSession (Ardour& ardour, const juce::File& dir, const juce::String& format,
                                const std::vector<Setting>& settings, bool deactivate,
-                               const juce::AudioBuffer<float>& input, const juce::StringArray& takes, bool save)
+                               const juce::AudioBuffer<float>& input, const juce::StringArray& takes, bool save,
+                               double bpm = 0.0, juce::int64 at = 0)
 {
     juce::String failure;
     for (int session = 1; session <= 2; ++session)
@@ -560,7 +569,8 @@ juce::String exportNewSession (Ardour& ardour, const juce::File& dir, const juce
         dir.deleteRecursively();
         for (const auto& t : takes)
             juce::File (t).deleteRecursively();
-        if (const auto made = makeSession (ardour, dir, format, settings, deactivate, input); made.isNotEmpty())
+        if (const auto made = makeSession (ardour, dir, format, settings, deactivate, input, bpm, at);
+            made.isNotEmpty())
             return made;
         failure = exportTakes (ardour, dir, takes, save);
         if (failure != silentExports)
@@ -620,6 +630,26 @@ TEST_P (Ardour7, ExportMatchesTheRenderTool)
         renderArgs.addArray ({"--change-at", juce::String ((double)at / rate, 12), "depth=0.9"});
     }
 
+    // Tempo sync follows Ardour's transport: its tempo map, and the position of each block
+    // from the session's start (where the export begins).
+    double bpm = 0.0;
+    juce::int64 at = 0;
+    if (row.what == Case::synced || row.what == Case::synced96 || row.what == Case::syncedLate)
+    {
+        bpm = row.what == Case::synced96 ? 96.0 : 120.0;
+        settings.push_back ({"sync", "Sync", 1.0f, {}});
+        renderArgs.addArray ({"sync=1", "--bpm", juce::String (bpm)});
+        // Ardour runs the plug-in for the whole of its last cycle, of which the export
+        // keeps the first part; the phases glide over each block as a whole, so the tool
+        // renders that cycle whole too.
+        renderArgs.addArray ({"--tail", juce::String ((double)(blockSize - length % blockSize) / rate, 12)});
+        if (row.what == Case::syncedLate)
+        {
+            at = (juce::int64) (64 * 60 / bpm * rate);
+            renderArgs.addArray ({"--start-beat", "64"});
+        }
+    }
+
     // Two takes in one session only where they are compared: every export is a chance
     // for Ardour to crash.
     const auto dir = ardour.home.file ("session");
@@ -628,7 +658,8 @@ TEST_P (Ardour7, ExportMatchesTheRenderTool)
     juce::StringArray takes{first.getFullPathName()};
     if (twice)
         takes.add (second.getFullPathName());
-    ASSERT_EQ (exportNewSession (ardour, dir, row.format, settings, row.what == Case::deactivated, input, takes, twice),
+    ASSERT_EQ (exportNewSession (ardour, dir, row.format, settings, row.what == Case::deactivated, input, takes, twice,
+                                 row.what == Case::synced96 ? bpm : 0.0, at),
                "");
 
     juce::AudioBuffer<float> expected = input;
@@ -637,6 +668,7 @@ TEST_P (Ardour7, ExportMatchesTheRenderTool)
         const auto rendered = runTool (files.path(), renderArgs);
         ASSERT_EQ (rendered.exitCode, 0) << rendered.err;
         expected = readAudio (files.file ("expected.wav")).samples;
+        expected.setSize (2, length, true);
     }
     const auto take1 = exported (first);
     EXPECT_EQ (difference (take1, expected), "identical") << "first export";
@@ -669,8 +701,11 @@ TEST_P (Ardour7, ExportMatchesTheRenderTool)
 
 INSTANTIATE_TEST_SUITE_P (Exports, Ardour7,
                           testing::Values (Row{"LV2", Case::settings}, Row{"LV2", Case::automation},
-                                           Row{"LV2", Case::deactivated}, Row{"VST3", Case::settings},
-                                           Row{"VST3", Case::automation}, Row{"VST3", Case::deactivated}),
+                                           Row{"LV2", Case::deactivated}, Row{"LV2", Case::synced},
+                                           Row{"LV2", Case::synced96}, Row{"LV2", Case::syncedLate},
+                                           Row{"VST3", Case::settings}, Row{"VST3", Case::automation},
+                                           Row{"VST3", Case::deactivated}, Row{"VST3", Case::synced},
+                                           Row{"VST3", Case::syncedLate}),
                           rowName);
 } // namespace
 
@@ -680,7 +715,7 @@ namespace
 // switch, the continuous controls as such. (Ardour 7 takes a parameter's logarithmic
 // scale only from a port property, which LV2 allows on ports alone; the bundle declares
 // none, so Ardour shows the rate and the splits on linear scales.)
-TEST (Ardour7Parameters, Lv2ListShowsTheBloomSwitchAsASwitch)
+TEST (Ardour7Parameters, Lv2ListShowsTheSwitchesAsSwitches)
 {
     Ardour ardour;
     REQUIRE_TOOLS (ardour);
@@ -695,8 +730,10 @@ TEST (Ardour7Parameters, Lv2ListShowsTheBloomSwitchAsASwitch)
             controls[line.fromFirstOccurrenceOf (ONDREL_LV2_URI ":", false, false)
                          .upToFirstOccurrenceOf (" ", false, false)] = line;
 
-    ASSERT_EQ (controls.size(), 17u) << "the seventeen parameters";
+    ASSERT_EQ (controls.size(), 19u) << "the seventeen of 0.5.2, then sync and syncnote";
     EXPECT_TRUE (controls["bloomon"].contains ("toggled=true")) << controls["bloomon"];
+    EXPECT_TRUE (controls["sync"].contains ("toggled=true")) << controls["sync"];
+    EXPECT_TRUE (controls["syncnote"].contains ("toggled=false")) << controls["syncnote"];
     for (const char* id : {"depth", "mix", "output"})
         EXPECT_TRUE (controls[id].contains ("toggled=false logarithmic=false")) << controls[id];
 }

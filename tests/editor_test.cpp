@@ -46,6 +46,8 @@ struct OndrelChorusEditorProbe
     std::array<Knob*, 8> motionKnobs() { return editor.motionKnobs(); }
     Knob& bloomKnob() { return editor.bloomKnob; }
     juce::TextButton& bloomButton() { return editor.bloomButton; }
+    Knob& syncNoteKnob() { return editor.syncNoteKnob; }
+    juce::TextButton& syncButton() { return editor.syncButton; }
     BandDisplay& bandDisplay() { return editor.bandDisplay; }
     juce::TooltipWindow& tooltipWindow() { return editor.tooltipWindow; }
     corvel::VersionTag& versionTag() { return editor.versionTag; }
@@ -256,6 +258,8 @@ TEST_F (EditorFixture, LayoutAtTheWindowSize)
         {"Output", knobs[7], {720, 404, 92, 94}},
         {"Bloom knob", &p.bloomKnob(), {846, 311, 108, 112}},
         {"Bloom button", &p.bloomButton(), {866, 428, 68, 20}},
+        {"Sync note", &p.syncNoteKnob(), {444, 312, 92, 94}},
+        {"Sync button", &p.syncButton(), {752, 300, 60, 14}},
     };
     for (const auto& c : cases)
         EXPECT_EQ (c.component->getBounds(), c.expected) << c.what;
@@ -286,8 +290,10 @@ TEST_F (EditorFixture, ChildrenAreStackedInTheOrderTheyWereAdded)
         expected.push_back (&p.bandKnob (b));
     for (auto* knob : p.motionKnobs())
         expected.push_back (knob);
+    expected.push_back (&p.syncNoteKnob());
     expected.push_back (&p.bloomKnob());
     expected.push_back (&p.bloomButton());
+    expected.push_back (&p.syncButton());
     // The tooltip window stays above everything and hidden until a tip shows.
     expected.push_back (&p.tooltipWindow());
 
@@ -297,8 +303,9 @@ TEST_F (EditorFixture, ChildrenAreStackedInTheOrderTheyWereAdded)
 
     EXPECT_FALSE (p.tooltipWindow().isVisible());
     EXPECT_TRUE (p.tooltipWindow().isAlwaysOnTop());
+    // All show but the note knob, which takes the rate knob's place while sync is on.
     for (size_t i = 0; i + 1 < expected.size(); ++i)
-        EXPECT_TRUE (expected[i]->isVisible()) << "child " << i;
+        EXPECT_EQ (expected[i]->isVisible(), expected[i] != &p.syncNoteKnob()) << "child " << i;
 }
 
 TEST_F (EditorFixture, EveryChildDrawsThroughTheWindowsLookAndFeel)
@@ -340,6 +347,8 @@ TEST_F (EditorFixture, ControlsDriveTheirParametersAndCarryTheirTooltips)
         {knobs[5], "width", 0.35f, "Left/right separation of the chorus. No effect in mono. LOW always stays mono."},
         {knobs[6], "mix", 0.7f, "Blend of dry and chorus. 50% = about equal; the dry signal is untouched up to 50%."},
         {knobs[7], "output", -6.0f, "Overall output level."},
+        {&p.syncNoteKnob(), "syncnote", 11.0f,
+         "Length of one cycle of the movement, in time with the song: it follows the host's tempo and position."},
         {&p.bloomKnob(), "bloom", 0.25f,
          "How much the chorus breathes with your playing. Note attacks pull it back; held notes let it swell in, "
          "highs first. Works at any input level."},
@@ -353,7 +362,7 @@ TEST_F (EditorFixture, ControlsDriveTheirParametersAndCarryTheirTooltips)
         EXPECT_NEAR (c.knob->slider.getValue(), c.value, 1e-4);
         // ...and turning the dial moves the parameter.
         const auto& range = param (c.parameterID).getNormalisableRange();
-        const auto turned = range.convertFrom0to1 (0.5f);
+        const auto turned = range.snapToLegalValue (range.convertFrom0to1 (0.5f)); // a choice takes whole steps
         c.knob->slider.setValue (turned, juce::sendNotificationSync);
         EXPECT_NEAR (valueOf (c.parameterID), turned, 1e-4f);
 
@@ -364,6 +373,9 @@ TEST_F (EditorFixture, ControlsDriveTheirParametersAndCarryTheirTooltips)
 
     EXPECT_EQ (p.bloomButton().getTooltip(),
                juce::String ("Turn Bloom on or off. Off = a steady chorus, exactly as before."));
+    EXPECT_EQ (p.syncButton().getTooltip(),
+               juce::String ("Move in time with the music: the rate becomes a note length at the host's tempo, "
+                             "locked to the song position."));
     // The band display explains itself.
     EXPECT_NE (dynamic_cast<juce::TooltipClient*> (&p.bandDisplay()), nullptr);
 }
@@ -407,6 +419,35 @@ TEST_F (EditorFixture, BloomButtonTogglesBloomOnAndShowsItsLamp)
 
     set (ParamIDs::bloomOn, 0.0f);
     EXPECT_FALSE (button.getToggleState());
+}
+
+// Sync switches the rate knob for the note knob in the same place, under the same name,
+// from the button or from the host, and back.
+TEST_F (EditorFixture, SyncShowsTheNoteInTheRateKnobsPlace)
+{
+    auto p = probe();
+    auto& button = p.syncButton();
+    auto& rate = *p.motionKnobs()[0];
+    auto& note = p.syncNoteKnob();
+    EXPECT_EQ (button.getButtonText(), juce::String ("Sync"));
+    EXPECT_TRUE (button.getClickingTogglesState());
+    EXPECT_FALSE (button.getToggleState());
+    EXPECT_TRUE (rate.isVisible());
+    EXPECT_FALSE (note.isVisible());
+
+    button.triggerClick();
+    pumpMessages(); // a click is delivered as a message
+    EXPECT_EQ (valueOf (ParamIDs::sync), 1.0f);
+    editor->timerCallback();
+    EXPECT_FALSE (rate.isVisible());
+    EXPECT_TRUE (note.isVisible());
+    EXPECT_EQ (note.getBounds(), rate.getBounds());
+    EXPECT_EQ (note.slider.getValue(), 3.0); // "1 bar"
+
+    set (ParamIDs::sync, 0.0f);
+    editor->timerCallback();
+    EXPECT_TRUE (rate.isVisible());
+    EXPECT_FALSE (note.isVisible());
 }
 
 //==============================================================================

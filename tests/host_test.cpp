@@ -89,6 +89,8 @@ TEST_P (HostedPlugin, DescribesItselfAndItsParameters)
         {"Body Amount", "75%", 0.75f},
         {"Mids Amount", "100%", 1.0f},
         {"Air Amount", "80%", 0.8f},
+        {"Sync", "Off", 0.0f},
+        {"Sync Note", "1 bar", 3.0f},
     };
 
     // Hosts may add a bypass parameter of their own, and the VST3 its program-change
@@ -96,7 +98,7 @@ TEST_P (HostedPlugin, DescribesItselfAndItsParameters)
     // order and shows plain values, since LV2 carries no value texts.
     const auto params = byName (*plugin);
     const bool vst3 = juce::String (GetParam()) == "VST3";
-    EXPECT_EQ (params.size(), vst3 ? 19u : 18u);
+    EXPECT_EQ (params.size(), vst3 ? 21u : 20u);
     EXPECT_EQ (params.count ("Bypass"), 1u);
     EXPECT_EQ (params.count ("Program"), vst3 ? 1u : 0u);
     for (const auto& e : expected)

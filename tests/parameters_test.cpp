@@ -9,14 +9,15 @@
 
 namespace
 {
-TEST (Parameters, HostSeesSeventeenInTableOrder)
+TEST (Parameters, HostSeesTheSeventeenOf052ThenTheSyncPairInTableOrder)
 {
     OndrelChorusProcessor p;
     const auto& params = p.getParameters();
-    ASSERT_EQ (params.size(), 17);
-    const char* ids[] = { "rate", "depth", "spread", "swirl", "lush", "width", "mix", "output", "bloom",
-                          "bloomon", "split1", "split2", "split3", "amtlow", "amtbody", "amtmids", "amtair" };
-    for (int i = 0; i < 17; ++i)
+    const char* ids[] = {"rate",    "depth",   "spread",  "swirl",  "lush",    "width",  "mix",
+                         "output",  "bloom",   "bloomon", "split1", "split2",  "split3", "amtlow",
+                         "amtbody", "amtmids", "amtair",  "sync",   "syncnote"};
+    ASSERT_EQ (params.size(), (int)std::size (ids));
+    for (int i = 0; i < params.size(); ++i)
     {
         auto* withId = dynamic_cast<juce::HostedAudioProcessorParameter*> (params[i]);
         ASSERT_NE (withId, nullptr);
@@ -25,6 +26,45 @@ TEST (Parameters, HostSeesSeventeenInTableOrder)
         EXPECT_EQ (ranged->getVersionHint(), 1);
         EXPECT_TRUE (params[i]->isAutomatable());
         EXPECT_FALSE (params[i]->isMetaParameter());
+    }
+}
+
+// Sync is a switch that starts off; the note a choice from eight bars down to a
+// sixteenth triplet, longest first, starting at one bar. Each note's length is its
+// name: n bars are 4 n quarter notes, 1/d is 4 / d, dotted 3/2 of that, triplet 2/3.
+TEST (Parameters, SyncIsASwitchAndTheNoteAChoiceOfLengthsLongestFirst)
+{
+    OndrelChorusProcessor p;
+    auto* sync = p.apvts.getParameter ("sync");
+    ASSERT_TRUE (sync->isBoolean());
+    EXPECT_EQ (sync->getName (64), "Sync");
+    EXPECT_EQ (sync->getText (sync->getDefaultValue(), 64), "Off");
+
+    auto* note = dynamic_cast<juce::AudioParameterChoice*> (p.apvts.getParameter ("syncnote"));
+    ASSERT_NE (note, nullptr);
+    juce::AudioProcessorParameter& asHost = *note;
+    EXPECT_EQ (note->getName (64), "Sync Note");
+    EXPECT_EQ (note->getCurrentChoiceName(), "1 bar");
+    EXPECT_EQ (note->choices.joinIntoString (" "),
+               "8 bars 4 bars 2 bars 1 bar 1/2. 1/2 1/4. 1/2T 1/4 1/8. 1/4T 1/8 1/16. 1/8T 1/16 1/16T");
+
+    double longer = 1e9;
+    for (const auto& n : ondrel::params::syncNotes)
+    {
+        const auto name = juce::String (n.name);
+        double quarters = 0.0;
+        if (name.endsWith ("bars") || name.endsWith ("bar"))
+            quarters = 4.0 * name.getDoubleValue();
+        else
+        {
+            quarters = 4.0 / name.fromFirstOccurrenceOf ("/", false, false).getDoubleValue();
+            quarters *= name.endsWith (".") ? 1.5 : name.endsWith ("T") ? 2.0 / 3.0 : 1.0;
+        }
+        EXPECT_DOUBLE_EQ (n.beats, quarters) << n.name;
+        EXPECT_LT (n.beats, longer) << n.name;
+        longer = n.beats;
+        // The host's text field finds each by its name.
+        EXPECT_EQ (asHost.getText (asHost.getValueForText (n.name), 64), name);
     }
 }
 } // namespace

@@ -155,7 +155,7 @@ juce::MemoryBlock stateOf (const FactoryPreset& preset)
     return block;
 }
 
-TEST (Programs, SelectingOneSetsAllSeventeenValuesAsARestoreDoesAndTellsHostAndListeners)
+TEST (Programs, SelectingOneSetsEveryValueAsARestoreDoesAndTellsHostAndListeners)
 {
     for (int i = 0; i < (int)factoryPresets.size(); ++i)
     {
@@ -243,7 +243,7 @@ TEST (Programs, TheSavedStateHoldsTheValuesAndNothingElse)
         const auto xml = juce::AudioProcessor::getXmlFromBinary (block.getData(), (int)block.getSize());
         ASSERT_NE (xml, nullptr);
         EXPECT_EQ (xml->getNumAttributes(), 0);
-        EXPECT_EQ (xml->getNumChildElements(), 17);
+        EXPECT_EQ (xml->getNumChildElements(), ondrel::params::numParameters);
         for (auto* child : xml->getChildIterator())
         {
             EXPECT_EQ (child->getTagName(), "PARAM");

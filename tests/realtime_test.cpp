@@ -123,10 +123,13 @@ using namespace ondrel::test;
 struct Transport : juce::AudioPlayHead
 {
     bool playing = false;
+    double beats = 0.0;
     juce::Optional<PositionInfo> getPosition() const override
     {
         PositionInfo info;
         info.setIsPlaying (playing);
+        info.setBpm (133.0);
+        info.setPpqPosition (beats);
         return info;
     }
 };
@@ -193,12 +196,14 @@ TEST (RealTime, ProcessingNeverAllocatesInAnyLayout)
         auto* bloomOn = p.apvts.getParameter ("bloomon");
         auto* split2 = p.apvts.getParameter ("split2");
         auto* amtLow = p.apvts.getParameter ("amtlow");
+        auto* sync = p.apvts.getParameter ("sync");
+        auto* syncNote = p.apvts.getParameter ("syncnote");
 
         HeapCalls calls;
         for (int block = 0; block < 200; ++block)
         {
-            // Block sizes up to and beyond the prepared size, with automation, Bloom
-            // toggles, bypass switches and transport starts in between.
+            // Block sizes up to and beyond the prepared size, with automation, Bloom and
+            // sync toggles, bypass switches and transport starts and jumps in between.
             const int len = (block * 97) % 1024;
             juce::AudioBuffer<float> view (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), 0, len);
             // Stretches of silence with the transport stopped, then a start: a restart.
@@ -213,6 +218,12 @@ TEST (RealTime, ProcessingNeverAllocatesInAnyLayout)
             amtLow->setValueNotifyingHost (block % 3 == 0 ? 1.0f : 0.0f);
             if (block % 25 == 0)
                 bloomOn->setValueNotifyingHost (bloomOn->getValue() > 0.5f ? 0.0f : 1.0f);
+            // Tempo sync on and off, other notes, and the song jumping far ahead now and
+            // then: a landing there sets the drifts from a long history.
+            if (block % 11 == 0)
+                sync->setValueNotifyingHost (sync->getValue() > 0.5f ? 0.0f : 1.0f);
+            syncNote->setValueNotifyingHost ((float)(block % 16) / 15.0f);
+            transport.beats = block % 13 == 0 ? 1.0e5 * block : transport.beats + len * 133.0 / 60.0 / 48000.0;
             calls.during (
                 [&]
                 {

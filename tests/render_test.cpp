@@ -302,6 +302,12 @@ TEST (RenderCommandLine, ReadsOptionsInBothFormsAndDefaults)
     EXPECT_TRUE (changes.settings.empty());
     EXPECT_EQ (changes.output, here.getChildFile ("out.wav"));
 
+    EXPECT_FALSE (plain.bpm.has_value());
+    ondrel::render::Options song;
+    ASSERT_TRUE (parseCommandLine ({"in.wav", "--bpm=96", "out.wav", "--start-beat", "12.5"}, song).wasOk());
+    EXPECT_EQ (song.bpm, 96.0);
+    EXPECT_EQ (song.startBeat, 12.5);
+
     ASSERT_TRUE (parseCommandLine ({"--generate", "3", "g.wav"}, generate).wasOk());
     EXPECT_EQ (generate.action, ondrel::render::Action::generate);
     EXPECT_EQ (generate.generateSeconds, 3.0);
@@ -347,6 +353,13 @@ TEST (RenderCommandLine, RejectsUsageMistakesInOneLine)
         {"--editor-png", "w.png", "--scale", "5"},
         {"--editor-png", "w.png", "--scale", "large"},
         {"--editor-png", "w.png", "--scale"},
+        {"--start-beat", "4", "in.wav", "out.wav"},
+        {"--bpm", "0", "in.wav", "out.wav"},
+        {"--bpm", "1000", "in.wav", "out.wav"},
+        {"--bpm", "fast", "in.wav", "out.wav"},
+        {"--bpm", "120", "--start-beat", "-1", "in.wav", "out.wav"},
+        {"--bpm", "120", "depth=1", "--save-state", "b.bin"},
+        {"in.wav", "out.wav", "--bpm"},
     };
     for (const auto& args : cases)
     {
@@ -1009,6 +1022,8 @@ TEST (RenderTool, ListsEveryParameterWithItsDefaultText)
         EXPECT_TRUE (line.endsWith (param->getText (param->getDefaultValue(), 100))) << line;
     }
     EXPECT_TRUE (lines[12].contains ("300 .. 3000")) << lines[12];
+    EXPECT_TRUE (lines[18].startsWith ("sync ") && lines[18].contains ("(Off .. On)")) << lines[18];
+    EXPECT_TRUE (lines[19].startsWith ("syncnote ") && lines[19].contains ("0 .. 15 (8 bars .. 1/16T)")) << lines[19];
 
     const auto help = runTool (folder.path(), {"--help"});
     EXPECT_EQ (help.exitCode, 0);
@@ -1022,6 +1037,44 @@ TEST (RenderTool, ListsEveryParameterWithItsDefaultText)
         << version.out;
     EXPECT_TRUE (version.out.contains ("GPL-3.0-or-later")) << version.out;
     EXPECT_EQ (runTool (folder.path(), {"--version=1"}).exitCode, ondrel::render::exitUsage);
+}
+
+// --bpm plays the render in a song: an unsynced render does not notice, a synced one
+// follows the song's position, the same on every run.
+TEST (RenderTool, BpmAndStartBeatPlayTheRenderInASong)
+{
+    TempFolder folder;
+    const int beat = 24000; // at 120 BPM and 48 kHz
+    const auto input = testInput (2, 12 * beat);
+    ASSERT_TRUE (writeFloatWav (folder.file ("in.wav"), input, rate48));
+    juce::AudioBuffer<float> fromBeat4 (2, 8 * beat);
+    for (int ch = 0; ch < 2; ++ch)
+        fromBeat4.copyFrom (ch, 0, input, ch, 4 * beat, 8 * beat);
+    ASSERT_TRUE (writeFloatWav (folder.file ("late.wav"), fromBeat4, rate48));
+
+    const auto render = [&folder] (juce::StringArray args)
+    {
+        const auto run = runTool (folder.path(), args);
+        EXPECT_EQ (run.exitCode, 0) << args.joinIntoString (" ") << ": " << run.err;
+        return readAudio (folder.file (args[1])).samples;
+    };
+    EXPECT_TRUE (identical (render ({"in.wav", "free.wav"}), render ({"in.wav", "free-song.wav", "--bpm", "120"})));
+
+    const auto synced = render ({"in.wav", "synced.wav", "sync=on", "syncnote=1/4.", "--bpm", "120"});
+    EXPECT_TRUE (identical (synced, render ({"in.wav", "again.wav", "sync=on", "syncnote=1/4.", "--bpm", "120"})));
+    EXPECT_GT (maxAbsDiff (synced, render ({"in.wav", "other.wav", "sync=on", "syncnote=1/4.", "--bpm", "120",
+                                            "--start-beat", "1"})),
+               1e-2f);
+
+    // From beat 4 the song moves as it did at beat 4 of the whole render, and sounds so
+    // once the earlier input has left the delay lines.
+    const auto late =
+        render ({"late.wav", "late-out.wav", "sync=on", "syncnote=1/4.", "--bpm", "120", "--start-beat", "4"});
+    float worst = 0.0f;
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = beat / 10; i < late.getNumSamples(); ++i)
+            worst = std::max (worst, std::abs (late.getSample (ch, i) - synced.getSample (ch, 4 * beat + i)));
+    EXPECT_LT (worst, 0.02f);
 }
 
 TEST (RenderCommandLine, FindsPresetsByNumberOrNameAndListsTheNamesWhenItCannot)

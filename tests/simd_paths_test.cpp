@@ -13,6 +13,7 @@
 #include <cstring>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -105,6 +106,35 @@ std::vector<Case> cases()
                          setParam (p, ParamIDs::split[1], 300.0f + 100.0f * (float)(block % 9));
                          if (block % 20 == 0)
                              setParam (p, ParamIDs::bloomOn, (block / 20) % 2 == 0 ? 1.0f : 0.0f);
+                     }});
+    // Tempo sync following a song that loops every 40 blocks, with the note changing:
+    // phases glide and land the same on every path.
+    struct Song : juce::AudioPlayHead
+    {
+        double beats = 0.0;
+        juce::Optional<PositionInfo> getPosition() const override
+        {
+            PositionInfo info;
+            info.setIsPlaying (true);
+            info.setBpm (140.0);
+            info.setPpqPosition (beats);
+            return info;
+        }
+    };
+    const auto song = std::make_shared<Song>();
+    list.push_back ({"tempo sync in a looping song",
+                     [song] (OndrelChorusProcessor& p)
+                     {
+                         allBandsLush (p);
+                         setParam (p, ParamIDs::sync, 1.0f);
+                         setParam (p, ParamIDs::spread, 0.02f);
+                         p.setPlayHead (song.get());
+                     },
+                     2, 2, 48000.0,
+                     [song] (OndrelChorusProcessor& p, int block)
+                     {
+                         song->beats = 1000.25 + (block % 40) * 256 * 140.0 / 60.0 / 48000.0;
+                         setParam (p, ParamIDs::syncNote, (float)((block / 30) % 16));
                      }});
     return list;
 }

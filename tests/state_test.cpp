@@ -78,6 +78,7 @@ TEST (SavedState, FreshInstanceBlockByteForByte)
         "<PARAM id=\"rate\" value=\"0.4999999701976776\"/><PARAM id=\"split1\" value=\"200.0\"/>"
         "<PARAM id=\"split2\" value=\"1000.000061035156\"/><PARAM id=\"split3\" value=\"3999.999755859375\"/>"
         "<PARAM id=\"spread\" value=\"0.4000000059604645\"/><PARAM id=\"swirl\" value=\"0.5\"/>"
+        "<PARAM id=\"sync\" value=\"0.0\"/><PARAM id=\"syncnote\" value=\"3.0\"/>"
         "<PARAM id=\"width\" value=\"0.800000011920929\"/></OndrelChorus>";
 
     const auto expected = blockAround (expectedXml);
@@ -263,7 +264,7 @@ TEST (SavedState, RestoreRules)
         EXPECT_TRUE (textOf (save (p)).contains (future)) << textOf (save (p));
     }
     // A partial document restores what it names, clamps out-of-range values, and the
-    // next save lists all seventeen again plus the unknown child it carried.
+    // next save lists every parameter again plus the unknown child it carried.
     {
         OndrelChorusProcessor p;
         setParam (p, "width", 0.1f);
@@ -283,7 +284,7 @@ TEST (SavedState, RestoreRules)
         juce::StringArray ids;
         for (auto* child : xml->getChildIterator())
             ids.add (child->getStringAttribute ("id"));
-        EXPECT_EQ (ids.size(), 18);
+        EXPECT_EQ (ids.size(), ondrel::params::numParameters + 1);
         for (auto* param : p.getParameters())
             EXPECT_TRUE (ids.contains (dynamic_cast<juce::HostedAudioProcessorParameter*> (param)->getParameterID()));
         EXPECT_TRUE (ids.contains ("future"));

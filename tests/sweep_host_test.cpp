@@ -81,8 +81,8 @@ constexpr int infOffset = 3; // samples after the NaN
 using Host = ondrel::test::BuiltPluginHost;
 
 /** The plug-in's own parameters, without the bypass the host adds and without the VST3's
-    program-change parameter: that one picks a factory preset, which then sets the other
-    seventeen on the message thread, and the saved state keeps those values, never which
+    program-change parameter: that one picks a factory preset, which then sets all the
+    others on the message thread, and the saved state keeps those values, never which
     preset it was. */
 std::vector<juce::AudioProcessorParameter*> ownParameters (juce::AudioPluginInstance& plugin)
 {

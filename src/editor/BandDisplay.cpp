@@ -3,6 +3,7 @@
 
 #include "corvel/Look.h"
 #include "editor/OndrelColours.h"
+#include "parameters/NumberText.h"
 #include "parameters/Parameters.h"
 #include "processor/OndrelChorusProcessor.h"
 #include "processor/Voicings.h"
@@ -20,6 +21,11 @@ constexpr float cornerRadius = 7.0f;
 constexpr std::array<float, 8> gridHz{50.0f, 100.0f, 200.0f, 500.0f, 1000.0f, 2000.0f, 5000.0f, 10000.0f};
 constexpr float scaleTextSize = 7.5f;
 constexpr float scaleBaselineBelowFloor = 12.0f;
+
+// Synced band rates read as the note alone when the band runs at the note's rate, and as
+// the note times the band's share otherwise ("1/4 ×0.57").
+constexpr float sameRateTolerance = 0.005f;
+constexpr juce::juce_wchar timesSign = 0x00d7;
 
 // Neighbouring splits stay at least this factor apart while dragging.
 constexpr float minSplitRatio = 1.5f;
@@ -262,8 +268,8 @@ juce::String BandDisplay::getTooltip()
 
 bool BandDisplay::StillState::operator== (const StillState& other) const noexcept
 {
-    return values == other.values && rate == other.rate && spread == other.spread && hoverBand == other.hoverBand &&
-           dragBand == other.dragBand;
+    return values == other.values && rate == other.rate && spread == other.spread && sync == other.sync &&
+           syncNote == other.syncNote && hoverBand == other.hoverBand && dragBand == other.dragBand;
 }
 
 BandDisplay::StillState BandDisplay::stillState() const
@@ -273,6 +279,8 @@ BandDisplay::StillState BandDisplay::stillState() const
         state.values[i] = params[i]->getValue();
     state.rate = processor.apvts.getRawParameterValue (ParamIDs::rate)->load();
     state.spread = processor.apvts.getRawParameterValue (ParamIDs::spread)->load();
+    state.sync = processor.apvts.getRawParameterValue (ParamIDs::sync)->load();
+    state.syncNote = processor.apvts.getRawParameterValue (ParamIDs::syncNote)->load();
     state.hoverBand = hoverBand;
     state.dragBand = dragBand;
     return state;
@@ -521,6 +529,8 @@ void BandDisplay::paintBandHeaders (juce::Graphics& g, const Geometry::Boundarie
     auto& tree = processor.apvts;
     const auto rate = tree.getRawParameterValue (ParamIDs::rate)->load();
     const auto spread = tree.getRawParameterValue (ParamIDs::spread)->load();
+    const auto synced = tree.getRawParameterValue (ParamIDs::sync)->load() > 0.5f;
+    const auto& note = ondrel::params::syncNoteAt (tree.getRawParameterValue (ParamIDs::syncNote)->load());
     const auto nameFont = look::font (nameSize, look::Weight::medium, nameTracking);
     const auto detailFont = look::font (detailSize, look::Weight::regular, detailTracking);
 
@@ -545,9 +555,15 @@ void BandDisplay::paintBandHeaders (juce::Graphics& g, const Geometry::Boundarie
         juce::String detail ("off");
         if (audible)
         {
-            const auto bandRate = rate * std::pow (voicing.rateRatio, 2.0f * spread);
-            // The movement rate the chorus actually runs the band at, written as the rate knob writes it.
-            detail = ondrel::params::rateText (bandRate) + "  " + juce::String (juce::roundToInt (a * 100.0f)) + "%";
+            const auto ratio = std::pow (voicing.rateRatio, 2.0f * spread);
+            // The movement rate the chorus actually runs the band at, written as the rate knob
+            // writes it: in Hz, or synced as the note and the band's share of its rate.
+            const auto rateShown = !synced ? ondrel::params::rateText (rate * ratio)
+                                   : std::abs (ratio - 1.0f) < sameRateTolerance
+                                       ? juce::String (note.name)
+                                       : juce::String (note.name) + " " + juce::String::charToString (timesSign) +
+                                             ondrel::text::fixed (ratio, 2);
+            detail = rateShown + "  " + juce::String (juce::roundToInt (a * 100.0f)) + "%";
         }
         g.setColour (juce::Colour (headerDetailColour));
         look::drawTextAt (g, detail, detailFont, cx, detailBaseline, juce::Justification::horizontallyCentred);

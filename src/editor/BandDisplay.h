@@ -104,7 +104,7 @@ private:
     struct StillState
     {
         std::array<float, 7> values{}; // the seven parameters, normalised
-        float rate = 0.0f, spread = 0.0f;
+        float rate = 0.0f, spread = 0.0f, sync = 0.0f, syncNote = 0.0f;
         int hoverBand = -1, dragBand = -1;
         bool operator== (const StillState& other) const noexcept;
         bool operator!= (const StillState& other) const noexcept { return !(*this == other); }

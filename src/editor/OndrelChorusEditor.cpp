@@ -54,6 +54,12 @@ constexpr Control bloomControl{
     ParamIDs::bloom, "Amount",
     "How much the chorus breathes with your playing. Note attacks pull it back; held notes let it swell in, "
     "highs first. Works at any input level."};
+constexpr Control syncNoteControl{ParamIDs::syncNote, "Rate",
+                                  "Length of one cycle of the movement, in time with the song: it follows the host's "
+                                  "tempo and position."};
+constexpr const char* syncButtonText = "Sync";
+constexpr const char* syncButtonTooltip =
+    "Move in time with the music: the rate becomes a note length at the host's tempo, locked to the song position.";
 constexpr const char* bloomButtonText = "On";
 constexpr const char* bloomButtonTooltip = "Turn Bloom on or off. Off = a steady chorus, exactly as before.";
 
@@ -95,6 +101,9 @@ constexpr int bloomKnobHeight = 112;
 constexpr int bloomButtonWidth = 68;
 constexpr int bloomButtonHeight = 20;
 constexpr int bloomButtonTop = 428;
+constexpr int syncButtonWidth = 60; // in the MOTION caption row, at its right end
+constexpr int syncButtonHeight = 14;
+constexpr int syncButtonTop = 300;
 constexpr float bloomMeterWidth = 66.0f;
 constexpr float bloomMeterTop = 462.0f;
 constexpr float bloomMeterHeight = 36.0f;
@@ -160,8 +169,9 @@ OndrelChorusEditor::OndrelChorusEditor (OndrelChorusProcessor& p)
       widthKnob (p.apvts, motionControls[5].parameterID, motionControls[5].name, false, juce::Colour (motionAccent)),
       mixKnob (p.apvts, motionControls[6].parameterID, motionControls[6].name, false, juce::Colour (motionAccent)),
       outputKnob (p.apvts, motionControls[7].parameterID, motionControls[7].name, false, juce::Colour (motionAccent)),
+      syncNoteKnob (p.apvts, syncNoteControl.parameterID, syncNoteControl.name, false, juce::Colour (motionAccent)),
       bloomKnob (p.apvts, bloomControl.parameterID, bloomControl.name, true, juce::Colour (bloomAccent)),
-      bloomButton (bloomButtonText),
+      bloomButton (bloomButtonText), syncButton (syncButtonText),
       versionTag (updateProduct(), look::font (versionTextSize, look::Weight::regular, versionTracking),
                   juce::Colour (versionTextColour), juce::Colour (versionNoticeColour))
 {
@@ -186,12 +196,17 @@ OndrelChorusEditor::OndrelChorusEditor (OndrelChorusProcessor& p)
 
     for (auto* knob : motionKnobs())
         addAndMakeVisible (*knob);
+    addChildComponent (syncNoteKnob);
     addAndMakeVisible (bloomKnob);
 
     bloomButton.setClickingTogglesState (true);
     addAndMakeVisible (bloomButton);
     bloomAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment> (
         processor.apvts, ParamIDs::bloomOn, bloomButton);
+    syncButton.setClickingTogglesState (true);
+    addAndMakeVisible (syncButton);
+    syncAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment> (
+        processor.apvts, ParamIDs::sync, syncButton);
 
     for (size_t b = 0; b < bandKnobs.size(); ++b)
         bandKnobs[b]->slider.setTooltip (bandControls[b].tooltip);
@@ -200,6 +215,8 @@ OndrelChorusEditor::OndrelChorusEditor (OndrelChorusProcessor& p)
         knobs[i]->slider.setTooltip (motionControls[i].tooltip);
     bloomKnob.slider.setTooltip (bloomControl.tooltip);
     bloomButton.setTooltip (bloomButtonTooltip);
+    syncNoteKnob.slider.setTooltip (syncNoteControl.tooltip);
+    syncButton.setTooltip (syncButtonTooltip);
 
     bloomKnob.radius = bloomDialRadius;
     bloomKnob.resized();
@@ -270,6 +287,17 @@ void OndrelChorusEditor::resized()
         const auto top = i < motionPerRow ? motionFirstRowTop : motionSecondRowTop;
         knobs[i]->setBounds (x0 + column * mw, y0 + top, mw, motionKnobHeight);
     }
+    syncNoteKnob.setBounds (rateKnob.getBounds());
+    syncButton.setBounds (juce::roundToInt (motionPanel.getRight()) - panelPadding - syncButtonWidth, syncButtonTop,
+                          syncButtonWidth, syncButtonHeight);
+}
+
+void OndrelChorusEditor::showRateOrNote()
+{
+    // The framework ignores an unchanged visibility, so this repaints only on a switch.
+    const bool synced = syncButton.getToggleState();
+    rateKnob.setVisible (!synced);
+    syncNoteKnob.setVisible (synced);
 }
 
 float OndrelChorusEditor::lampTarget (float mix, float lfoPhase, float chorusLevel) noexcept
@@ -300,6 +328,8 @@ void OndrelChorusEditor::timerCallback()
     }
     if (textsChanged)
         repaint (bandsPanel.toNearestInt());
+
+    showRateOrNote();
 
     // The framework ignores an unchanged opacity, so this repaints only on a switch.
     bloomKnob.setAlpha (bloomButton.getToggleState() ? bloomOnKnobAlpha : bloomOffKnobAlpha);

@@ -17,7 +17,8 @@
 class OndrelChorusProcessor;
 
 /** The plug-in window: a fixed 996 × 570 surface with the header (title, hints and the
-    breathing lamp), the band display, the BAND AMOUNT, MOTION and BLOOM panels and the
+    breathing lamp), the band display, the BAND AMOUNT, MOTION (with the tempo sync switch)
+    and BLOOM panels and the
     footer with the maker's mark and the version tag.
 
     Every control changes its parameter through the parameter tree only (attachments, or the
@@ -88,6 +89,9 @@ private:
     /** The eight MOTION knobs in their table order: top row, then bottom row. */
     std::array<Knob*, 8> motionKnobs() noexcept;
 
+    /** Shows the note knob in the rate knob's place while tempo sync is on. */
+    void showRateOrNote();
+
     OndrelChorusProcessor& processor;
     // Before every component, so it outlives all of them.
     OndrelLookAndFeel lookAndFeel;
@@ -95,10 +99,14 @@ private:
     BandDisplay bandDisplay;
     std::array<std::unique_ptr<Knob>, ondrel::numBands> bandKnobs;
     Knob rateKnob, depthKnob, spreadKnob, swirlKnob, lushKnob, widthKnob, mixKnob, outputKnob;
+    // In the rate knob's place while tempo sync is on: the note one cycle lasts.
+    Knob syncNoteKnob;
     Knob bloomKnob;
     juce::TextButton bloomButton;
     // After the button, so it is destroyed first.
     std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> bloomAttachment;
+    juce::TextButton syncButton;
+    std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> syncAttachment;
 
     juce::Rectangle<float> bandArea;
     juce::Rectangle<float> bandsPanel, motionPanel, bloomPanel;

@@ -130,6 +130,14 @@ juce::AudioProcessorValueTreeState::ParameterLayout createLayout()
     for (size_t b = 0; b < amounts.size(); ++b)
         layout.add (makeFloat (ParamIDs::amount[b], amounts[b].name, unit(), amounts[b].defaultValue, percent));
 
+    juce::StringArray noteNames;
+    for (const auto& note : syncNotes)
+        noteNames.add (note.name);
+    layout.add (
+        std::make_unique<juce::AudioParameterBool> (juce::ParameterID{ParamIDs::sync, versionHint}, "Sync", false),
+        std::make_unique<juce::AudioParameterChoice> (juce::ParameterID{ParamIDs::syncNote, versionHint}, "Sync Note",
+                                                      noteNames, defaultSyncNote));
+
     return layout;
 }
 } // namespace ondrel::params

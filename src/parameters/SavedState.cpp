@@ -2,6 +2,7 @@
 #include "parameters/SavedState.h"
 
 #include "parameters/NumberText.h"
+#include "parameters/Parameters.h"
 
 #include <expat.h>
 
@@ -217,16 +218,22 @@ bool restore (juce::AudioProcessorValueTreeState& apvts, const void* data, int s
 
     // The framework would reset a parameter the document does not name to its default;
     // a state from a build with fewer parameters must leave the others as they are, so
-    // name them here with their current values.
+    // name them here with their current values. A parameter added after 0.5.2 is the
+    // exception: a document without it was made before it existed, and sounds as made
+    // only with its default (tempo sync off).
     for (auto* parameter : apvts.processor.getParameters())
     {
         const auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter);
         if (ranged == nullptr || tree.getChildWithProperty (idProperty, ranged->paramID).isValid())
             continue;
 
+        const bool newerThanDocument = parameter->getParameterIndex() >= params::numParametersIn052;
         juce::ValueTree child (paramType);
         child.setProperty (idProperty, ranged->paramID, nullptr);
-        child.setProperty (valueProperty, apvts.getRawParameterValue (ranged->paramID)->load(), nullptr);
+        child.setProperty (valueProperty,
+                           newerThanDocument ? ranged->convertFrom0to1 (ranged->getDefaultValue())
+                                             : apvts.getRawParameterValue (ranged->paramID)->load(),
+                           nullptr);
         tree.appendChild (child, nullptr);
     }
 

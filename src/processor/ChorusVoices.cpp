@@ -17,6 +17,29 @@ namespace
     constexpr float lockstepPull = 0.0004f;       // phase pull toward the master at spread 0
     constexpr int lowBand = voiceLayout::lowBand; // LOW runs once, in mono, for both channels
 
+    // Drift history older than this many draws has decayed below a float's resolution
+    // (each period shrinks it to at most exp (-0.35 / 0.4) = 0.42 of itself).
+    constexpr juce::int64 driftDrawsRemembered = 48;
+
+    /** Moves `rng` on by `draws` draws at once: its generator, seed = seed x a + c mod 2^48,
+        applied k times is one map of the same form, built by squaring. */
+    void skipDraws (juce::Random& rng, juce::uint64 draws) noexcept
+    {
+        constexpr juce::uint64 bits48 = 0xffffffffffffull;
+        juce::uint64 a = 0x5deece66dull, c = 11, mul = 1, add = 0;
+        for (; draws != 0; draws >>= 1)
+        {
+            if ((draws & 1) != 0)
+            {
+                mul = (mul * a) & bits48;
+                add = (add * a + c) & bits48;
+            }
+            c = (c * (a + 1)) & bits48;
+            a = (a * a) & bits48;
+        }
+        rng.setSeed ((juce::int64) ((mul * (juce::uint64)rng.getSeed() + add) & bits48));
+    }
+
     float wrap (float phase) noexcept { return phase - std::floor (phase); }
 
     int nextPowerOfTwoAtLeast (int n) noexcept
@@ -229,12 +252,121 @@ void ChorusVoices::setRate (float rate, float spread) noexcept
     for (int b = 0; b < numBands; ++b)
     {
         const auto& v = voicings[(size_t)b];
-        inc[(size_t)b] = rate * std::pow (v.rateRatio, 2.0f * spread) / sampleRate;
+        bandRatio[(size_t)b] = std::pow (v.rateRatio, 2.0f * spread);
+        inc[(size_t)b] = rate * bandRatio[(size_t)b] / sampleRate;
         shimmerInc[(size_t)b] = v.shimmerHz / sampleRate;
     }
     masterInc = rate / sampleRate;
     pull = std::max (1.0f - 20.0f * spread, 0.0f) * lockstepPull;
     pulled = pull != 0.0f;
+}
+
+void ChorusVoices::followSong (double cycles, juce::int64 songSample, bool land, int samples) noexcept
+{
+    // Phases in double: a song hours long counts hundreds of thousands of cycles.
+    const auto fraction = [] (double x) { return x - std::floor (x); };
+    const auto toPhase = [] (double x) { return std::min ((float)x, std::nextafter (1.0f, 0.0f)); };
+    const auto signedDistance = [] (double to, double from)
+    {
+        const double d = to - from;
+        return d - std::floor (d + 0.5);
+    };
+
+    const double master = fraction (cycles);
+    std::array<double, numBands> band{}, shimmer{};
+    for (size_t b = 0; b < numBands; ++b)
+    {
+        band[b] = fraction (cycles * (double)bandRatio[b]);
+        // Held by the pull, a band trails the master by the lag at which the pull makes up
+        // its slower rate; a pull too weak for that lets it run at its own rate.
+        if (pulled)
+            if (const double lag = ((double)masterInc - (double)inc[b]) / (double)pull; std::abs (lag) < 0.5)
+                band[b] = fraction (master - lag);
+        shimmer[b] = fraction ((double)songSample * (double)voicings[b].shimmerHz / (double)sampleRate);
+    }
+    // The song keeps the bands where the pull would; the pull itself would drag them off.
+    pulled = false;
+
+    if (land)
+    {
+        masterPhase = toPhase (master);
+        for (size_t b = 0; b < numBands; ++b)
+        {
+            lanes.bandLfo[b] = toPhase (band[b]);
+            lanes.shimmerPhase[b] = toPhase (shimmer[b]);
+        }
+        driftsAfter (songSample);
+        return;
+    }
+
+    const double n = (double)std::max (samples, 1);
+    const auto glide = [n] (float& step, double distance)
+    {
+        const double limit = (double)glideShare * (double)step;
+        step += (float)juce::jlimit (-limit, limit, distance / n);
+    };
+    glide (masterInc, signedDistance (master, (double)masterPhase));
+    for (size_t b = 0; b < numBands; ++b)
+    {
+        glide (inc[b], signedDistance (band[b], (double)lanes.bandLfo[b]));
+        glide (shimmerInc[b], signedDistance (shimmer[b], (double)lanes.shimmerPhase[b]));
+    }
+}
+
+void ChorusVoices::driftsAfter (juce::int64 evaluations) noexcept
+{
+    // Each drift as render leaves it after that many evaluations of its voice: a target
+    // drawn at evaluations 1, 1 + period, 1 + 2 period and so on, approached by the
+    // one-pole smoother, whose run of k steps toward a target is one power of its decay.
+    flushDriftCounts();
+    const double decay = 1.0 - (double)driftCoeff;
+    for (int lane = 0; lane < numLanes; ++lane)
+    {
+        if (layout[(size_t)lane].mirror)
+            continue;
+        const auto record = (size_t)recordOfLane (lane);
+        const auto& at = layout[(size_t)lane];
+        auto& rng = driftRng[record];
+        rng.setSeed (1000 + 97 * at.band + 31 * at.channel + 7 * at.voice);
+        rng.nextFloat(); // the period's draw
+        const juce::int64 period = driftPeriod[record];
+
+        double current = 0.0, target = 0.0;
+        juce::int64 remaining = 1; // evaluations to the next draw
+        if (evaluations > 0)
+        {
+            const juce::int64 draws = 1 + (evaluations - 1) / period;
+            const juce::int64 sinceLastDraw = evaluations - (draws - 1) * period; // 1 .. period
+            const double fullRun = std::pow (decay, (double)period);
+            const juce::int64 forgotten = std::max (draws - driftDrawsRemembered, (juce::int64)0);
+            skipDraws (rng, (juce::uint64)forgotten);
+            for (juce::int64 d = forgotten + 1; d <= draws; ++d)
+            {
+                target = 2.0 * (double)rng.nextFloat() - 1.0;
+                current = target + (current - target) * (d < draws ? fullRun : std::pow (decay, (double)sinceLastDraw));
+            }
+            remaining = period - sinceLastDraw + 1;
+        }
+        lanes.driftCurrent[lane] = (float)current;
+        lanes.driftTarget[lane] = (float)target;
+        if (const int mirror = mirrorOfLane[(size_t)lane]; mirror >= 0)
+        {
+            lanes.driftCurrent[mirror] = lanes.driftCurrent[lane];
+            lanes.driftTarget[mirror] = lanes.driftTarget[lane];
+        }
+        driftStarted[(size_t)lane] = evaluations > 0;
+        driftRemaining[(size_t)lane] = (int)remaining;
+    }
+    for (int line = 0; line < numLines; ++line)
+    {
+        int next = std::numeric_limits<int>::max();
+        for (const int lane : lanesOfLine[(size_t)line])
+            if (lane >= 0)
+                next = std::min (next, driftRemaining[(size_t)lane]);
+        lineEvaluations[(size_t)line] = 0;
+        lineNextDraw[(size_t)line] = next;
+    }
+    findNextDraw();
 }
 
 void ChorusVoices::setControls (const float (&amounts)[numBands], const VoiceControls& c, int nch) noexcept

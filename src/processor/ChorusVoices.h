@@ -78,8 +78,26 @@ public:
         prepared sizes: safe on the audio thread. */
     void reset() noexcept;
 
-    /** Block start: phase increments from the raw "rate" (Hz) and "spread" (0..1). */
+    /** Block start: phase increments from the base movement rate (Hz: the raw "rate",
+        or the synced note at the host's tempo) and the raw "spread" (0..1). */
     void setRate (float rateHz, float spread) noexcept;
+
+    /** After setRate, while the song plays at a known place: `cycles` is how many cycles
+        of the base rate the song has run from its start to this block's first sample, and
+        `songSample` how many samples. The phases follow from them: each band's movement
+        the phase it would hold had it run from the song's start at the base rate set,
+        its band ratio and, below a spread of 0.05, the pull toward the master phase; the
+        shimmer the phase it would hold after `songSample` samples. With `land` (a start,
+        a jump or a loop) the phases take those values now, and the drifts the values
+        they would hold after `songSample` samples from preparation; otherwise the phases
+        glide there over the next `samples` samples, each moving at most `glideShare`
+        faster or slower than its rate, so that a tempo, note or spread change never
+        makes the movement jump. */
+    void followSong (double cycles, juce::int64 songSample, bool land, int samples) noexcept;
+
+    /** How much faster or slower than its rate a phase may run while it glides to the
+        song's phase. */
+    static constexpr float glideShare = 0.5f;
 
     /** Writes this sample's band samples (bands[band][channel]) into the lines of the
         first nch channels. */
@@ -240,6 +258,7 @@ private:
     template <size_t... G> void spreadTerms (const BandTerms& bands, int nch, std::index_sequence<G...>) noexcept;
     template <int G> bool spreadTerms (const BandTerms& bands, int nch) noexcept;
     void flushDriftCounts() noexcept;
+    void driftsAfter (juce::int64 evaluations) noexcept;
     void settleDrifts() noexcept;
     void findNextDraw() noexcept;
 
@@ -280,6 +299,7 @@ private:
     SimdPath path = SimdPath::portable;
 
     alignas (16) std::array<float, numBands> inc{};
+    std::array<float, numBands> bandRatio{}; // band rate over the base rate
     alignas (16) std::array<float, numBands> shimmerInc{};
     float masterPhase = 0.0f, masterInc = 0.0f, pull = 0.0f;
     bool pulled = false; // pull is not 0

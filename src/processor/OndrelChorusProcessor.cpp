@@ -47,6 +47,8 @@ OndrelChorusProcessor::OndrelChorusProcessor()
         raw.split[k] = param (ParamIDs::split[k]);
     for (size_t b = 0; b < raw.amount.size(); ++b)
         raw.amount[b] = param (ParamIDs::amount[b]);
+    raw.sync = param (ParamIDs::sync);
+    raw.syncNote = param (ParamIDs::syncNote);
 }
 
 OndrelChorusProcessor::~OndrelChorusProcessor() = default;
@@ -97,6 +99,7 @@ void OndrelChorusProcessor::prepareToPlay (double sampleRate, int samplesPerBloc
 
     preparedRate = sampleRate;
     voices.prepare (currentSampleRate, ondrel::simdPathFromEnvironment());
+    song.reset(); // the fresh movement lands on the song's place at the next playing block
     restartSignalPath();
     // The fresh path is as clean as after any stretch of silence; the first block that
     // finds the transport playing may restart it again, to the same state.
@@ -188,6 +191,7 @@ void OndrelChorusProcessor::runBlockFrame (juce::AudioBuffer<float>& buffer, flo
     const int bufferChannels = buffer.getNumChannels();
     // Our dry-history offset: the reported latency (none), limited to what the ring holds.
     const int latencyOffset = std::min (getLatencySamples(), ringMask - maxBlock);
+    readSongPosition();
 
     // A transport start after silence longer than every line begins from the prepared
     // state, so each export or bounce from the same place gives the same audio whatever
@@ -276,10 +280,42 @@ void OndrelChorusProcessor::runBlockFrame (juce::AudioBuffer<float>& buffer, flo
     }
 }
 
-void OndrelChorusProcessor::readBlockRateParameters()
+void OndrelChorusProcessor::readSongPosition()
+{
+    // A block without position news keeps the song running on at its tempo.
+    auto* head = getPlayHead();
+    const auto position = head != nullptr ? head->getPosition() : juce::Optional<juce::AudioPlayHead::PositionInfo>{};
+    if (!position.hasValue())
+        return;
+    const auto beats = position->getPpqPosition();
+    const auto bpm = position->getBpm();
+    const auto time = position->getTimeInSamples();
+    const juce::int64 samples = time.orFallback (0);
+    song.hostNews (position->getIsPlaying(), beats.hasValue() ? &*beats : nullptr, bpm.hasValue() ? &*bpm : nullptr,
+                   time.hasValue() ? &samples : nullptr, preparedRate);
+}
+
+void OndrelChorusProcessor::setMovementRate (int samples) noexcept
+{
+    const float spread = raw.spread->load();
+    if (raw.sync->load() < 0.5f)
+        voices.setRate (raw.rate->load(), spread);
+    else
+    {
+        // One cycle per note at the song's tempo; while the song plays, the phases follow
+        // its position.
+        const auto& note = ondrel::params::syncNoteAt (raw.syncNote->load());
+        voices.setRate ((float)ondrel::params::syncedRateHz (note, song.bpm()), spread);
+        if (song.follows())
+            voices.followSong (song.beats() / note.beats, song.samples(), song.lands(), samples);
+    }
+    song.advance (samples, preparedRate);
+}
+
+void OndrelChorusProcessor::readBlockRateParameters (int samples)
 {
     crossover.setTargets (currentSplits());
-    voices.setRate (raw.rate->load(), raw.spread->load());
+    setMovementRate (samples);
 
     smoothDepth.setTargetValue (raw.depth->load());
     smoothWidth.setTargetValue (raw.width->load());
@@ -310,7 +346,7 @@ void OndrelChorusProcessor::process (juce::AudioBuffer<float>& buffer)
     if (totalOut == 0 || n == 0 || nch == 0)
         return;
 
-    readBlockRateParameters();
+    readBlockRateParameters (n);
 
     float* const io[2] = {buffer.getWritePointer (0), buffer.getWritePointer (nch >= 2 ? 1 : 0)};
     outputStage.startChunk (nch);

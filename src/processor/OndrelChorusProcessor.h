@@ -6,6 +6,7 @@
 #include "processor/ChorusVoices.h"
 #include "processor/Crossover.h"
 #include "processor/OutputStage.h"
+#include "processor/SongSync.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_dsp/juce_dsp.h>
@@ -24,7 +25,7 @@ public:
     OndrelChorusProcessor();
     ~OndrelChorusProcessor() override;
 
-    /** The seventeen parameters in host order. Any thread. */
+    /** The parameters in host order. Any thread. */
     static juce::AudioProcessorValueTreeState::ParameterLayout createLayout() { return ondrel::params::createLayout(); }
 
     /** "200 Hz", "1.5 kHz": every frequency on screen and in the host reads this way. */
@@ -48,7 +49,7 @@ public:
     /** The factory presets are the programs. Message thread. */
     int getNumPrograms() override;
     int getCurrentProgram() override { return currentProgram; }
-    /** Applies factory preset `index` to all seventeen parameters through the path that
+    /** Applies factory preset `index` to every parameter through the path that
         notifies the host and every listener, as a restore does; any other index changes
         nothing. Message thread. */
     void setCurrentProgram (int index) override;
@@ -85,7 +86,9 @@ private:
     void runBlockFrame (juce::AudioBuffer<float>& buffer, float target);
     void process (juce::AudioBuffer<float>& buffer);
     void processSteady (float* const (&io)[2], int n, float swirl, float bloomAmount) noexcept;
-    void readBlockRateParameters();
+    void readBlockRateParameters (int samples);
+    void readSongPosition();
+    void setMovementRate (int samples) noexcept;
     void restartSignalPath() noexcept;
     bool transportStarts() noexcept;
     void countSilence (const juce::AudioBuffer<float>& chunk, int inChannels) noexcept;
@@ -115,6 +118,9 @@ private:
     // input samples in a row were exactly 0 (capped at one line length).
     bool wasPlaying = false;
     int silentSamples = 0;
+
+    // The song position and tempo the synced movement follows.
+    ondrel::SongSync song;
 
     // The factory preset applied last; not part of the saved state.
     int currentProgram = 0;
@@ -152,6 +158,7 @@ private:
         std::atomic<float>*rate, *depth, *spread, *swirl, *width, *lush, *mix, *output, *bloom, *bloomOn;
         std::array<std::atomic<float>*, 3> split;
         std::array<std::atomic<float>*, ondrel::numBands> amount;
+        std::atomic<float>*sync, *syncNote;
     } raw;
 
     std::array<float, 3> currentSplits() const noexcept;

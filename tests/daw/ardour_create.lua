@@ -1,6 +1,7 @@
 -- SPDX-License-Identifier: GPL-3.0-or-later
 -- Builds a session on Ardour's dummy backend: one stereo track, optionally the plug-in
--- on it with some parameters, an automation lane and/or switched off, then saves it.
+-- on it with some parameters, an automation lane and/or switched off, and optionally a
+-- tempo (cfg.bpm), then saves it.
 -- The test prepends `cfg` (see daw_test.cpp); the audio region is added to the saved
 -- file afterwards, because Ardour's Lua cannot import audio.
 local backend = AudioEngine:set_backend ("None (Dummy)", "", "")
@@ -8,6 +9,14 @@ assert (backend, "no dummy backend")
 backend:set_sample_rate (cfg.rate)
 backend:set_buffer_size (512)
 assert (create_session (cfg.dir, cfg.name, cfg.rate), "cannot create the session")
+
+-- A tempo other than Ardour's default 120 BPM, from the session's start on.
+if cfg.bpm then
+	local tm = Temporal.TempoMap.write_copy ()
+	tm:set_tempo (Temporal.Tempo (cfg.bpm, cfg.bpm, 4), Temporal.timepos_t (0))
+	Temporal.TempoMap.update (tm)
+	print ("tempo", Temporal.TempoMap.read ():quarters_per_minute_at (Temporal.timepos_t (0)))
+end
 
 local tracks = Session:new_audio_track (2, 2, nil, 1, "Input", ARDOUR.PresentationInfo.max_order,
                                         ARDOUR.TrackMode.Normal, true)

@@ -11,7 +11,8 @@
 //   dsp.ttl       the plug-in is also a doap:Project, which its doap:maintainer and
 //                 doap:release require; the maintainer's mailbox is a mailto: address
 //                 (written bare, hosts resolve it to a file inside the bundle); "bloomon"
-//                 is a switch through its range atom:Bool,
+//                 and "sync" are switches through their range atom:Bool, and "syncnote"
+//                 a whole number with its note names as scale points,
 //                 in place of port properties, which belong to ports only; the frequencies
 //                 (Hz) and the output level (dB) carry their units.
 //   ui.ttl        ui:noUserResize is a feature, not extension data, and opts:interface the
@@ -50,6 +51,18 @@ constexpr Unit units[] = {
     {ParamIDs::split[2], "units:hz"}, {ParamIDs::output, "units:db"},
 };
 
+struct Switch
+{
+    const char* id;
+    const char* name;
+};
+
+// The on/off parameters.
+constexpr Switch switches[] = {
+    {ParamIDs::bloomOn, "Bloom On"},
+    {ParamIDs::sync, "Sync"},
+};
+
 /** A Turtle string literal. */
 juce::String literal (const juce::String& text)
 {
@@ -64,13 +77,19 @@ public:
     bool alreadyDone() const { return text.startsWith (doneMarker); }
 
     /** Replaces the one place `from` occurs; fails when it occurs never or more often. */
-    void replaceOnce (const juce::String& from, const juce::String& to)
+    void replaceOnce (const juce::String& from, const juce::String& to) { replaceEach (from, to, 1); }
+
+    /** Replaces `from` where it occurs, which must be exactly `count` times. */
+    void replaceEach (const juce::String& from, const juce::String& to, int count)
     {
-        const int at = text.indexOf (from);
-        if (at < 0 || text.indexOf (at + 1, from) >= 0)
-            problems.add ("expected exactly one of: " + from.replace ("\n", "\\n").replace ("\t", "\\t"));
+        int found = 0;
+        for (int at = text.indexOf (from); at >= 0; at = text.indexOf (at + 1, from))
+            ++found;
+        if (found != count)
+            problems.add ("expected " + juce::String (count) + " of: " +
+                          from.replace ("\n", "\\n").replace ("\t", "\\t") + " (found " + juce::String (found) + ")");
         else
-            text = text.replaceSection (at, from.length(), to);
+            text = text.replace (from, to);
     }
 
     void append (const juce::String& more) { text << more; }
@@ -114,10 +133,19 @@ void completeDsp (TurtleFile& dsp)
     dsp.replaceOnce ("\ta lv2:Plugin ;\n", "\ta lv2:Plugin , doap:Project ;\n");
     dsp.replaceOnce ("\t\tfoaf:mbox <", "\t\tfoaf:mbox <mailto:");
 
-    const auto bloomOn =
-        juce::String ("plug:") + ParamIDs::bloomOn + "\n\ta lv2:Parameter ;\n\trdfs:label \"Bloom On\" ;\n";
-    dsp.replaceOnce (bloomOn + "\trdfs:range atom:Float ;\n", bloomOn + "\trdfs:range atom:Bool ;\n");
-    dsp.replaceOnce ("\tlv2:portProperty lv2:enumeration , lv2:toggled ;\n", {});
+    for (const auto& [id, name] : switches)
+    {
+        const auto head =
+            juce::String ("plug:") + id + "\n\ta lv2:Parameter ;\n\trdfs:label " + literal (name) + " ;\n";
+        dsp.replaceOnce (head + "\trdfs:range atom:Float ;\n", head + "\trdfs:range atom:Bool ;\n");
+    }
+    dsp.replaceEach ("\tlv2:portProperty lv2:enumeration , lv2:toggled ;\n", {}, (int)std::size (switches));
+
+    // The note is one of a list: whole numbers, each with its label as a scale point.
+    const auto note =
+        juce::String ("plug:") + ParamIDs::syncNote + "\n\ta lv2:Parameter ;\n\trdfs:label \"Sync Note\" ;\n";
+    dsp.replaceOnce (note + "\trdfs:range atom:Float ;\n", note + "\trdfs:range atom:Int ;\n");
+    dsp.replaceOnce ("\tlv2:portProperty lv2:enumeration ;\n", {});
 
     for (const auto& [id, unit] : units)
     {

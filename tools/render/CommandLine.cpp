@@ -89,6 +89,7 @@ juce::Result parseCommandLine (const juce::StringArray& args, Options& options)
 {
     juce::StringArray positional;
     bool help = false, version = false, listParams = false, listPresets = false, generate = false, filesOnly = false;
+    bool startBeatGiven = false;
 
     for (int i = 0; i < args.size(); ++i)
     {
@@ -237,6 +238,27 @@ juce::Result parseCommandLine (const juce::StringArray& args, Options& options)
                 options.changes.push_back (change);
             }
         }
+        else if (name == "--bpm" || name == "--start-beat")
+        {
+            result = takeValue();
+            const bool bpm = name == "--bpm";
+            const auto number = parsePlainNumber (value);
+            const double min = bpm ? minBpm : 0.0, max = bpm ? maxBpm : maxStartBeat;
+            if (result.wasOk() && (!number || *number < min || *number > max))
+                return juce::Result::fail (
+                    name + " needs a number " + (bpm ? "of beats a minute" : "of quarter notes") + " from " +
+                    ondrel::text::general (min) + " to " + ondrel::text::general (max) + ", not '" + value + "'");
+            if (result.wasOk())
+            {
+                if (bpm)
+                    options.bpm = *number;
+                else
+                {
+                    options.startBeat = *number;
+                    startBeatGiven = true;
+                }
+            }
+        }
         else if (name == "--generate")
         {
             generate = true;
@@ -276,6 +298,9 @@ juce::Result parseCommandLine (const juce::StringArray& args, Options& options)
 
     if (options.editorPng != juce::File() && !options.editorPng.hasFileExtension ("png"))
         return juce::Result::fail ("'" + options.editorPng.getFullPathName() + "': --editor-png writes a .png file");
+    if (startBeatGiven && !options.bpm)
+        return juce::Result::fail ("--start-beat places the render in a song playing at --bpm: give --bpm too");
+
     if (options.editorScale && options.editorPng == juce::File())
         return juce::Result::fail ("--scale sets the size of the --editor-png picture: give --editor-png too");
 
@@ -296,6 +321,8 @@ juce::Result parseCommandLine (const juce::StringArray& args, Options& options)
     {
         if (!options.changes.empty())
             return juce::Result::fail ("--change-at changes a render: it needs INPUT and OUTPUT files");
+        if (options.bpm)
+            return juce::Result::fail ("--bpm plays a render in a song: it needs INPUT and OUTPUT files");
         options.action = Action::settingsOnly;
         return juce::Result::ok();
     }
@@ -336,12 +363,14 @@ left to right.
 
 Parameters: ID=VALUE. --list-params shows the IDs, ranges and defaults.
   A plain number is in the parameter's own units: a fraction from 0 to 1 for the
-  percentage parameters, Hz for rate and the splits, dB for output, 0 or 1 for bloomon.
-  A number may also carry the unit the parameter shows, with or without a space:
-  70% or "70 %", "1.5 kHz" or 1.5k, "2 Hz", -3dB. A switch takes on or off (also
-  yes/no, true/false); a list of choices takes one of its names. The whole value must
-  read so and lie inside the parameter's range; anything else is an error that says
-  what was read and what was left over. Decimals take a point: 0.5, not 0,5.
+  percentage parameters, Hz for rate and the splits, dB for output, 0 or 1 for bloomon
+  and sync, the note's number from 0 (8 bars) for syncnote. A number may also carry
+  the unit the parameter shows, with or without a space: 70% or "70 %", "1.5 kHz" or
+  1.5k, "2 Hz", -3dB. A switch takes on or off (also yes/no, true/false); a list of
+  choices takes one of its names (syncnote's as --list-params shows, like 1/8T). The
+  whole value must read so and lie inside the parameter's range; anything else is an
+  error that says what was read and what was left over. Decimals take a point: 0.5,
+  not 0,5.
   Examples: depth=0.7 depth=70% split2="1.5 kHz" output=-3dB bloomon=on
 
 Options:
@@ -365,6 +394,12 @@ Options:
                        step would: it takes effect on that exact sample and then
                        glides as any change does; may repeat (changes at the same
                        time apply in the order given)
+  --bpm N              render with the host's transport playing at N beats (quarter
+                       notes) a minute (1 to 999), from the song's start, so tempo
+                       sync follows it as in a host: sync=on syncnote=1/4 moves once
+                       per beat, locked to the song position
+  --start-beat B       start the render at beat B of that song (a quarter note from
+                       0; needs --bpm), as playback started there would
   --mono               mono output through the plug-in's mono layout (a stereo input
                        is mixed to mono first)
   --bits N             16 or 24 (integer PCM), or 32 (floating point, WAV only)

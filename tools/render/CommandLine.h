@@ -13,6 +13,8 @@ inline constexpr int maxBlockSize = 1 << 16;
 inline constexpr double maxTailSeconds = 3600.0;
 inline constexpr double maxPositionSeconds = 24.0 * 3600.0;
 inline constexpr double maxGenerateSeconds = 600.0;
+inline constexpr double minBpm = 1.0, maxBpm = 999.0;
+inline constexpr double maxStartBeat = 1.0e6;
 
 // Exit statuses: a mistake on the command line, or anything that went wrong after it.
 inline constexpr int exitUsage = 2;
@@ -58,6 +60,10 @@ struct Options
     int bitDepth = 0;                  // 0: the output format's default
     bool monoOutput = false;
     double generateSeconds = 0.0;
+    // A playing transport for the render (tempo sync follows it): its tempo, and the
+    // song position of the first sample in quarter notes. No --bpm: no transport.
+    std::optional<double> bpm;
+    double startBeat = 0.0;
 };
 
 /** Reads the arguments (without the program name) into `options`. Relative paths are

@@ -431,6 +431,40 @@ juce::Result loadState (OndrelChorusProcessor& processor, const juce::File& file
     return juce::Result::ok();
 }
 
+namespace
+{
+    /** A host's transport playing a song at a steady tempo from a given beat: what the
+        plug-in sees of it at the start of each block. */
+    class SongTransport : public juce::AudioPlayHead
+    {
+    public:
+        SongTransport (double bpmToUse, double startBeat, double rate)
+            : bpm (bpmToUse), start (startBeat), sampleRate (rate)
+        {
+        }
+
+        void moveTo (juce::int64 sample) noexcept { position = sample; }
+
+        juce::Optional<PositionInfo> getPosition() const override
+        {
+            PositionInfo info;
+            info.setIsPlaying (true);
+            info.setBpm (bpm);
+            info.setTimeSignature (TimeSignature{});
+            const double beats = start + (double)position * bpm / 60.0 / sampleRate;
+            info.setPpqPosition (beats);
+            info.setPpqPositionOfLastBarStart (4.0 * std::floor (beats / 4.0));
+            info.setTimeInSamples (position + (juce::int64)std::llround (start * 60.0 / bpm * sampleRate));
+            info.setTimeInSeconds ((double)*info.getTimeInSamples() / sampleRate);
+            return info;
+        }
+
+    private:
+        double bpm, start, sampleRate;
+        juce::int64 position = 0;
+    };
+} // namespace
+
 juce::Result renderAudio (OndrelChorusProcessor& processor, const Options& options, const juce::File& destination,
                           const Progress& progress, RenderReport* report)
 {
@@ -479,6 +513,11 @@ juce::Result renderAudio (OndrelChorusProcessor& processor, const Options& optio
     auto nextChange = changes.begin();
 
     const int blockSize = options.blockSize;
+    std::optional<SongTransport> transport;
+    if (options.bpm)
+        transport.emplace (*options.bpm, options.startBeat, sampleRate);
+    processor.setPlayHead (transport ? &*transport : nullptr);
+    const juce::ScopeGuard forgetTransport{[&processor] { processor.setPlayHead (nullptr); }};
     processor.setRateAndBufferSizeDetails (sampleRate, blockSize);
     processor.prepareToPlay (sampleRate, blockSize);
 
@@ -537,6 +576,8 @@ juce::Result renderAudio (OndrelChorusProcessor& processor, const Options& optio
         }
 
         juce::AudioBuffer<float> view (block.getArrayOfWritePointers(), block.getNumChannels(), length);
+        if (transport)
+            transport->moveTo (position);
         if (bypassed)
             processor.processBlockBypassed (view, midi);
         else
