@@ -19,9 +19,10 @@ tools=(crossbuild-essential-arm64 qemu-user ccache cmake pkg-config)
 libraries=(
   libasound2-dev libjack-jackd2-dev libcurl4-openssl-dev libfreetype-dev libfontconfig1-dev
   libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev libxcomposite-dev
-  libflac-dev libvorbis-dev libogg-dev libexpat1-dev libgtest-dev libgmock-dev libbenchmark-dev
+  libflac-dev libvorbis-dev libogg-dev libexpat1-dev libjpeg-dev libpng-dev zlib1g-dev
+  libgtest-dev libgmock-dev libbenchmark-dev
 )
-installed() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q '^install ok installed$'; }
+installed() { dpkg-query -W -f='${Status}\n' "$1" 2>/dev/null | grep -q '^install ok installed$'; }
 missing=()
 for p in "${tools[@]}"; do
   case $p in qemu-user) installed qemu-user || installed qemu-user-static || missing+=("$p") ;; *) installed "$p" || missing+=("$p") ;; esac
@@ -35,6 +36,8 @@ if ((${#missing[@]})); then
   dpkg --print-foreign-architectures | grep -qx arm64 || $SUDO dpkg --add-architecture arm64
   $SUDO apt-get update -qq
   $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+  # A configure that ran before they were there cached their absence (JUCE's checks do).
+  rm -f "$build/CMakeCache.txt"
 fi
 
 targets=("$@")
