@@ -7,6 +7,14 @@
 # ondrel_add_juce_library(<name> [DEFINITIONS <defs...>])
 function(ondrel_add_juce_library name)
     cmake_parse_arguments(ARG "" "" "DEFINITIONS" ${ARGN})
+    # The update check is the only thing of ours that speaks HTTP: a build without it links
+    # no HTTP library (the framework's URL class then has only its own plain sockets, which
+    # nothing calls).
+    if(ONDREL_UPDATE_CHECK)
+        set(curl JUCE_USE_CURL=1 JUCE_LOAD_CURL_SYMBOLS_LAZILY=0)
+    else()
+        set(curl JUCE_USE_CURL=0)
+    endif()
     add_library(${name} STATIC)
     target_link_libraries(${name}
         PRIVATE
@@ -21,8 +29,7 @@ function(ondrel_add_juce_library name)
     target_compile_definitions(${name}
         PUBLIC
             JUCE_WEB_BROWSER=0
-            JUCE_USE_CURL=1
-            JUCE_LOAD_CURL_SYMBOLS_LAZILY=0
+            ${curl}
             JUCE_DISPLAY_SPLASH_SCREEN=0
             JUCE_REPORT_APP_USAGE=0
             JUCE_USE_FLAC=1
@@ -50,8 +57,15 @@ function(ondrel_add_juce_library name)
         CXX_VISIBILITY_PRESET hidden)
     # JUCE's module targets pull in system libraries through pkg-config (curl, freetype,
     # alsa...); JUCE links those only for targets it creates itself, so add them here.
-    set_target_properties(${name} PROPERTIES JUCE_NEEDS_CURL TRUE)
+    set_target_properties(${name} PROPERTIES JUCE_NEEDS_CURL ${ONDREL_UPDATE_CHECK})
     _juce_link_optional_libraries(${name})
 endfunction()
+
+# JACK for the Standalone: the framework opens the JACK library when it lists the audio
+# systems, so nothing new is linked and a machine without JACK still runs ALSA. The flag
+# matters only to the audio-devices module's own source (no header reads it), so it is set
+# there and every other compile stays as it was.
+set_source_files_properties("${JUCE_MODULES_DIR}/juce_audio_devices/juce_audio_devices.cpp"
+    PROPERTIES COMPILE_DEFINITIONS JUCE_JACK=1)
 
 ondrel_add_juce_library(ondrel_juce DEFINITIONS JUCE_PLUGINHOST_VST3=0 JUCE_PLUGINHOST_LV2=0)

@@ -27,11 +27,20 @@ juce_add_plugin(OndrelChorus
     VST3_CATEGORIES Fx Modulation
     AU_MAIN_TYPE kAudioUnitType_Effect
     LV2URI "${ONDREL_LV2_URI}"
-    NEEDS_CURL TRUE
+    NEEDS_CURL ${ONDREL_UPDATE_CHECK}
     NEEDS_WEB_BROWSER FALSE
     COPY_PLUGIN_AFTER_BUILD FALSE)
 
 target_sources(OndrelChorus PRIVATE src/plugin/PluginEntry.cpp)
+
+# The Standalone program has a window and entry point of our own (src/plugin/StandaloneApp.cpp,
+# StandaloneWindow.cpp):
+# an audio effect's settings without MIDI, a load dialog that lists saved states, and a
+# one-line message instead of a crash when there is no display.
+target_sources(OndrelChorus_Standalone PRIVATE src/plugin/StandaloneApp.cpp src/plugin/StandaloneWindow.cpp)
+target_compile_definitions(OndrelChorus_Standalone PRIVATE
+    JUCE_USE_CUSTOM_PLUGIN_STANDALONE_APP=1
+    JUCE_USE_CUSTOM_PLUGIN_STANDALONE_ENTRYPOINT=1)
 # Debian's JUCE ignores LV2URI above and would write a relative URI into the manifest.
 target_compile_definitions(OndrelChorus PUBLIC JucePlugin_LV2URI="${ONDREL_LV2_URI}")
 target_link_libraries(OndrelChorus PUBLIC ondrel_ui PRIVATE ondrel_warnings)

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <complex>
+#include <limits>
 
 namespace
 {
@@ -616,3 +617,42 @@ TEST (MixOutput, MeterRisesFastAndFallsSlowly)
     EXPECT_NEAR (stage.updateMeter (0.0f, 480, fs), std::exp (-1.0f / 30.0f), 2e-6f);
 }
 } // namespace
+
+namespace
+{
+// Width 0 centres the chorus but does not make it mono: every voice drifts at random on
+// each side on its own and the shimmer runs half a cycle apart, so a mono input still
+// gets a side signal. The manual gives its level for noise at lush 0 (about 10 dB below
+// the dry); depth 0, which stills the drift and the shimmer, leaves none.
+float sideBelowDryDb (float width, float lush, float depth = 0.5f)
+{
+    OndrelChorusProcessor p;
+    setLayout (p, 1, 2);
+    setParam (p, "width", width);
+    setParam (p, "lush", lush);
+    setParam (p, "depth", depth);
+    p.prepareToPlay (48000, 512);
+    constexpr int length = 96000;
+    auto input = noise (2, length, 0.5f, 11);
+    input.clear (1, 0, length); // the host hands the mono input in channel 0
+    const auto out = render (p, input, 512);
+    double side = 0.0, dry = 0.0;
+    for (int i = length / 2; i < length; ++i)
+    {
+        const double s = 0.5 * ((double)out.getSample (0, i) - (double)out.getSample (1, i));
+        side += s * s;
+        dry += (double)input.getSample (0, i) * input.getSample (0, i);
+    }
+    return side == 0.0 ? std::numeric_limits<float>::infinity() : (float)(10.0 * std::log10 (dry / side));
+}
+} // namespace
+
+TEST (Width, ZeroCentresTheChorusButDriftAndShimmerStillDifferPerSide)
+{
+    const float atZero = sideBelowDryDb (0.0f, 0.0f);
+    EXPECT_GT (atZero, 8.0f);
+    EXPECT_LT (atZero, 12.0f);
+    EXPECT_LT (sideBelowDryDb (0.0f, 1.0f), atZero) << "lush adds to it";
+    EXPECT_LT (sideBelowDryDb (1.0f, 1.0f), sideBelowDryDb (0.0f, 1.0f)) << "width spreads further";
+    EXPECT_EQ (sideBelowDryDb (0.0f, 0.0f, 0.0f), std::numeric_limits<float>::infinity()) << "no movement, no side";
+}

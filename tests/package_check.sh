@@ -42,9 +42,13 @@ field() { dpkg-deb --field "$deb" "$1"; }
 # (Fields are read into variables first: grep -q stops reading early, which would fail a
 # pipeline under pipefail.)
 depends=$(field Depends)
-for lib in libc6 libfreetype6 libcurl; do
+for lib in libc6 libfreetype6; do
   grep -q "$lib" <<<"$depends" || fail "Depends does not name $lib: $depends"
 done
+# The package is built without the update check, so nothing in it speaks HTTP.
+if grep -q "libcurl" <<<"$depends"; then
+  fail "Depends names libcurl, but the package never connects to the network: $depends"
+fi
 description=$(field Description)
 grep -q "never connects to the network" <<<"$description" ||
   fail "the description does not say the update check is left out"
@@ -91,6 +95,15 @@ diff "$work/deb-files-plain" "$work/tgz-files-plain" >"$work/tree-diff" || {
 # From the unpacked package, as installed.
 dpkg -x "$deb" "$work/root"
 usr="$work/root/usr"
+
+# No program or plug-in in the package links an HTTP library, and the Standalone's JACK
+# support loads the JACK library when it starts rather than linking it.
+while IFS= read -r -d '' binary; do
+  needed=$(readelf -d "$binary" 2>/dev/null | grep NEEDED || true)
+  if grep -Eq "libcurl|libjack" <<<"$needed"; then
+    fail "${binary#"$work/root"} links $(grep -Eo "lib(curl|jack)[^]]*" <<<"$needed" | tr '\n' ' ')"
+  fi
+done < <(find "$work/root" -type f \( -perm -u+x -o -name "*.so" \) -print0)
 
 LV2_PATH="$usr/lib/lv2" lv2info https://quorrel.audio/plugins/ondrel-chorus >"$work/lv2info" 2>"$work/lv2err" ||
   fail "lv2info cannot read the bundle: $(cat "$work/lv2err")"

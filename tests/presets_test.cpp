@@ -261,3 +261,39 @@ TEST (Programs, TheSavedStateHoldsTheValuesAndNothingElse)
     }
 }
 } // namespace
+
+// A preset's words and its sound agree. At mix 100 % the dry stays in at 0.7 (the mix
+// law: 1 - 0.6 x (mix - 0.5)), so no preset can be a vibrato of the moving signal alone;
+// "Fast Warble" says the dry stays under it. An impulse after silence comes out
+// undelayed at 0.7 of its height, the chorus only later.
+TEST (FactoryPresets, FastWarbleKeepsTheDryUnderItsChorus)
+{
+    const auto& preset = factoryPresets[11];
+    ASSERT_STREQ (preset.name, "Fast Warble");
+    EXPECT_NE (juce::String (preset.description).indexOfIgnoreCase ("dry still under it"), -1);
+
+    OndrelChorusProcessor p;
+    p.setCurrentProgram (11);
+    ASSERT_EQ (p.apvts.getRawParameterValue ("mix")->load(), 1.0f);
+    ASSERT_EQ (p.apvts.getRawParameterValue ("output")->load(), 0.0f);
+    p.prepareToPlay (48000, 512);
+
+    constexpr int at = 4800, length = 9600;
+    juce::AudioBuffer<float> io (2, length);
+    io.clear();
+    io.setSample (0, at, 0.5f);
+    io.setSample (1, at, 0.5f);
+    juce::MidiBuffer midi;
+    for (int start = 0; start < length; start += 512)
+    {
+        juce::AudioBuffer<float> view (io.getArrayOfWritePointers(), 2, start, std::min (512, length - start));
+        p.processBlock (view, midi);
+    }
+    const float dryAtFullMix = 1.0f - 0.6f * (1.0f - 0.5f);
+    float chorus = 0.0f;
+    for (int i = at + 1; i < length; ++i)
+        chorus = std::max (chorus, std::abs (io.getSample (0, i)));
+    for (int ch = 0; ch < 2; ++ch)
+        EXPECT_NEAR (io.getSample (ch, at), 0.5f * dryAtFullMix, 1e-6f) << "channel " << ch;
+    EXPECT_GT (chorus, 0.01f) << "the chorus follows the dry";
+}

@@ -5,9 +5,9 @@
 #include "editor/OndrelChorusEditor.h"
 #include "ondrel/BuildInfo.h"
 #include "parameters/FactoryPresets.h"
+#include "parameters/NumberText.h"
 #include "render/CommandLine.h"
 #include "render/ParameterValues.h"
-#include "parameters/NumberText.h"
 #include "render/Render.h"
 #include "support/Locales.h"
 #include "support/ProcessorHarness.h"
@@ -15,8 +15,11 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <limits>
 #include <map>
+#include <optional>
 
 namespace
 {
@@ -41,12 +44,12 @@ TEST (RenderValues, TextReadsAsTheParametersOwnTextToValue)
         float ownUnits; // what the text means, to catch both sides being wrong alike
     };
     const Case cases[] = {
-        {"split2", "1.5 kHz", 1500.0f}, {"split2", "1.5k", 1500.0f}, {"split3", "2K", 2000.0f},
-        {"split2", " 800 Hz ", 800.0f}, {"split1", "20k", 500.0f}, // clamped, as a host clamps
-        {"depth", "70%", 0.7f},         {"depth", "70 %", 0.7f},     {"amtair", ".5%", 0.005f},
-        {"output", "-3dB", -3.0f},      {"output", "+3 dB", 3.0f},   {"rate", "2 Hz", 2.0f},
-        {"bloomon", "on", 1.0f},        {"bloomon", "Off", 0.0f},    {"bloomon", "TRUE", 1.0f},
-        {"bloomon", "no", 0.0f},
+        {"split2", "1.5 kHz", 1500.0f}, {"split2", "1.5k", 1500.0f},   {"split3", "2K", 2000.0f},
+        {"split2", " 800 Hz ", 800.0f}, {"split1", "0.2k", 200.0f},    {"depth", "50 %", 0.5f},
+        {"output", "-3 db", -3.0f},     {"split3", "4000Hz", 4000.0f}, {"depth", "70%", 0.7f},
+        {"depth", "70 %", 0.7f},        {"amtair", ".5%", 0.005f},     {"output", "-3dB", -3.0f},
+        {"output", "+3 dB", 3.0f},      {"rate", "2 Hz", 2.0f},        {"bloomon", "on", 1.0f},
+        {"bloomon", "Off", 0.0f},       {"bloomon", "TRUE", 1.0f},     {"bloomon", "no", 0.0f},
     };
 
     OndrelChorusProcessor p;
@@ -81,9 +84,37 @@ TEST (RenderValues, PlainNumbersAreInTheParametersOwnUnits)
 TEST (RenderValues, RejectsTextWithoutANumberAndNumbersOutsideTheRange)
 {
     const std::pair<const char*, const char*> cases[] = {
-        {"depth", "deep"}, {"depth", ""},      {"split1", "kHz"}, {"bloomon", "maybe"}, {"bloomon", "0.5"},
-        {"bloomon", "2"},  {"depth", "70"},    {"output", "-30"}, {"split1", "20000"},  {"rate", "nan"},
-        {"rate", "inf"},   {"depth", "1e999"}, {"mix", "%"},      {"output", "dB"},
+        {"depth", "deep"},
+        {"depth", ""},
+        {"split1", "kHz"},
+        {"bloomon", "maybe"},
+        {"bloomon", "0.5"},
+        {"bloomon", "2"},
+        {"depth", "70"},
+        {"output", "-30"},
+        {"split1", "20000"},
+        {"rate", "nan"},
+        {"rate", "inf"},
+        {"depth", "1e999"},
+        {"mix", "%"},
+        {"output", "dB"},
+        // What the framework's text parsers would read as something else: a decimal
+        // comma, a number with more after it, a unit of another parameter, a value past
+        // the end of the range.
+        {"depth", "0,5"},
+        {"split3", "4k5"},
+        {"depth", "7O%"},
+        {"rate", "1/4"},
+        {"rate", "120bpm"},
+        {"depth", "150%"},
+        {"output", "+40dB"},
+        {"split1", "20k"},
+        {"depth", "50 dB"},
+        {"split2", "1.5 kHz2"},
+        {"output", "-3%"},
+        {"bloomon", "onn"},
+        {"amtlow", "-1%"},
+        {"mix", "50%%"},
     };
 
     OndrelChorusProcessor p;
@@ -94,6 +125,79 @@ TEST (RenderValues, RejectsTextWithoutANumberAndNumbersOutsideTheRange)
         EXPECT_TRUE (result.failed()) << id << "=" << text << " gave " << normalised;
         EXPECT_TRUE (isOneLine (result.getErrorMessage())) << result.getErrorMessage();
     }
+}
+
+// The message says what went wrong in the user's own text.
+TEST (RenderValues, ErrorsSayWhatWasReadAndWhatWasLeftOver)
+{
+    struct Case
+    {
+        const char* id;
+        const char* text;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"depth", "0,5", "write decimals with a point, as in '0.5'"},
+        {"split2", "1,5 kHz", "as in '1.5 kHz'"},
+        {"split3", "4k5", "read '4k', then '5' is left over"},
+        {"depth", "7O%", "read '7', then 'O%' is left over"},
+        {"rate", "1/4", "read '1', then '/4' is left over"},
+        {"rate", "120bpm", "read '120', then 'bpm' is left over"},
+        {"depth", "150%", "'150%' is outside the range of Depth, 0 .. 1 (0% .. 100%)"},
+        {"output", "+40dB", "'+40dB' is outside the range of Output, -24 .. 12 (-24.0 dB .. +12.0 dB)"},
+        {"depth", "50", "'50' is outside the range of Depth"},
+        {"bloomon", "maybe", "a switch takes on or off"},
+    };
+
+    OndrelChorusProcessor p;
+    for (const auto& c : cases)
+    {
+        float normalised = -1.0f;
+        const auto result = parseParameterValue (parameter (p, c.id), c.text, normalised);
+        ASSERT_TRUE (result.failed()) << c.id << "=" << c.text;
+        EXPECT_TRUE (result.getErrorMessage().contains (c.says))
+            << c.id << "=" << c.text << ": " << result.getErrorMessage();
+    }
+}
+
+// A parameter added later takes its reading from its own kind and value text: a list of
+// choices by its names, a switch by on/off, a new unit as its text shows it.
+TEST (RenderValues, ChoicesSwitchesAndUnknownUnitsReadFromTheParameterItself)
+{
+    juce::AudioParameterChoice note ({"note", 1}, "Note", {"1/4", "1/8", "1/8 dotted", "1/16"}, 1);
+    juce::AudioParameterBool sync ({"sync", 1}, "Sync", false);
+    juce::AudioParameterFloat time ({"time", 1}, "Time", {1.0f, 500.0f}, 20.0f,
+                                    juce::AudioParameterFloatAttributes().withStringFromValueFunction (
+                                        [] (float v, int) { return juce::String (v, 1) + " ms"; }));
+
+    const auto reads = [] (const juce::RangedAudioParameter& param, const char* text) -> std::optional<float>
+    {
+        float normalised = -1.0f;
+        if (parseParameterValue (param, text, normalised).failed())
+            return std::nullopt;
+        return param.convertFrom0to1 (normalised);
+    };
+    EXPECT_EQ (reads (note, "1/8 dotted"), 2.0f);
+    EXPECT_EQ (reads (note, "1/16"), 3.0f);
+    EXPECT_EQ (reads (note, "1/4"), 0.0f);
+    EXPECT_EQ (reads (note, "0"), 0.0f);
+    EXPECT_EQ (reads (note, "3"), 3.0f);
+    EXPECT_EQ (reads (note, "4"), std::nullopt);
+    EXPECT_EQ (reads (note, "1/2"), std::nullopt);
+    EXPECT_EQ (reads (note, "1.5"), std::nullopt);
+    EXPECT_EQ (reads (sync, "on"), 1.0f);
+    EXPECT_EQ (reads (sync, "0"), 0.0f);
+    EXPECT_EQ (reads (sync, "half"), std::nullopt);
+    EXPECT_EQ (reads (time, "250 ms"), 250.0f);
+    EXPECT_EQ (reads (time, "250ms"), 250.0f);
+    EXPECT_EQ (reads (time, "250"), 250.0f);
+    EXPECT_EQ (reads (time, "250 s"), std::nullopt);
+    EXPECT_EQ (reads (time, "600 ms"), std::nullopt);
+
+    float normalised = -1.0f;
+    const auto unknownChoice = parseParameterValue (note, "1/2", normalised);
+    EXPECT_TRUE (unknownChoice.getErrorMessage().contains ("1/4, 1/8, 1/8 dotted, 1/16"))
+        << unknownChoice.getErrorMessage();
 }
 
 TEST (RenderValues, SettingsApplyInOrderAndNameUnknownIds)
@@ -130,7 +234,8 @@ TEST (RenderValues, IgnoreTheProcessLocale)
     };
     const auto classic = observe();
     EXPECT_TRUE (classic.contains ("0.05 .. 4 (0.05 Hz .. 4.0 Hz)")) << classic;
-    ondrel::test::underCommaLocales (false, [&] (const std::string& where) { EXPECT_EQ (observe(), classic) << where; });
+    ondrel::test::underCommaLocales (false,
+                                     [&] (const std::string& where) { EXPECT_EQ (observe(), classic) << where; });
 }
 
 TEST (RenderCommandLine, ReadsOptionsInBothFormsAndDefaults)
@@ -296,7 +401,11 @@ TEST (RenderTool, MixZeroAtZeroDecibelsIsBitExactThroughFloatWav)
         args.addArray (c.extraArgs);
         const auto run = runTool (folder.path(), args);
         ASSERT_EQ (run.exitCode, 0) << run.err;
-        EXPECT_EQ (run.err, "");
+        // The input's few samples beyond full scale pass into the float file, and the
+        // tool says so.
+        EXPECT_TRUE (run.err.startsWith ("ondrel-render: warning: the output peaks at +") &&
+                     isOneLine (run.err.trimEnd()))
+            << run.err;
 
         const auto out = readAudio (folder.file ("out.wav"));
         EXPECT_TRUE (out.floatingPoint);
@@ -477,7 +586,7 @@ TEST (RenderTool, ChangeAtSetsTheParameterOnItsSample)
     EXPECT_TRUE (identical (out, expected));
 
     const auto bad = runTool (folder.path(), {"in.wav", "bad.wav", "--change-at", "0.1", "nosuch=1"});
-    EXPECT_EQ (bad.exitCode, 1);
+    EXPECT_EQ (bad.exitCode, ondrel::render::exitUsage);
     EXPECT_TRUE (isOneLine (bad.err.trim())) << bad.err;
     EXPECT_FALSE (folder.file ("bad.wav").exists());
 }
@@ -562,6 +671,163 @@ TEST (RenderTool, EveryErrorIsOneLineAndLeavesTheFolderAsItWas)
         EXPECT_EQ (run.out, "") << name;
         EXPECT_TRUE (contents (folder.path()) == before) << name << " left files behind or changed them";
     }
+}
+
+/** A 1 kHz sine at -0.1 dBFS in both channels: the walkthrough's full-scale test. */
+juce::AudioBuffer<float> loudSine (int samples, double sampleRate)
+{
+    juce::AudioBuffer<float> b (2, samples);
+    const double amplitude = std::pow (10.0, -0.1 / 20.0);
+    for (int i = 0; i < samples; ++i)
+        for (int ch = 0; ch < 2; ++ch)
+            b.setSample (ch, i,
+                         (float)(amplitude * std::sin (juce::MathConstants<double>::twoPi * 1000.0 * i / sampleRate)));
+    return b;
+}
+
+// Cases from a walkthrough of the tool as a new user would try it: each case's exit status
+// and what it says on stderr. A refused run leaves every file as it was (the input above
+// all); a run that warns still writes its output.
+TEST (RenderTool, RefusesToOverwriteItsInputsReadsValuesWhollyAndWarnsWhatItDidNotDo)
+{
+    TempFolder folder;
+    ASSERT_TRUE (writeFloatWav (folder.file ("dry.wav"), noise (2, 4800, 0.25f), rate48));
+    ASSERT_TRUE (writeFloatWav (folder.file ("empty.wav"), juce::AudioBuffer<float> (2, 0), rate48));
+    ASSERT_EQ (runTool (folder.path(), {"--save-state", "a.state", "depth=0.3"}).exitCode, 0);
+    ASSERT_EQ (::link (folder.file ("dry.wav").getFullPathName().toRawUTF8(),
+                       folder.file ("hard.wav").getFullPathName().toRawUTF8()),
+               0);
+    ASSERT_TRUE (folder.file ("dry.wav").createSymbolicLink (folder.file ("soft.wav"), false));
+    ASSERT_TRUE (folder.file ("a.state").createSymbolicLink (folder.file ("soft.state"), false));
+    ASSERT_TRUE (folder.file ("sub").createDirectory());
+    ASSERT_TRUE (folder.file ("a.state").copyFileTo (folder.file ("state.wav")));
+
+    struct Case
+    {
+        const char* name;
+        juce::StringArray args;
+        int exitCode;
+        const char* says; // on stderr; "" for nothing at all
+    };
+    const Case cases[] = {
+        {"output is the input", {"dry.wav", "dry.wav"}, 2, "OUTPUT '"},
+        {"output is the input by another path", {"dry.wav", "./sub/../dry.wav"}, 2, "is the file INPUT reads"},
+        {"output is a hard link to the input", {"dry.wav", "hard.wav"}, 2, "is the file INPUT reads"},
+        {"output is a symbolic link to the input", {"dry.wav", "soft.wav"}, 2, "is the file INPUT reads"},
+        {"input is a symbolic link to the output", {"soft.wav", "dry.wav"}, 2, "is the file INPUT reads"},
+        {"--save-state onto --state", {"--state", "a.state", "--save-state", "a.state"}, 2, "--save-state '"},
+        {"--save-state onto --state by a link",
+         {"--state", "soft.state", "--save-state", "a.state", "mix=0.2"},
+         2,
+         "is the file --state reads"},
+        {"OUTPUT onto --state", {"--state", "state.wav", "dry.wav", "state.wav"}, 2, "is the file --state reads"},
+        {"two outputs, one file", {"dry.wav", "o.wav", "--save-state", "o.wav"}, 2, "name the same file"},
+        {"decimal comma", {"dry.wav", "out.wav", "depth=0,5"}, 2, "write decimals with a point, as in '0.5'"},
+        {"letter in a number", {"dry.wav", "out.wav", "split3=4k5"}, 2, "read '4k', then '5' is left over"},
+        {"letter O for a zero", {"dry.wav", "out.wav", "depth=7O%"}, 2, "read '7', then 'O%' is left over"},
+        {"a fraction", {"dry.wav", "out.wav", "rate=1/4"}, 2, "then '/4' is left over"},
+        {"a tempo", {"dry.wav", "out.wav", "rate=120bpm"}, 2, "then 'bpm' is left over"},
+        {"percent past the end", {"dry.wav", "out.wav", "depth=150%"}, 2, "outside the range of Depth, 0 .. 1"},
+        {"decibels past the end", {"dry.wav", "out.wav", "output=+40dB"}, 2, "outside the range of Output"},
+        {"plain number past the end", {"dry.wav", "out.wav", "depth=50"}, 2, "outside the range of Depth"},
+        {"unknown parameter", {"dry.wav", "out.wav", "wobble=1"}, 2, "unknown parameter 'wobble'"},
+        {"bad value in --change-at",
+         {"dry.wav", "out.wav", "--change-at", "0.01", "depth=0,5"},
+         2,
+         "--change-at: depth=0,5"},
+        {"bad value beside --editor-png", {"--editor-png", "w.png", "depth=deep"}, 2, "not a value for Depth"},
+        {"output format", {"dry.wav", "out.mp3"}, 2, "must be a .wav or .flac file"},
+        {"every unit form at once",
+         {"dry.wav", "units.wav", "depth=50%", "mix=50 %", "split2=1.5k", "split3=4.5 kHz", "output=-3dB", "rate=2 Hz",
+          "bloomon=on"},
+         0,
+         ""},
+        {"--change-at after the end",
+         {"dry.wav", "late.wav", "--change-at", "0.2", "depth=0.9"},
+         0,
+         "warning: --change-at 0.2 depth=0.9 is at or after the end of the render (0.1 s): it changes nothing"},
+        {"--change-at inside the tail",
+         {"dry.wav", "tail.wav", "--tail", "0.2", "--change-at", "0.2", "depth=0.9"},
+         0,
+         ""},
+        {"--bypass-at after the end",
+         {"dry.wav", "late2.wav", "--tail", "0.1", "--bypass-at", "0.5"},
+         0,
+         "warning: --bypass-at 0.5 is at or after the end of the render (0.2 s with its tail): nothing is "
+         "bypassed"},
+        {"an input without samples", {"empty.wav", "empty-out.wav"}, 0, "holds no samples: '"},
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto before = contents (folder.path());
+        const auto run = runTool (folder.path(), c.args);
+        EXPECT_EQ (run.exitCode, c.exitCode) << c.name << ": " << run.err;
+        if (juce::String (c.says).isEmpty())
+            EXPECT_EQ (run.err, "") << c.name;
+        else
+        {
+            EXPECT_TRUE (run.err.contains (c.says)) << c.name << ": " << run.err;
+            EXPECT_TRUE (run.err.startsWith ("ondrel-render: ")) << c.name << ": " << run.err;
+            EXPECT_TRUE (isOneLine (run.err.trimEnd())) << c.name << ": " << run.err;
+        }
+        if (c.exitCode != 0)
+        {
+            EXPECT_TRUE (contents (folder.path()) == before) << c.name << " changed or left files";
+        }
+    }
+
+    EXPECT_EQ (readAudio (folder.file ("late.wav")).samples.getNumSamples(), 4800);
+    EXPECT_EQ (readAudio (folder.file ("tail.wav")).samples.getNumSamples(), 4800 + 9600);
+    const auto empty = readAudio (folder.file ("empty-out.wav"));
+    EXPECT_EQ (empty.samples.getNumSamples(), 0);
+    EXPECT_EQ (empty.samples.getNumChannels(), 2);
+}
+
+// A -0.1 dBFS sine at the defaults peaks above full scale (the dry at unity plus the
+// chorus). 16- and 24-bit files cut every such sample; the tool counts them as they were
+// before the cut (the float render holds them) and names the peak. A float file keeps
+// them and says so; a render that stays below full scale says nothing.
+TEST (RenderTool, SaysHowManySamplesClippedAndThePeak)
+{
+    TempFolder folder;
+    const int length = 3 * (int)rate48; // 288000 samples over both channels
+    ASSERT_TRUE (writeFloatWav (folder.file ("sine.wav"), loudSine (length, rate48), rate48));
+
+    const auto floatRun = runTool (folder.path(), {"sine.wav", "float.wav"});
+    ASSERT_EQ (floatRun.exitCode, 0) << floatRun.err;
+    const auto rendered = readAudio (folder.file ("float.wav")).samples;
+    int beyond = 0;
+    float peak = 0.0f;
+    for (int ch = 0; ch < rendered.getNumChannels(); ++ch)
+        for (int i = 0; i < rendered.getNumSamples(); ++i)
+        {
+            beyond += std::abs (rendered.getSample (ch, i)) > 1.0f ? 1 : 0;
+            peak = std::max (peak, std::abs (rendered.getSample (ch, i)));
+        }
+    ASSERT_GT (beyond, 0) << "the fixture no longer goes past full scale";
+    const auto peakText = juce::String (20.0 * std::log10 ((double)peak), 1);
+    const auto lowerBy = juce::String (std::ceil (200.0 * std::log10 ((double)peak)) / 10.0, 1);
+    EXPECT_TRUE (floatRun.err.startsWith ("ondrel-render: warning: the output peaks at +" + peakText + " dBFS"))
+        << floatRun.err;
+    EXPECT_TRUE (floatRun.err.contains ("(" + juce::String (beyond) + " of 288000 samples)")) << floatRun.err;
+
+    for (const char* bits : {"16", "24"})
+    {
+        const auto run = runTool (folder.path(), {"sine.wav", juce::String ("pcm") + bits + ".wav", "--bits", bits});
+        EXPECT_EQ (run.exitCode, 0) << bits;
+        EXPECT_EQ (run.err, "ondrel-render: warning: " + juce::String (beyond) +
+                                " of 288000 samples clipped at full scale (the peak was +" + peakText +
+                                " dBFS): lower output by " + lowerBy +
+                                " dB, or write 32-bit float (a .wav without --bits, or --bits 32)\n")
+            << bits;
+    }
+
+    // Following the advice: the output lowered so, nothing clips and nothing is said.
+    const auto lowered =
+        runTool (folder.path(), {"sine.wav", "lowered.wav", "--bits", "16", "output=-" + lowerBy + "dB"});
+    EXPECT_EQ (lowered.exitCode, 0);
+    EXPECT_EQ (lowered.err, "");
 }
 
 //==============================================================================
@@ -761,8 +1027,8 @@ TEST (RenderTool, ListsEveryParameterWithItsDefaultText)
 TEST (RenderCommandLine, FindsPresetsByNumberOrNameAndListsTheNamesWhenItCannot)
 {
     using ondrel::presets::factoryPresets;
-    for (const auto& [text, expected] : std::vector<std::pair<juce::String, int>> {
-             {"1", 0}, {"12", 11}, {"Vocal Doubler", 9}, {"vocal doubler", 9}, {" Fast Vibrato ", 11}})
+    for (const auto& [text, expected] : std::vector<std::pair<juce::String, int>>{
+             {"1", 0}, {"12", 11}, {"Vocal Doubler", 9}, {"vocal doubler", 9}, {" Fast Warble ", 11}})
     {
         ondrel::render::Options o;
         ASSERT_TRUE (parseCommandLine ({"--preset", text, "in.wav", "out.wav"}, o).wasOk()) << text;
@@ -832,8 +1098,8 @@ TEST (RenderTool, APresetRendersAsItsSeventeenValuesGivenOneByOne)
     // A number picks the same preset as its name.
     ASSERT_EQ (runTool (folder.path(), {"--preset", "10", "in.wav", "number.wav"}).exitCode, 0);
     ASSERT_EQ (runTool (folder.path(), {"--preset", "Vocal Doubler", "in.wav", "name.wav"}).exitCode, 0);
-    EXPECT_TRUE (identical (readAudio (folder.file ("number.wav")).samples,
-                            readAudio (folder.file ("name.wav")).samples));
+    EXPECT_TRUE (
+        identical (readAudio (folder.file ("number.wav")).samples, readAudio (folder.file ("name.wav")).samples));
 }
 
 /** Equal but for the last bit or so a float loses when the framework takes a skewed
@@ -923,15 +1189,16 @@ TEST (RenderTool, ProgressBarOnlyOnATerminalAndOnlyForLongInputs)
     ASSERT_TRUE (writeFloatWav (folder.file ("long.wav"), noise (1, 48000), lowRate));
     ASSERT_TRUE (writeFloatWav (folder.file ("short.wav"), noise (1, 24000), lowRate));
 
-    const auto piped = runTool (folder.path(), {"long.wav", "out.wav"});
+    // At -6 dB the noise stays below full scale, so nothing else is said on stderr.
+    const auto piped = runTool (folder.path(), {"long.wav", "out.wav", "output=-6dB"});
     ASSERT_EQ (piped.exitCode, 0);
     EXPECT_EQ (piped.err, "");
 
-    const auto terminal = runTool (folder.path(), {"long.wav", "out.wav"}, true);
+    const auto terminal = runTool (folder.path(), {"long.wav", "out.wav", "output=-6dB"}, true);
     ASSERT_EQ (terminal.exitCode, 0) << terminal.out;
     EXPECT_TRUE (terminal.out.contains ("100%") && terminal.out.contains ("6.0 / 6.0 s")) << terminal.out;
 
-    const auto shortOnTerminal = runTool (folder.path(), {"short.wav", "out.wav"}, true);
+    const auto shortOnTerminal = runTool (folder.path(), {"short.wav", "out.wav", "output=-6dB"}, true);
     ASSERT_EQ (shortOnTerminal.exitCode, 0) << shortOnTerminal.out;
     EXPECT_FALSE (shortOnTerminal.out.contains ("%")) << shortOnTerminal.out;
 }

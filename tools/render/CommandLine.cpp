@@ -52,6 +52,18 @@ namespace
         result = (int)*number;
         return juce::Result::ok();
     }
+
+    // What the output's name and --bits ask for must be something the tool writes: a
+    // mistake here is found before any audio is read.
+    juce::Result checkOutputFormat (const juce::File& output, int bitDepth)
+    {
+        const bool wav = output.hasFileExtension ("wav"), flac = output.hasFileExtension ("flac");
+        if (!wav && !flac)
+            return juce::Result::fail ("'" + output.getFullPathName() + "': the output must be a .wav or .flac file");
+        if (flac && bitDepth == 32)
+            return juce::Result::fail ("--bits 32 is not available for .flac output (16 or 24)");
+        return juce::Result::ok();
+    }
 } // namespace
 
 juce::Result findPreset (const juce::String& nameOrNumber, int& index)
@@ -262,6 +274,8 @@ juce::Result parseCommandLine (const juce::StringArray& args, Options& options)
         return juce::Result::ok();
     }
 
+    if (options.editorPng != juce::File() && !options.editorPng.hasFileExtension ("png"))
+        return juce::Result::fail ("'" + options.editorPng.getFullPathName() + "': --editor-png writes a .png file");
     if (options.editorScale && options.editorPng == juce::File())
         return juce::Result::fail ("--scale sets the size of the --editor-png picture: give --editor-png too");
 
@@ -275,7 +289,7 @@ juce::Result parseCommandLine (const juce::StringArray& args, Options& options)
             return juce::Result::fail ("--generate needs exactly one OUTPUT file");
         options.action = Action::generate;
         options.output = fileFrom (positional[0]);
-        return juce::Result::ok();
+        return checkOutputFormat (options.output, options.bitDepth);
     }
 
     if (positional.isEmpty() && (options.stateOut != juce::File() || options.editorPng != juce::File()))
@@ -293,7 +307,7 @@ juce::Result parseCommandLine (const juce::StringArray& args, Options& options)
     options.action = Action::render;
     options.input = fileFrom (positional[0]);
     options.output = fileFrom (positional[1]);
-    return juce::Result::ok();
+    return checkOutputFormat (options.output, options.bitDepth);
 }
 
 juce::String helpText()
@@ -312,7 +326,8 @@ Usage: ondrel-render [options] INPUT OUTPUT [ID=VALUE ...]
 INPUT is a WAV, AIFF, FLAC or Ogg Vorbis file, mono or stereo. OUTPUT is a .wav file
 (32-bit float unless --bits says otherwise) or a .flac file (24-bit unless --bits 16),
 at the input's sample rate, stereo (or mono with --mono). OUTPUT appears only when the
-whole render succeeded; an existing file is replaced.
+whole render succeeded; an existing file is replaced. No output may be an input file
+(OUTPUT the INPUT, --save-state the --state file), by any name or link.
 
 Settings start from the defaults and are applied in this order, wherever they stand
 on the command line: first --preset, then --state (a state from an older build that
@@ -320,13 +335,13 @@ lacks some parameters keeps the preset's values for those), then each ID=VALUE f
 left to right.
 
 Parameters: ID=VALUE. --list-params shows the IDs, ranges and defaults.
-  A plain number is in the parameter's own units and must lie inside its range:
-  a fraction from 0 to 1 for the percentage parameters, Hz for rate and the splits,
-  dB for output, 0 or 1 for bloomon.
-  Anything else is value text, read by the parameter's own text parser as a host's
-  text field reads it and clamped into the range: 70%, "1.5 kHz", 1.5k, -3dB, "2 Hz",
-  on, off. Value text starts with a number (bloomon also takes on/off, yes/no,
-  true/false).
+  A plain number is in the parameter's own units: a fraction from 0 to 1 for the
+  percentage parameters, Hz for rate and the splits, dB for output, 0 or 1 for bloomon.
+  A number may also carry the unit the parameter shows, with or without a space:
+  70% or "70 %", "1.5 kHz" or 1.5k, "2 Hz", -3dB. A switch takes on or off (also
+  yes/no, true/false); a list of choices takes one of its names. The whole value must
+  read so and lie inside the parameter's range; anything else is an error that says
+  what was read and what was left over. Decimals take a point: 0.5, not 0,5.
   Examples: depth=0.7 depth=70% split2="1.5 kHz" output=-3dB bloomon=on
 
 Options:
@@ -363,7 +378,11 @@ Options:
 
 A progress bar appears on stderr for inputs longer than 5 seconds when stderr is a
 terminal. An error prints one line on stderr and exits with status 1 (2 for a mistake
-on the command line), leaving no output file (audio, state or picture) behind.
+on the command line: an unknown option or parameter, a value that does not read or lies
+outside its range, an output that is an input), leaving no output file (audio, state or
+picture) behind. A warning prints one line on stderr and the status stays 0: samples
+beyond full scale (clipped in 16- and 24-bit output), a --change-at or --bypass-at at or
+after the end of the render, an input without samples.
 )";
 }
 

@@ -4,7 +4,10 @@
 #include "parameters/FactoryPresets.h"
 #include "parameters/NumberText.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <vector>
 
 namespace ondrel::render
 {
@@ -13,24 +16,127 @@ namespace
     // The longest text a host asks a parameter for: enough for the whole text.
     constexpr int hostTextLength = 1024;
 
-    // Leading characters of the numbers the framework's string-to-float conversion reads.
-    bool startsWithNumber (const juce::String& text)
+    // The words a switch reads as on or off, as the framework's switch parameters do.
+    struct SwitchWord
     {
-        auto p = text.trimStart().getCharPointer();
-        if (*p == '+' || *p == '-')
-            ++p;
-        if (*p == '.')
-            ++p;
-        return juce::CharacterFunctions::isDigit (*p);
+        const char* text;
+        bool on;
+    };
+    constexpr std::array<SwitchWord, 6> switchWords{
+        {{"on", true}, {"off", false}, {"yes", true}, {"no", false}, {"true", true}, {"false", false}}};
+
+    // Units the tool reads after a number. A parameter takes the family of the unit its own
+    // value text shows: a frequency shown in Hz or kHz reads in either (and "k" for short,
+    // as in "1.5k"), whatever its range; a percentage is a hundredth of the parameter's own
+    // fraction. A unit not listed here reads as shown, in the parameter's own units.
+    struct UnitWord
+    {
+        const char* family;
+        const char* word;
+        double toOwnUnits;
+    };
+    constexpr std::array<UnitWord, 5> unitWords{{
+        {"%", "%", 0.01},
+        {"Hz", "Hz", 1.0},
+        {"Hz", "kHz", 1000.0},
+        {"Hz", "k", 1000.0},
+        {"dB", "dB", 1.0},
+    }};
+
+    struct Unit
+    {
+        juce::String word;
+        double toOwnUnits;
+    };
+
+    // What follows the number in a value text: "%" of "50%", "kHz" of "1.5 kHz".
+    juce::String unitOfText (const juce::String& valueText)
+    {
+        return valueText.trim().trimCharactersAtStart ("+-0123456789.eE").trim();
     }
 
-    // The words the framework's switch parameters read as on or off.
-    bool isSwitchWord (const juce::String& text)
+    // The units a parameter's value text may carry, longest first so that "kHz" is not
+    // read as "k" with "Hz" left over.
+    std::vector<Unit> unitsOf (const juce::RangedAudioParameter& param)
     {
-        for (const auto* word : {"on", "off", "yes", "no", "true", "false"})
-            if (text.equalsIgnoreCase (word))
-                return true;
-        return false;
+        juce::String shown;
+        for (float at : {param.getDefaultValue(), 0.0f, 1.0f})
+            if (shown = unitOfText (param.getText (at, hostTextLength)); shown.isNotEmpty())
+                break;
+        if (shown.isEmpty())
+            return {};
+
+        std::vector<Unit> units;
+        for (const auto& known : unitWords)
+            if (shown.equalsIgnoreCase (known.word))
+                for (const auto& member : unitWords)
+                    if (juce::String (member.family) == known.family)
+                        units.push_back ({member.word, member.toOwnUnits});
+        if (units.empty())
+            units.push_back ({shown, 1.0});
+        std::stable_sort (units.begin(), units.end(),
+                          [] (const Unit& a, const Unit& b) { return a.word.length() > b.word.length(); });
+        return units;
+    }
+
+    struct Reading
+    {
+        bool numberEnd = false; // a number was found at the start
+        double value = 0.0;     // in the parameter's own units
+        juce::String understood, leftOver;
+    };
+
+    // The longest start of `text` that is a number, then spaces and one of `units` (any
+    // letter case), and what is left after it.
+    Reading readNumberAndUnit (const juce::String& text, const std::vector<Unit>& units)
+    {
+        Reading reading;
+        int end = 0;
+        const auto digitsFrom = [&text] (int i)
+        {
+            while (i < text.length() && juce::CharacterFunctions::isDigit (text[i]))
+                ++i;
+            return i;
+        };
+        if (end < text.length() && (text[end] == '+' || text[end] == '-'))
+            ++end;
+        const int wholeEnd = digitsFrom (end);
+        int mantissaDigits = wholeEnd - end;
+        end = wholeEnd;
+        if (end < text.length() && text[end] == '.')
+        {
+            const int fractionEnd = digitsFrom (end + 1);
+            mantissaDigits += fractionEnd - end - 1;
+            end = fractionEnd;
+        }
+        if (mantissaDigits == 0)
+            return reading;
+        if (end < text.length() && (text[end] == 'e' || text[end] == 'E'))
+        {
+            int exponent = end + 1;
+            if (exponent < text.length() && (text[exponent] == '+' || text[exponent] == '-'))
+                ++exponent;
+            if (const int exponentEnd = digitsFrom (exponent); exponentEnd > exponent)
+                end = exponentEnd;
+        }
+
+        reading.numberEnd = true;
+        reading.value = text.substring (0, end).getDoubleValue();
+        reading.understood = text.substring (0, end);
+        auto rest = text.substring (end);
+        const auto afterSpaces = rest.trimStart();
+        for (const auto& unit : units)
+            if (afterSpaces.startsWithIgnoreCase (unit.word))
+            {
+                reading.value *= unit.toOwnUnits;
+                reading.understood = text.substring (0, end) +
+                                     rest.substring (0, rest.length() - afterSpaces.length()) +
+                                     afterSpaces.substring (0, unit.word.length());
+                rest = afterSpaces.substring (unit.word.length());
+                break;
+            }
+        reading.leftOver = rest;
+        return reading;
     }
 
     juce::RangedAudioParameter* findParameter (juce::AudioProcessor& processor, const juce::String& id)
@@ -46,8 +152,8 @@ namespace
     juce::String rangeText (const juce::RangedAudioParameter& param)
     {
         const auto& range = param.getNormalisableRange();
-        return ondrel::text::general (range.start) + " .. " + ondrel::text::general (range.end) + " (" + param.getText (0.0f, hostTextLength) +
-               " .. " + param.getText (1.0f, hostTextLength) + ")";
+        return ondrel::text::general (range.start) + " .. " + ondrel::text::general (range.end) + " (" +
+               param.getText (0.0f, hostTextLength) + " .. " + param.getText (1.0f, hostTextLength) + ")";
     }
 
     // sign? (digits [. digits?] | . digits) ([eE] sign? digits)?
@@ -117,37 +223,85 @@ std::optional<double> parsePlainNumber (const juce::String& text)
 juce::Result parseParameterValue (const juce::RangedAudioParameter& param, const juce::String& text, float& normalised)
 {
     const auto trimmed = text.trim();
+    const auto name = param.getName (hostTextLength);
     const auto& range = param.getNormalisableRange();
+
+    // A list of choices reads by its names (any letter case) or by position from 0.
+    if (const auto* choice = dynamic_cast<const juce::AudioParameterChoice*> (&param))
+    {
+        for (int i = 0; i < choice->choices.size(); ++i)
+            if (trimmed.equalsIgnoreCase (choice->choices[i]))
+            {
+                normalised = param.convertTo0to1 ((float)i);
+                return juce::Result::ok();
+            }
+        const auto number = parsePlainNumber (trimmed);
+        if (number && *number == std::floor (*number) && *number >= 0.0 && *number < choice->choices.size())
+        {
+            normalised = param.convertTo0to1 ((float)*number);
+            return juce::Result::ok();
+        }
+        return juce::Result::fail ("not a value for " + name + ": give one of " +
+                                   choice->choices.joinIntoString (", ") + " (or its position from 0)");
+    }
+
+    if (param.isBoolean())
+    {
+        for (const auto& word : switchWords)
+            if (trimmed.equalsIgnoreCase (word.text))
+            {
+                normalised = word.on ? 1.0f : 0.0f;
+                return juce::Result::ok();
+            }
+        const auto number = parsePlainNumber (trimmed);
+        if (number && (*number == 0.0 || *number == 1.0))
+        {
+            normalised = (float)*number;
+            return juce::Result::ok();
+        }
+        return juce::Result::fail ("not a value for " + name + ": a switch takes on or off (or 1 or 0)");
+    }
+
+    const auto units = unitsOf (param);
+    const auto unitList = [&units]
+    {
+        juce::StringArray words;
+        for (const auto& unit : units)
+            words.add (unit.word);
+        return words.size() > 1 ? words.joinIntoString (", ", 0, words.size() - 1) + " or " + words[words.size() - 1]
+                                : words.joinIntoString ("");
+    };
     const auto example = param.getText (param.getDefaultValue(), hostTextLength);
 
-    if (const auto number = parsePlainNumber (trimmed))
-    {
-        if (param.isBoolean())
-        {
-            if (*number != 0.0 && *number != 1.0)
-                return juce::Result::fail ("not a value for " + param.getName (hostTextLength) +
-                                           ": a switch takes 0 or 1, or on or off");
-        }
-        else if (*number < range.start || *number > range.end)
-            return juce::Result::fail (
-                "outside the range of " + param.getName (hostTextLength) + ", " + rangeText (param) +
-                "; a plain number is in the parameter's own units, value text reads like '" + example + "'");
-        normalised = param.convertTo0to1 ((float)*number);
-        return juce::Result::ok();
-    }
+    const auto reading = readNumberAndUnit (trimmed, units);
+    if (!reading.numberEnd)
+        return juce::Result::fail ("not a value for " + name + ": give a number in its own units, " +
+                                   rangeText (param) + ", or value text like '" + example + "'");
 
-    if (isDecimalNumber (trimmed))
+    // "0,5": many keyboards and locales write decimals so; the tool reads only a point.
+    if (reading.leftOver.startsWithChar (',') &&
+        juce::CharacterFunctions::isDigit (reading.leftOver.getCharPointer()[1]))
+        return juce::Result::fail ("'" + trimmed + "': write decimals with a point, as in '" +
+                                   trimmed.replaceCharacter (',', '.') + "'");
+
+    if (reading.leftOver.isNotEmpty())
+        return juce::Result::fail ("'" + trimmed + "' is not a value for " + name + ": read '" + reading.understood +
+                                   "', then '" + reading.leftOver + "' is left over; give a number" +
+                                   (units.empty() ? juce::String() : ", plain or with " + unitList()) + ", like '" +
+                                   example + "'");
+
+    if (!std::isfinite (reading.value))
         return juce::Result::fail ("'" + trimmed + "' is too large a number");
 
-    if (startsWithNumber (trimmed) || (param.isBoolean() && isSwitchWord (trimmed)))
-    {
-        normalised = param.getValueForText (trimmed);
-        return juce::Result::ok();
-    }
-
-    return juce::Result::fail ("not a value for " + param.getName (hostTextLength) +
-                               ": give a number in its own units, " + rangeText (param) + ", or value text like '" +
-                               example + "'");
+    // Compared as the parameter stores it, so a range end typed in another unit ("0.06k")
+    // is still inside.
+    const auto value = (float)reading.value;
+    if (value < range.start || value > range.end)
+        return juce::Result::fail ("'" + trimmed + "' is outside the range of " + name + ", " + rangeText (param) +
+                                   "; a plain number is in the parameter's own units, value text reads like '" +
+                                   example + "'");
+    normalised = param.convertTo0to1 (value);
+    return juce::Result::ok();
 }
 
 juce::Result resolveSetting (juce::AudioProcessor& processor, const ParameterSetting& setting,

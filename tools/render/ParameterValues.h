@@ -15,11 +15,15 @@ std::optional<double> parsePlainNumber (const juce::String& text);
 
 /** The normalised value a command-line value sets `param` to.
 
-    A plain number is in the parameter's own units and must lie in its range (0 or 1 for
-    a switch). Anything else goes through the parameter's own text-to-value function, as
-    a host's text field would, so "1.5 kHz", "70%", "-3dB" and "on" read as the plug-in
-    reads them; it must start with a number, or be one of the switch words for a switch,
-    because the text functions read text without a number as 0. */
+    The whole text must read: a number in the parameter's own units ("0.7", "1500",
+    "-3"), or a number with a unit the parameter's own value text uses ("70%", "70 %",
+    "1.5k", "1.5 kHz", "-3dB", "2 Hz"); on/off (yes/no, true/false, 1/0) for a switch; a
+    name (or a position from 0) for a list of choices. The units follow from the
+    parameter itself, so parameters added later read without a change here. The value
+    must lie inside the range. Fails with a one-line message that says what was read and
+    what was left over, asks for a point in place of a decimal comma, or names the range.
+    Unlike a host's text field (the plug-in's own, lenient parser) nothing is clamped or
+    half read. */
 juce::Result parseParameterValue (const juce::RangedAudioParameter& param, const juce::String& text, float& normalised);
 
 /** The parameter an `id=value` setting names and the normalised value it sets, or a

@@ -13,10 +13,12 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <csignal>
 #include <cstring>
 #include <optional>
 #include <ostream>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -175,7 +177,8 @@ namespace
                 format->createWriterFor (stream.get(), sampleRate, (unsigned int)numChannels, bits, {}, flacQuality));
             if (writer == nullptr)
                 return juce::Result::fail ("cannot write " + format->getFormatName() + " at " +
-                                           ondrel::text::general (sampleRate) + " Hz, " + juce::String (bits) + " bits");
+                                           ondrel::text::general (sampleRate) + " Hz, " + juce::String (bits) +
+                                           " bits");
             stream.release(); // the writer owns it now
             name = target;
             return juce::Result::ok();
@@ -258,8 +261,9 @@ namespace
             juce::String line;
             line << "[" << juce::String::repeatedString ("#", filled)
                  << juce::String::repeatedString (".", barWidth - filled) << "] "
-                 << juce::String (percent).paddedLeft (' ', 3) << "%  " << ondrel::text::fixed ((double)done / sampleRate, 1)
-                 << " / " << ondrel::text::fixed ((double)total / sampleRate, 1) << " s";
+                 << juce::String (percent).paddedLeft (' ', 3) << "%  "
+                 << ondrel::text::fixed ((double)done / sampleRate, 1) << " / "
+                 << ondrel::text::fixed ((double)total / sampleRate, 1) << " s";
             lineWidth = std::max (lineWidth, line.length());
             stream << '\r' << line << std::flush;
             drawn = true;
@@ -329,6 +333,57 @@ namespace
         return result;
     }
 
+    // The file a path leads to, after every symbolic link: device and inode. Nothing for a
+    // path that leads to no file.
+    std::optional<std::pair<dev_t, ino_t>> identity (const juce::File& file)
+    {
+        struct stat info = {};
+        if (::stat (file.getFullPathName().toRawUTF8(), &info) != 0)
+            return std::nullopt;
+        return std::make_pair (info.st_dev, info.st_ino);
+    }
+
+    bool sameFile (const juce::File& a, const juce::File& b)
+    {
+        const auto idA = identity (a), idB = identity (b);
+        if (idA && idB)
+            return *idA == *idB;
+        return a.getFullPathName() == b.getFullPathName();
+    }
+
+    juce::String seconds (double s) { return ondrel::text::general (s) + " s"; }
+
+    // "+4.4 dBFS"
+    juce::String dbfs (float peak)
+    {
+        const double db = 20.0 * std::log10 ((double)peak);
+        return (db > 0.0 ? "+" : "") + ondrel::text::fixed (db, 1) + " dBFS";
+    }
+
+    // What to do about a peak above full scale: the output level, which scales the whole
+    // signal, lowered by the peak's excess rounded up to the level's tenth of a dB.
+    juce::String lowerOutputBy (float peak)
+    {
+        return "lower output by " + ondrel::text::fixed (std::ceil (200.0 * std::log10 ((double)peak)) / 10.0, 1) +
+               " dB";
+    }
+
+    // Integer PCM stops at full scale: every sample beyond it is cut. Floating point keeps
+    // them, but a player or a later conversion to PCM cuts them just the same.
+    juce::String fullScaleWarning (const Options& options, const RenderReport& report)
+    {
+        const bool floatOutput =
+            options.output.hasFileExtension ("wav") && (options.bitDepth == 0 || options.bitDepth == 32);
+        if (floatOutput)
+            return "the output peaks at " + dbfs (report.peak) + ", above full scale (" +
+                   juce::String (report.samplesBeyondFullScale) + " of " + juce::String (report.totalSamples) +
+                   " samples); the float file keeps them, but playback or conversion to PCM will clip: " +
+                   lowerOutputBy (report.peak) + " to avoid that";
+        return juce::String (report.samplesBeyondFullScale) + " of " + juce::String (report.totalSamples) +
+               " samples clipped at full scale (the peak was " + dbfs (report.peak) +
+               "): " + lowerOutputBy (report.peak) + ", or write 32-bit float (a .wav without --bits, or --bits 32)";
+    }
+
     // Error texts come from us and from the system; a command-line error stays one line.
     std::string oneLine (const juce::String& message) { return message.replaceCharacters ("\r\n", "  ").toStdString(); }
 } // namespace
@@ -377,8 +432,11 @@ juce::Result loadState (OndrelChorusProcessor& processor, const juce::File& file
 }
 
 juce::Result renderAudio (OndrelChorusProcessor& processor, const Options& options, const juce::File& destination,
-                          const Progress& progress)
+                          const Progress& progress, RenderReport* report)
 {
+    RenderReport unused;
+    auto& said = report != nullptr ? *report : unused;
+
     juce::AudioFormatManager formats;
     std::unique_ptr<juce::AudioFormatReader> reader;
     if (auto result = openInput (options.input, formats, reader); result.failed())
@@ -429,6 +487,23 @@ juce::Result renderAudio (OndrelChorusProcessor& processor, const Options& optio
     const juce::int64 bypassAt =
         options.bypassAtSeconds ? (juce::int64)std::llround (*options.bypassAtSeconds * sampleRate) : total;
 
+    // Events on or after the last sample change nothing: say so rather than let the user
+    // wonder why the render sounds the same.
+    const auto lengthText = seconds ((double)total / sampleRate) +
+                            (options.tailSeconds > 0.0 ? juce::String (" with its tail") : juce::String());
+    if (options.bypassAtSeconds && bypassAt >= total)
+        said.warnings.add ("--bypass-at " + ondrel::text::general (*options.bypassAtSeconds) +
+                           " is at or after the end of the render (" + lengthText + "): nothing is bypassed");
+    for (const auto& change : options.changes)
+        if ((juce::int64)std::llround (change.seconds * sampleRate) >= total)
+            said.warnings.add ("--change-at " + ondrel::text::general (change.seconds) + " " + change.setting.id + "=" +
+                               change.setting.text + " is at or after the end of the render (" + lengthText +
+                               "): it changes nothing");
+    if (inputLength == 0)
+        said.warnings.add (quoted (options.input) + " holds no samples: " + quoted (options.output) +
+                           (total == 0 ? juce::String (" is empty")
+                                       : " holds only the " + seconds ((double)total / sampleRate) + " tail"));
+
     // A host hands the plug-in one buffer with as many channels as the wider side.
     juce::AudioBuffer<float> fileBlock (fileChannels, blockSize);
     juce::AudioBuffer<float> block (std::max (inChannels, outChannels), blockSize);
@@ -467,6 +542,16 @@ juce::Result renderAudio (OndrelChorusProcessor& processor, const Options& optio
         else
             processor.processBlock (view, midi);
 
+        for (int ch = 0; ch < outChannels; ++ch)
+            for (int i = 0; i < length; ++i)
+            {
+                const float magnitude = std::abs (view.getSample (ch, i));
+                said.peak = std::max (said.peak, magnitude);
+                if (magnitude > 1.0f)
+                    ++said.samplesBeyondFullScale;
+            }
+        said.totalSamples += (juce::int64)length * outChannels;
+
         if (auto result = out.write (view, length); result.failed())
             return result;
 
@@ -479,12 +564,48 @@ juce::Result renderAudio (OndrelChorusProcessor& processor, const Options& optio
     return out.close();
 }
 
+juce::Result checkOutputsAreNotInputs (const Options& options)
+{
+    struct Named
+    {
+        const char* role;
+        juce::File file;
+    };
+    std::vector<Named> inputs, outputs;
+    if (options.action == Action::render)
+    {
+        inputs.push_back ({"INPUT", options.input});
+        outputs.push_back ({"OUTPUT", options.output});
+    }
+    if (options.stateIn != juce::File())
+        inputs.push_back ({"--state", options.stateIn});
+    if (options.stateOut != juce::File())
+        outputs.push_back ({"--save-state", options.stateOut});
+    if (options.editorPng != juce::File())
+        outputs.push_back ({"--editor-png", options.editorPng});
+
+    for (const auto& out : outputs)
+        for (const auto& in : inputs)
+            if (identity (out.file) && sameFile (out.file, in.file))
+                return juce::Result::fail (
+                    juce::String (out.role) + " " + quoted (out.file) + " is the file " + in.role + " reads" +
+                    (out.file.getFullPathName() == in.file.getFullPathName() ? juce::String()
+                                                                             : " (" + quoted (in.file) + ")") +
+                    ": writing it would destroy that file; choose another name");
+    for (size_t i = 0; i < outputs.size(); ++i)
+        for (size_t j = i + 1; j < outputs.size(); ++j)
+            if (sameFile (outputs[i].file, outputs[j].file))
+                return juce::Result::fail (juce::String (outputs[i].role) + " and " + outputs[j].role +
+                                           " name the same file " + quoted (outputs[j].file) + ": give each its own");
+    return juce::Result::ok();
+}
+
 int execute (const Options& options, std::ostream& out, std::ostream& err, bool errIsTerminal)
 {
-    const auto fail = [&err] (const juce::Result& result)
+    const auto fail = [&err] (const juce::Result& result, int status = exitFailure)
     {
         err << toolName << ": " << oneLine (result.getErrorMessage()) << std::endl;
-        return exitFailure;
+        return status;
     };
 
     switch (options.action)
@@ -522,15 +643,33 @@ int execute (const Options& options, std::ostream& out, std::ostream& err, bool 
         break;
     }
 
-    // The order --help promises: preset, then state, then the settings.
+    // Mistakes on the command line first, before any file is read.
     OndrelChorusProcessor processor;
+    if (auto result = checkOutputsAreNotInputs (options); result.failed())
+        return fail (result, exitUsage);
+    for (const auto& setting : options.settings)
+    {
+        juce::RangedAudioParameter* param = nullptr;
+        float normalised = 0.0f;
+        if (auto result = resolveSetting (processor, setting, param, normalised); result.failed())
+            return fail (result, exitUsage);
+    }
+    for (const auto& change : options.changes)
+    {
+        juce::RangedAudioParameter* param = nullptr;
+        float normalised = 0.0f;
+        if (auto result = resolveSetting (processor, change.setting, param, normalised); result.failed())
+            return fail (juce::Result::fail ("--change-at: " + result.getErrorMessage()), exitUsage);
+    }
+
+    // The order --help promises: preset, then state, then the settings.
     if (options.preset)
         processor.setCurrentProgram (*options.preset);
     if (options.stateIn != juce::File())
         if (auto result = loadState (processor, options.stateIn); result.failed())
             return fail (result);
     if (auto result = applySettings (processor, options.settings); result.failed())
-        return fail (result);
+        return fail (result, exitUsage);
 
     // Every file is complete before any of them takes its real name. The picture comes
     // first: it shows the settings at rest, whatever a render then does to the meters.
@@ -543,18 +682,23 @@ int execute (const Options& options, std::ostream& out, std::ostream& err, bool 
             result.failed())
             return fail (result);
     }
+    RenderReport report;
     if (options.action == Action::render)
     {
         audio.emplace (options.output);
         auto result = juce::Result::ok();
         {
             ProgressBar bar (err, errIsTerminal); // gone before an error is printed
-            result = renderAudio (processor, options, audio->file(),
-                                  [&bar] (juce::int64 done, juce::int64 total, double sampleRate)
-                                  { bar.update (done, total, sampleRate); });
+            result = renderAudio (
+                processor, options, audio->file(),
+                [&bar] (juce::int64 done, juce::int64 total, double sampleRate)
+                { bar.update (done, total, sampleRate); },
+                &report);
         }
         if (result.failed())
             return fail (result);
+        if (report.peak > 1.0f)
+            report.warnings.add (fullScaleWarning (options, report));
     }
     if (options.stateOut != juce::File())
     {
@@ -567,6 +711,8 @@ int execute (const Options& options, std::ostream& out, std::ostream& err, bool 
         if (pending != nullptr)
             if (auto result = pending->commit(); result.failed())
                 return fail (result);
+    for (const auto& warning : report.warnings)
+        err << toolName << ": warning: " << oneLine (warning) << std::endl;
     return 0;
 }
 } // namespace ondrel::render

@@ -27,11 +27,26 @@ juce::Result loadState (OndrelChorusProcessor& processor, const juce::File& file
     the process has started it. Message thread. */
 juce::Image drawEditor (OndrelChorusProcessor& processor, float scale = 1.0f);
 
+/** What a render did that its user should hear about: samples beyond full scale, timed
+    events that fall after the end, an input without samples. */
+struct RenderReport
+{
+    juce::int64 samplesBeyondFullScale = 0; // over all channels: |x| above 1
+    juce::int64 totalSamples = 0;           // over all channels
+    float peak = 0.0f;                      // largest |x| written
+    juce::StringArray warnings;             // one line each, said after a successful render
+};
+
 /** Renders `options.input` through the processor, as a host would in blocks of
     `options.blockSize`, into `destination` in the format `options.output` asks for.
     Errors name `options.output`, so `destination` can be a temporary file. */
 juce::Result renderAudio (OndrelChorusProcessor& processor, const Options& options, const juce::File& destination,
-                          const Progress& progress = {});
+                          const Progress& progress = {}, RenderReport* report = nullptr);
+
+/** Fails with a one-line message when an output (OUTPUT, --save-state, --editor-png) is
+    one of the inputs (INPUT, --state) by any path, hard and symbolic links included, or
+    when two outputs name the same file. */
+juce::Result checkOutputsAreNotInputs (const Options& options);
 
 /** Runs a parsed command line: help, list, generate, render or state only. Returns the
     exit status; output goes to `out`, and an error is one line on `err`. Message thread. */

@@ -1,0 +1,392 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "plugin/StandaloneWindow.h"
+
+namespace ondrel::standalone
+{
+namespace
+{
+    constexpr int notificationHeight = 30;
+    constexpr int settingsWidth = 500;
+
+    /** The line across the top while the input is muted, with the way to unmute it. */
+    class MutedInputNotice : public juce::Component
+    {
+    public:
+        explicit MutedInputNotice (std::function<void()> openSettings)
+        {
+            text.setText ("Audio input is muted so that a microphone near the speakers cannot howl",
+                          juce::dontSendNotification);
+            text.setColour (juce::Label::textColourId, juce::Colours::black);
+            settings.onClick = std::move (openSettings);
+            addAndMakeVisible (text);
+            addAndMakeVisible (settings);
+            setOpaque (true);
+        }
+
+        void paint (juce::Graphics& g) override
+        {
+            auto r = getLocalBounds();
+            g.setColour (juce::Colours::darkgoldenrod);
+            g.fillRect (r.removeFromBottom (1));
+            g.setColour (juce::Colours::lightgoldenrodyellow);
+            g.fillRect (r);
+        }
+
+        void resized() override
+        {
+            auto r = getLocalBounds().reduced (5);
+            settings.setBounds (r.removeFromRight (80));
+            text.setBounds (r);
+        }
+
+    private:
+        juce::Label text;
+        juce::TextButton settings{"Settings..."};
+    };
+
+    /** Audio device, rates, buffer size and channels, the input mute, and a word on what
+        to do when the chosen system has no device. No MIDI: the chorus takes none. */
+    class AudioSettings : public juce::Component, private juce::ChangeListener
+    {
+    public:
+        AudioSettings (juce::StandalonePluginHolder& holderToUse, int maxInputs, int maxOutputs)
+            : holder (holderToUse),
+              selector (holder.deviceManager, 0, maxInputs, 0, maxOutputs, false, false, true, false)
+        {
+            mute.setClickingTogglesState (true);
+            mute.getToggleStateValue().referTo (holder.getMuteInputValue());
+            noDevice.setJustificationType (juce::Justification::topLeft);
+            addAndMakeVisible (mute);
+            addAndMakeVisible (selector);
+            addChildComponent (noDevice);
+            holder.deviceManager.addChangeListener (this);
+            setSize (settingsWidth, 400);
+            updateNoDeviceText();
+        }
+
+        ~AudioSettings() override { holder.deviceManager.removeChangeListener (this); }
+
+        void paint (juce::Graphics& g) override
+        {
+            g.fillAll (getLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId));
+        }
+
+        void resized() override
+        {
+            const juce::ScopedValueSetter<bool> scope (resizing, true);
+            auto r = getLocalBounds();
+            const int itemHeight = selector.getItemHeight();
+            mute.setBounds (r.removeFromTop (itemHeight + itemHeight / 2)
+                                .withTrimmedTop (itemHeight / 2)
+                                .withTrimmedLeft (r.proportionOfWidth (0.35f)));
+            if (noDevice.isVisible())
+                noDevice.setBounds (r.removeFromBottom (3 * itemHeight).reduced (10, 0));
+            selector.setBounds (r);
+        }
+
+        void childBoundsChanged (juce::Component* child) override
+        {
+            if (!resizing && child == &selector)
+                fitToSelector();
+        }
+
+    private:
+        void fitToSelector()
+        {
+            const int itemHeight = selector.getItemHeight();
+            setSize (getWidth(),
+                     itemHeight + itemHeight / 2 + selector.getHeight() + (noDevice.isVisible() ? 3 * itemHeight : 0));
+        }
+
+        void changeListenerCallback (juce::ChangeBroadcaster*) override { updateNoDeviceText(); }
+
+        // With no sound card and no JACK server the device lists are empty and the selector
+        // shows only "<< none >>".
+        void updateNoDeviceText()
+        {
+            auto* type = holder.deviceManager.getCurrentDeviceTypeObject();
+            const bool none =
+                type == nullptr || (type->getDeviceNames (false).isEmpty() && type->getDeviceNames (true).isEmpty());
+            const auto typeName = type != nullptr ? type->getTypeName() : juce::String ("audio");
+            const auto advice = typeName == "JACK"
+                                    ? juce::String ("No JACK server is running. Start one (QjackCtl, say) and open "
+                                                    "these settings again, or choose ALSA for the sound card.")
+                                    : "No " + typeName +
+                                          " device found. Connect a sound card, or start a JACK server and "
+                                          "choose JACK as the audio system.";
+            noDevice.setText (none ? advice : juce::String(), juce::dontSendNotification);
+            if (noDevice.isVisible() != none)
+            {
+                noDevice.setVisible (none);
+                fitToSelector();
+                resized();
+            }
+        }
+
+        juce::StandalonePluginHolder& holder;
+        juce::ToggleButton mute{"Mute audio input"};
+        juce::AudioDeviceSelectorComponent selector;
+        juce::Label noDevice;
+        bool resizing = false;
+    };
+
+    class MainWindow;
+
+    /** The plug-in's editor, with the muted-input notice above it while the input is muted. */
+    class Content : public juce::Component, private juce::Value::Listener
+    {
+    public:
+        Content (juce::StandalonePluginHolder& holderToUse, std::function<void()> openSettings)
+            : holder (holderToUse), notice (std::move (openSettings))
+        {
+            editor.reset (holder.processor->createEditorIfNeeded());
+            addAndMakeVisible (editor.get());
+            addChildComponent (notice);
+            muted.referTo (holder.getMuteInputValue());
+            muted.addListener (this);
+            update();
+        }
+
+        ~Content() override
+        {
+            holder.processor->editorBeingDeleted (editor.get());
+            editor = nullptr;
+        }
+
+        void resized() override
+        {
+            auto r = getLocalBounds();
+            if (notice.isVisible())
+                notice.setBounds (r.removeFromTop (notificationHeight));
+            editor->setTopLeftPosition (r.getTopLeft());
+        }
+
+    private:
+        void valueChanged (juce::Value&) override { update(); }
+
+        void update()
+        {
+            notice.setVisible (holder.getProcessorHasPotentialFeedbackLoop() && (bool)muted.getValue());
+            setSize (editor->getWidth(), editor->getHeight() + (notice.isVisible() ? notificationHeight : 0));
+            resized();
+        }
+
+        juce::StandalonePluginHolder& holder;
+        MutedInputNotice notice;
+        std::unique_ptr<juce::AudioProcessorEditor> editor;
+        juce::Value muted;
+    };
+
+    class MainWindow : public juce::DocumentWindow
+    {
+    public:
+        MainWindow (const juce::String& title, juce::PropertySet* settings)
+            : DocumentWindow (
+                  title,
+                  juce::LookAndFeel::getDefaultLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId),
+                  DocumentWindow::minimiseButton | DocumentWindow::closeButton)
+        {
+            setTitleBarButtonsRequired (DocumentWindow::minimiseButton | DocumentWindow::closeButton, false);
+            Component::addAndMakeVisible (optionsButton);
+            optionsButton.setTriggeredOnMouseDown (true);
+            optionsButton.onClick = [this] { showOptionsMenu(); };
+
+            holder = std::make_unique<juce::StandalonePluginHolder> (settings, false);
+            showContent();
+
+            // Where it was last time, kept inside the display that holds that place now.
+            const int x = settings != nullptr ? settings->getIntValue ("windowX", unplaced) : unplaced;
+            const int y = settings != nullptr ? settings->getIntValue ("windowY", unplaced) : unplaced;
+            const auto* display =
+                juce::Desktop::getInstance().getDisplays().getDisplayForRect ({x, y, getWidth(), getHeight()});
+            if (x != unplaced && y != unplaced && display != nullptr)
+            {
+                const auto area = display->userArea;
+                setTopLeftPosition (
+                    juce::jlimit (area.getX(), juce::jmax (area.getX(), area.getRight() - getWidth()), x),
+                    juce::jlimit (area.getY(), juce::jmax (area.getY(), area.getBottom() - getHeight()), y));
+            }
+            else
+                centreWithSize (getWidth(), getHeight());
+        }
+
+        ~MainWindow() override
+        {
+            if (auto* settings = holder->settings.get())
+            {
+                settings->setValue ("windowX", getX());
+                settings->setValue ("windowY", getY());
+            }
+            holder->stopPlaying();
+            clearContentComponent();
+            holder = nullptr;
+        }
+
+        void closeButtonPressed() override
+        {
+            holder->savePluginState();
+            juce::JUCEApplicationBase::quit();
+        }
+
+        void resized() override
+        {
+            DocumentWindow::resized();
+            optionsButton.setBounds (8, 6, 60, getTitleBarHeight() - 8);
+        }
+
+        juce::StandalonePluginHolder& pluginHolder() { return *holder; }
+
+    private:
+        static constexpr int unplaced = -100;
+
+        enum MenuItem
+        {
+            audioSettings = 1,
+            saveState,
+            loadState,
+            resetState
+        };
+
+        void showContent()
+        {
+            setContentOwned (new Content (*holder, [this] { showAudioSettings(); }), true);
+        }
+
+        void showOptionsMenu()
+        {
+            juce::PopupMenu menu;
+            menu.addItem (audioSettings, "Audio Settings...");
+            menu.addSeparator();
+            menu.addItem (saveState, "Save current state...");
+            menu.addItem (loadState, "Load a saved state...");
+            menu.addSeparator();
+            menu.addItem (resetState, "Reset to default state");
+            menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (optionsButton),
+                                [safe = juce::Component::SafePointer<MainWindow> (this)] (int result)
+                                {
+                                    if (safe != nullptr)
+                                        safe->handleMenu (result);
+                                });
+        }
+
+        void handleMenu (int result)
+        {
+            switch (result)
+            {
+            case audioSettings:
+                showAudioSettings();
+                break;
+            case saveState:
+                askToSaveState();
+                break;
+            case loadState:
+                askToLoadState();
+                break;
+            case resetState:
+                resetToDefaultState();
+                break;
+            default:
+                break;
+            }
+        }
+
+        void showAudioSettings()
+        {
+            const auto channels = [this] (bool isInput)
+            {
+                auto* bus = holder->processor->getBus (isInput, 0);
+                return bus != nullptr ? bus->getDefaultLayout().size() : 0;
+            };
+            juce::DialogWindow::LaunchOptions o;
+            o.content.setOwned (createAudioSettings (*holder, channels (true), channels (false)).release());
+            o.dialogTitle = "Audio Settings";
+            o.dialogBackgroundColour =
+                o.content->getLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId);
+            o.escapeKeyTriggersCloseButton = true;
+            o.useNativeTitleBar = true;
+            o.resizable = false;
+            o.launchAsync();
+        }
+
+        void askToSaveState()
+        {
+            chooser =
+                std::make_unique<juce::FileChooser> ("Save current state", holder->getLastFile(), stateFilePattern());
+            chooser->launchAsync (juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles |
+                                      juce::FileBrowserComponent::warnAboutOverwriting,
+                                  [this] (const juce::FileChooser& fc)
+                                  {
+                                      auto file = fc.getResult();
+                                      if (file == juce::File())
+                                          return;
+                                      if (!file.hasFileExtension (stateSuffix))
+                                          file = file.withFileExtension (stateSuffix);
+                                      holder->setLastFile (fc);
+                                      juce::MemoryBlock data;
+                                      holder->processor->getStateInformation (data);
+                                      if (!file.replaceWithData (data.getData(), data.getSize()))
+                                          juce::AlertWindow::showMessageBoxAsync (
+                                              juce::MessageBoxIconType::WarningIcon, "Error whilst saving",
+                                              "Couldn't write " + file.getFullPathName());
+                                  });
+        }
+
+        void askToLoadState()
+        {
+            chooser =
+                std::make_unique<juce::FileChooser> ("Load a saved state", holder->getLastFile(), stateFilePattern());
+            chooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
+                                  [this] (const juce::FileChooser& fc)
+                                  {
+                                      const auto file = fc.getResult();
+                                      if (file == juce::File())
+                                          return;
+                                      holder->setLastFile (fc);
+                                      juce::MemoryBlock data;
+                                      if (file.loadFileAsData (data))
+                                          holder->processor->setStateInformation (data.getData(), (int)data.getSize());
+                                      else
+                                          juce::AlertWindow::showMessageBoxAsync (
+                                              juce::MessageBoxIconType::WarningIcon, "Error whilst loading",
+                                              "Couldn't read " + file.getFullPathName());
+                                  });
+        }
+
+        void resetToDefaultState()
+        {
+            holder->stopPlaying();
+            clearContentComponent();
+            holder->deletePlugin();
+            if (auto* settings = holder->settings.get())
+                settings->removeValue ("filterState");
+            holder->createPlugin();
+            showContent();
+            holder->startPlaying();
+        }
+
+        juce::TextButton optionsButton{"Options"};
+        std::unique_ptr<juce::StandalonePluginHolder> holder;
+        std::unique_ptr<juce::FileChooser> chooser;
+    };
+
+} // namespace
+
+juce::String stateFilePattern() { return juce::String ("*") + stateSuffix; }
+
+std::unique_ptr<juce::Component> createAudioSettings (juce::StandalonePluginHolder& holder, int maxInputs,
+                                                      int maxOutputs)
+{
+    return std::make_unique<AudioSettings> (holder, maxInputs, maxOutputs);
+}
+
+std::unique_ptr<juce::DocumentWindow> createMainWindow (const juce::String& title, juce::PropertySet* settings)
+{
+    return std::make_unique<MainWindow> (title, settings);
+}
+
+void savePluginState (juce::DocumentWindow& mainWindow)
+{
+    if (auto* window = dynamic_cast<MainWindow*> (&mainWindow))
+        window->pluginHolder().savePluginState();
+}
+} // namespace ondrel::standalone

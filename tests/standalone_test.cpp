@@ -1,0 +1,129 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The Standalone program's window parts, without a display: the audio settings an audio
+// effect needs (JACK offered, no MIDI, a word when there is no device) and the files its
+// state dialogs list.
+#include "plugin/StandaloneWindow.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <functional>
+
+namespace
+{
+// Every label's text in a component and everything inside it.
+juce::StringArray labelTexts (juce::Component& root)
+{
+    juce::StringArray texts;
+    if (auto* label = dynamic_cast<juce::Label*> (&root))
+        texts.add (label->getText());
+    if (auto* button = dynamic_cast<juce::Button*> (&root))
+        texts.add (button->getButtonText());
+    for (auto* child : root.getChildren())
+        texts.addArray (labelTexts (*child));
+    return texts;
+}
+
+// The same for what is shown inside `root` (itself not yet on screen).
+juce::StringArray shownLabelTexts (juce::Component& root)
+{
+    juce::StringArray texts;
+    if (auto* label = dynamic_cast<juce::Label*> (&root))
+        texts.add (label->getText());
+    for (auto* child : root.getChildren())
+        if (child->isVisible())
+            texts.addArray (shownLabelTexts (*child));
+    return texts;
+}
+
+bool anyContains (const juce::StringArray& texts, const juce::String& word)
+{
+    for (const auto& t : texts)
+        if (t.containsIgnoreCase (word))
+            return true;
+    return false;
+}
+
+TEST (StandaloneSettings, OfferJackAndShowNoMidi)
+{
+    juce::StandalonePluginHolder holder (nullptr, false);
+    ASSERT_NE (holder.processor, nullptr);
+
+    juce::StringArray types;
+    for (auto* type : holder.deviceManager.getAvailableDeviceTypes())
+        types.add (type->getTypeName());
+    EXPECT_TRUE (types.contains ("JACK")) << types.joinIntoString (", ");
+    EXPECT_TRUE (types.contains ("ALSA")) << types.joinIntoString (", ");
+
+    auto settings = ondrel::standalone::createAudioSettings (holder, 2, 2);
+    const auto texts = labelTexts (*settings);
+    EXPECT_TRUE (anyContains (texts, "Audio device type")) << texts.joinIntoString (" | ");
+    EXPECT_FALSE (anyContains (texts, "MIDI")) << texts.joinIntoString (" | ");
+
+    // The framework's selector with its MIDI list, as its own Standalone window shows it:
+    // the same search finds it there.
+    juce::AudioDeviceSelectorComponent withMidi (holder.deviceManager, 0, 2, 0, 2, true, false, true, false);
+    EXPECT_TRUE (anyContains (labelTexts (withMidi), "MIDI"));
+}
+
+TEST (StandaloneSettings, MuteSwitchIsTheProgramsInputMute)
+{
+    juce::StandalonePluginHolder holder (nullptr, false);
+    auto settings = ondrel::standalone::createAudioSettings (holder, 2, 2);
+    juce::ToggleButton* mute = nullptr;
+    std::function<void (juce::Component&)> find = [&] (juce::Component& c)
+    {
+        if (auto* t = dynamic_cast<juce::ToggleButton*> (&c); t != nullptr && t->getButtonText().contains ("Mute"))
+            mute = t;
+        for (auto* child : c.getChildren())
+            find (*child);
+    };
+    find (*settings);
+    ASSERT_NE (mute, nullptr);
+
+    holder.getMuteInputValue().setValue (true);
+    EXPECT_TRUE (mute->getToggleState());
+    mute->setToggleState (false, juce::sendNotificationSync);
+    EXPECT_FALSE ((bool)holder.getMuteInputValue().getValue());
+}
+
+// With no device in the chosen audio system (a JACK without a server here) the device
+// lists show only "<< none >>"; the settings say what to do.
+TEST (StandaloneSettings, SayWhatToDoWhenTheAudioSystemHasNoDevice)
+{
+    ::setenv ("JACK_DEFAULT_SERVER", "ondrel-no-such-server", 1);
+    ::setenv ("JACK_NO_START_SERVER", "1", 1);
+    juce::StandalonePluginHolder holder (nullptr, false);
+    holder.deviceManager.setCurrentAudioDeviceType ("JACK", true);
+    auto* jack = holder.deviceManager.getCurrentDeviceTypeObject();
+    ASSERT_NE (jack, nullptr);
+    jack->scanForDevices();
+    ASSERT_TRUE (jack->getDeviceNames (false).isEmpty()) << "a JACK server answered";
+
+    auto settings = ondrel::standalone::createAudioSettings (holder, 2, 2);
+    const auto texts = shownLabelTexts (*settings);
+    EXPECT_TRUE (texts.contains ("No JACK server is running. Start one (QjackCtl, say) and open these settings "
+                                 "again, or choose ALSA for the sound card."))
+        << texts.joinIntoString (" | ");
+
+    // For a look by eye: the panel as the dialog shows it.
+    const auto folder = juce::File (ONDREL_TEST_OUTPUT);
+    folder.createDirectory();
+    juce::FileOutputStream png (folder.getChildFile ("standalone-audio-settings.png"));
+    if (png.openedOk())
+    {
+        png.setPosition (0);
+        png.truncate();
+        juce::PNGImageFormat().writeImageToStream (settings->createComponentSnapshot (settings->getLocalBounds()), png);
+    }
+}
+
+TEST (StandaloneStates, DialogsListSavedStatesOnly)
+{
+    juce::WildcardFileFilter filter (ondrel::standalone::stateFilePattern(), "*", "saved states");
+    EXPECT_TRUE (filter.isFileSuitable (juce::File ("/tmp/Vocal Doubler.state")));
+    EXPECT_TRUE (filter.isFileSuitable (juce::File ("/tmp/mine.STATE")));
+    for (const char* other : {"/tmp/take.wav", "/tmp/notes.txt", "/tmp/state", "/tmp/a.state.bak"})
+        EXPECT_FALSE (filter.isFileSuitable (juce::File (other))) << other;
+}
+} // namespace
