@@ -15,6 +15,8 @@ set -euo pipefail
 mode=${1:-}
 qemu=$(command -v qemu-aarch64 || command -v qemu-aarch64-static || true)
 export QEMU_LD_PREFIX=${QEMU_LD_PREFIX:-/usr/aarch64-linux-gnu}
+# ELF machine 183 is AArch64.
+is_arm64() { [ "$(od -An -tu2 -j18 -N2 "$1" | tr -d ' ')" = 183 ]; }
 skip() {
   echo "skipped: $1 (run scripts/cross-arm64.sh, or scripts/test.sh with ONDREL_ARM64=1)"
   exit 77
@@ -26,7 +28,7 @@ case $mode in
 unit)
   program=$2
   [ -x "$program" ] || skip "no arm64 build of $(basename "$program")"
-  file -b "$program" | grep -q aarch64 || { echo "$program is not an arm64 program"; exit 1; }
+  is_arm64 "$program" || { echo "$program is not an arm64 program"; exit 1; }
   exec "$qemu" "$program" --gtest_brief=1
   ;;
 render) ;;
@@ -39,7 +41,7 @@ esac
 native=$2
 arm=$3/tools/ondrel-render
 [ -x "$arm" ] || skip "no arm64 render tool in $3"
-file -b "$arm" | grep -q aarch64 || { echo "$arm is not an arm64 program"; exit 1; }
+is_arm64 "$arm" || { echo "$arm is not an arm64 program"; exit 1; }
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
