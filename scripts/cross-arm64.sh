@@ -43,7 +43,7 @@ fi
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
   targets=(ondrel-render)
-  while read -r program; do
+  while read -r program _; do
     case $program in '' | '#'*) ;; *) targets+=("$program") ;; esac
   done <"$root/tests/arm64-programs.txt"
 elif [ "${targets[*]}" = all ]; then

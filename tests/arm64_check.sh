@@ -8,7 +8,7 @@
 #          0.05, 44.1, 48 and 96 kHz, mono and stereo, settings changed mid-render. The
 #          arm64 tool runs on its fastest path (NEON) and, for some rows, on the portable
 #          one as well; one line per row either way.
-#        arm64_check.sh unit ARM64_TEST_PROGRAM
+#        arm64_check.sh unit ARM64_TEST_PROGRAM [GTEST_ARGUMENTS...]
 #          Runs one arm64 unit-test program.
 # Exits 77 (skipped) when the arm64 build or the emulator is missing.
 set -euo pipefail
@@ -29,7 +29,7 @@ unit)
   program=$2
   [ -x "$program" ] || skip "no arm64 build of $(basename "$program")"
   is_arm64 "$program" || { echo "$program is not an arm64 program"; exit 1; }
-  exec "$qemu" "$program" --gtest_brief=1
+  exec "$qemu" "$program" --gtest_brief=1 "${@:3}"
   ;;
 render) ;;
 *)
