@@ -43,6 +43,13 @@ function(ondrel_add_juce_library name)
         INTERFACE
             $<TARGET_PROPERTY:${name},COMPILE_DEFINITIONS>)
     target_include_directories(${name} INTERFACE $<TARGET_PROPERTY:${name},INCLUDE_DIRECTORIES>)
+    # The framework's arithmetic reaches the output too (a parameter's range turns the
+    # stored value into the one the processor reads). On targets with fused multiply-add
+    # (arm64) its compiler may fuse where the code does not ask: round each step as
+    # written, as on x86-64, whose baseline has no fused multiply-add (so nothing changes there).
+    if(NOT CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64)$" AND CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
+        target_compile_options(${name} PRIVATE -ffp-contract=off)
+    endif()
     set_target_properties(${name} PROPERTIES
         POSITION_INDEPENDENT_CODE TRUE
         VISIBILITY_INLINES_HIDDEN TRUE

@@ -13,6 +13,8 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
+#include <string>
 
 namespace
 {
@@ -352,5 +354,53 @@ TEST (FastPath, VectorUnitAndPlainLanesAgreeBitForBit)
         EXPECT_EQ (got[i], want[i]) << i;
     EXPECT_EQ (want[0], 31.0f);
     EXPECT_EQ (want[3], 2.0f);
+}
+
+// Comparisons, min and max by their stated rule ((a < b) ? a : b, a plain comparison per
+// lane) on the values where vector units disagree with each other: NaN in either lane,
+// zeros of both signs, infinities and subnormals. The vector unit must give the plain
+// lanes' bits.
+TEST (FastPath, VectorUnitFollowsThePlainRuleForNaNSignedZerosAndInfinities)
+{
+    namespace simd = ondrel::simd;
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    const float specials[] = {nan, -nan, 0.0f, -0.0f, 1.0f, -1.0f, inf, -inf, 1e-40f, -1e-40f, 3.0e38f};
+    const auto bits = [] (float x)
+    {
+        std::uint32_t u;
+        std::memcpy (&u, &x, sizeof (u));
+        return u;
+    };
+    const auto mask = [] (bool b) { return b ? 0xffffffffu : 0u; };
+
+    for (float x : specials)
+        for (float y : specials)
+        {
+            SCOPED_TRACE (std::to_string (x) + " (sign " + std::to_string (bits (x) >> 31) + "), " +
+                          std::to_string (y) + " (sign " + std::to_string (bits (y) >> 31) + ")");
+            // x and y in lanes 0 and 2, swapped in lanes 1 and 3.
+            const auto a = simd::make (x, y, x, y), b = simd::make (y, x, y, x);
+            alignas (16) float got[7][4];
+            simd::store (got[0], simd::min (a, b));
+            simd::store (got[1], simd::max (a, b));
+            simd::store (got[2], simd::lessThan (a, b));
+            simd::store (got[3], simd::greaterThan (a, b));
+            simd::store (got[4], simd::greaterOrEqual (a, b));
+            simd::store (got[5], simd::equal (a, b));
+            simd::store (got[6], simd::bitAndNot (simd::lessThan (a, b), a));
+            for (int lane = 0; lane < 4; ++lane)
+            {
+                const float p = lane % 2 == 0 ? x : y, q = lane % 2 == 0 ? y : x;
+                EXPECT_EQ (bits (got[0][lane]), bits (p < q ? p : q)) << "min, lane " << lane;
+                EXPECT_EQ (bits (got[1][lane]), bits (p > q ? p : q)) << "max, lane " << lane;
+                EXPECT_EQ (bits (got[2][lane]), mask (p < q)) << "less, lane " << lane;
+                EXPECT_EQ (bits (got[3][lane]), mask (p > q)) << "greater, lane " << lane;
+                EXPECT_EQ (bits (got[4][lane]), mask (p >= q)) << "greater or equal, lane " << lane;
+                EXPECT_EQ (bits (got[5][lane]), mask (p == q)) << "equal, lane " << lane;
+                EXPECT_EQ (bits (got[6][lane]), p < q ? 0u : bits (p)) << "and-not, lane " << lane;
+            }
+            const int sign = (int)(bits (x) >> 31), otherSign = (int)(bits (y) >> 31);
+            EXPECT_EQ (simd::signBits (a), sign | otherSign << 1 | sign << 2 | otherSign << 3);
+        }
 }
 } // namespace

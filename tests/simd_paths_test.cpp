@@ -211,8 +211,10 @@ Result renderOn (SimdPath path, const Case& c, int blockSize = 256, bool steadyR
 TEST (SimdPaths, EveryPathTheCpuRunsRendersThePortablePathBitForBit)
 {
     const auto allCases = cases();
-    for (auto path : {SimdPath::sse2, SimdPath::avx2})
+    for (auto path : ondrel::allSimdPaths)
     {
+        if (path == SimdPath::portable)
+            continue;
         if (!ondrel::simdPathSupported (path))
         {
             std::printf ("[  SKIPPED ] %s: not supported by this CPU or build\n", ondrel::simdPathName (path));
@@ -280,6 +282,23 @@ TEST (SimdPaths, OneBufferForBothChannelsGivesTheSampleLoopsSamples)
     };
     const auto bySample = renderShared (false), byStage = renderShared (true);
     EXPECT_TRUE (identical (bySample, byStage)) << "largest difference " << maxAbsDiff (bySample, byStage);
+}
+
+// The four-lane unit every CPU of the architecture has is always taken over the portable
+// lanes.
+TEST (SimdPaths, TheArchitecturesOwnVectorUnitIsSupported)
+{
+#if defined(__x86_64__) || defined(_M_X64)
+    EXPECT_TRUE (ondrel::simdPathSupported (SimdPath::sse2));
+    EXPECT_FALSE (ondrel::simdPathSupported (SimdPath::neon));
+#elif defined(__aarch64__)
+    EXPECT_TRUE (ondrel::simdPathSupported (SimdPath::neon));
+    EXPECT_EQ (ondrel::fastestSimdPath(), SimdPath::neon);
+    EXPECT_FALSE (ondrel::simdPathSupported (SimdPath::sse2));
+    EXPECT_FALSE (ondrel::simdPathSupported (SimdPath::avx2));
+#else
+    GTEST_SKIP() << "no vector unit this build knows of";
+#endif
 }
 
 TEST (SimdPaths, AForcedPathTheCpuLacksFallsBackToTheFastest)

@@ -2,9 +2,10 @@
 #pragma once
 
 // Four-lane float and int vectors for the signal path: SSE2 on x86-64 (the baseline every
-// 64-bit PC has), plain arrays elsewhere. Both give bit-identical results lane by lane,
-// because every operation is a single IEEE operation per lane; the plain form is always
-// compiled so that the tests can hold the vector unit against it.
+// 64-bit PC has), NEON on arm64 (which every arm64 CPU has), plain arrays elsewhere. All
+// give bit-identical results lane by lane, because every operation is a single IEEE
+// operation per lane (never a fused multiply-add); the plain form is always compiled so
+// that the tests can hold the vector unit against it.
 //
 // Alongside them live the two pieces of maths the voices need, each with a scalar twin
 // that computes exactly the same value: floor for the read positions and phase wraps, and
@@ -18,6 +19,13 @@
 #include <emmintrin.h>
 #else
 #define ONDREL_SIMD_SSE2 0
+#endif
+
+#if defined(__aarch64__) && (defined(__GNUC__) || defined(__clang__))
+#define ONDREL_SIMD_NEON 1
+#include <arm_neon.h>
+#else
+#define ONDREL_SIMD_NEON 0
 #endif
 
 namespace ondrel::simd
@@ -305,7 +313,117 @@ namespace sse2
     inline float lane1 (F4 a) noexcept { return _mm_cvtss_f32 (_mm_shuffle_ps (a.v, a.v, _MM_SHUFFLE (1, 1, 1, 1))); }
 
 } // namespace sse2
+#endif
+
+#if ONDREL_SIMD_NEON
+// The arm64 vector unit. Where a NEON instruction differs from the x86-64 one in what it
+// gives for NaN, signed zeros or the lanes it returns, the operation is built from
+// instructions that give the x86-64 (and portable) result.
+namespace neon
+{
+    struct F4
+    {
+        float32x4_t v;
+        static F4 splat (float x) noexcept { return {vdupq_n_f32 (x)}; }
+    };
+    struct I4
+    {
+        int32x4_t v;
+    };
+
+    inline float32x4_t asFloat (uint32x4_t m) noexcept { return vreinterpretq_f32_u32 (m); }
+    inline uint32x4_t asBits (float32x4_t a) noexcept { return vreinterpretq_u32_f32 (a); }
+
+    inline F4 broadcast (float x) noexcept { return {vdupq_n_f32 (x)}; }
+    inline I4 broadcast (int x) noexcept { return {vdupq_n_s32 (x)}; }
+    inline F4 zero() noexcept { return {vdupq_n_f32 (0.0f)}; }
+    inline F4 load (const float* p) noexcept { return {vld1q_f32 (p)}; }
+    inline F4 loadUnaligned (const float* p) noexcept { return {vld1q_f32 (p)}; }
+    inline I4 load (const int* p) noexcept { return {vld1q_s32 (p)}; }
+    inline F4 make (float a, float b, float c, float d) noexcept { return {float32x4_t{a, b, c, d}}; }
+    inline I4 make (int a, int b, int c, int d) noexcept { return {int32x4_t{a, b, c, d}}; }
+    inline void store (float* p, F4 a) noexcept { vst1q_f32 (p, a.v); }
+    inline void storeUnaligned (float* p, F4 a) noexcept { vst1q_f32 (p, a.v); }
+    inline void store (int* p, I4 a) noexcept { vst1q_s32 (p, a.v); }
+
+    inline F4 operator+ (F4 a, F4 b) noexcept { return {vaddq_f32 (a.v, b.v)}; }
+    inline F4 operator- (F4 a, F4 b) noexcept { return {vsubq_f32 (a.v, b.v)}; }
+    inline F4 operator* (F4 a, F4 b) noexcept { return {vmulq_f32 (a.v, b.v)}; }
+    inline F4 operator/ (F4 a, F4 b) noexcept { return {vdivq_f32 (a.v, b.v)}; }
+    // Not vminq/vmaxq: those return NaN for a NaN in either lane and order -0 below +0,
+    // where the rule here (as on x86-64) is a plain comparison that otherwise takes b.
+    /** (a < b) ? a : b per lane. */
+    inline F4 min (F4 a, F4 b) noexcept { return {vbslq_f32 (vcltq_f32 (a.v, b.v), a.v, b.v)}; }
+    /** (a > b) ? a : b per lane. */
+    inline F4 max (F4 a, F4 b) noexcept { return {vbslq_f32 (vcgtq_f32 (a.v, b.v), a.v, b.v)}; }
+
+    // Masks are all-ones or all-zero lanes, kept in the float type.
+    inline F4 lessThan (F4 a, F4 b) noexcept { return {asFloat (vcltq_f32 (a.v, b.v))}; }
+    inline F4 equal (F4 a, F4 b) noexcept { return {asFloat (vceqq_f32 (a.v, b.v))}; }
+    inline F4 greaterThan (F4 a, F4 b) noexcept { return {asFloat (vcgtq_f32 (a.v, b.v))}; }
+    inline F4 greaterOrEqual (F4 a, F4 b) noexcept { return {asFloat (vcgeq_f32 (a.v, b.v))}; }
+    inline F4 bitAnd (F4 a, F4 b) noexcept { return {asFloat (vandq_u32 (asBits (a.v), asBits (b.v)))}; }
+    inline F4 bitOr (F4 a, F4 b) noexcept { return {asFloat (vorrq_u32 (asBits (a.v), asBits (b.v)))}; }
+    inline F4 bitXor (F4 a, F4 b) noexcept { return {asFloat (veorq_u32 (asBits (a.v), asBits (b.v)))}; }
+    /** a where mask is false, 0 where it is true. */
+    inline F4 bitAndNot (F4 mask, F4 a) noexcept { return {asFloat (vbicq_u32 (asBits (a.v), asBits (mask.v)))}; }
+    /** Bit i set when lane i's sign bit is (for masks: when the lane is true). */
+    inline int signBits (F4 a) noexcept
+    {
+        const uint32x4_t weights{1u, 2u, 4u, 8u};
+        return (int)vaddvq_u32 (
+            vandq_u32 (vreinterpretq_u32_s32 (vshrq_n_s32 (vreinterpretq_s32_f32 (a.v), 31)), weights));
+    }
+
+    inline I4 operator+ (I4 a, I4 b) noexcept { return {vaddq_s32 (a.v, b.v)}; }
+    inline I4 operator- (I4 a, I4 b) noexcept { return {vsubq_s32 (a.v, b.v)}; }
+    inline I4 operator& (I4 a, I4 b) noexcept { return {vandq_s32 (a.v, b.v)}; }
+    inline I4 operator| (I4 a, I4 b) noexcept { return {vorrq_s32 (a.v, b.v)}; }
+    inline I4 lessThan (I4 a, I4 b) noexcept { return {vreinterpretq_s32_u32 (vcltq_s32 (a.v, b.v))}; }
+    inline I4 equal (I4 a, I4 b) noexcept { return {vreinterpretq_s32_u32 (vceqq_s32 (a.v, b.v))}; }
+    inline int signBits (I4 a) noexcept { return signBits (F4{vreinterpretq_f32_s32 (a.v)}); }
+    template <int n> inline I4 shiftLeft (I4 a) noexcept { return {vshlq_n_s32 (a.v, n)}; }
+
+    // Toward zero, as x86-64's truncation; the two differ only outside the int range.
+    inline I4 truncateToInt (F4 a) noexcept { return {vcvtq_s32_f32 (a.v)}; }
+    inline F4 toFloat (I4 a) noexcept { return {vcvtq_f32_s32 (a.v)}; }
+    inline I4 bitsOf (F4 a) noexcept { return {vreinterpretq_s32_f32 (a.v)}; }
+    inline F4 fromBits (I4 a) noexcept { return {vreinterpretq_f32_s32 (a.v)}; }
+
+    /** Lanes (a[i0], a[i1], a[i2], a[i3]). */
+    template <int i0, int i1, int i2, int i3> inline F4 shuffle (F4 a) noexcept
+    {
+        return {__builtin_shufflevector (a.v, a.v, i0, i1, i2, i3)};
+    }
+
+    /** Lanes (a[i0], a[i1], b[i2], b[i3]). */
+    template <int i0, int i1, int i2, int i3> inline F4 shuffle (F4 a, F4 b) noexcept
+    {
+        return {__builtin_shufflevector (a.v, b.v, i0, i1, 4 + i2, 4 + i3)};
+    }
+
+    /** Rows become columns. */
+    inline void transpose (F4& a, F4& b, F4& c, F4& d) noexcept
+    {
+        // Pairs of lanes first (a0 b0 a2 b2 and a1 b1 a3 b3), then halves.
+        const float32x4_t ab0 = vtrn1q_f32 (a.v, b.v), ab1 = vtrn2q_f32 (a.v, b.v);
+        const float32x4_t cd0 = vtrn1q_f32 (c.v, d.v), cd1 = vtrn2q_f32 (c.v, d.v);
+        a.v = vcombine_f32 (vget_low_f32 (ab0), vget_low_f32 (cd0));
+        b.v = vcombine_f32 (vget_low_f32 (ab1), vget_low_f32 (cd1));
+        c.v = vcombine_f32 (vget_high_f32 (ab0), vget_high_f32 (cd0));
+        d.v = vcombine_f32 (vget_high_f32 (ab1), vget_high_f32 (cd1));
+    }
+
+    inline float lane0 (F4 a) noexcept { return vgetq_lane_f32 (a.v, 0); }
+    inline float lane1 (F4 a) noexcept { return vgetq_lane_f32 (a.v, 1); }
+
+} // namespace neon
+#endif
+
+#if ONDREL_SIMD_SSE2
 using namespace sse2;
+#elif ONDREL_SIMD_NEON
+using namespace neon;
 #else
 using namespace portable;
 #endif

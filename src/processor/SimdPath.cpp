@@ -7,6 +7,11 @@
 #include <cstring>
 #include <initializer_list>
 
+#if ONDREL_SIMD_NEON && defined(__linux__)
+#include <asm/hwcap.h>
+#include <sys/auxv.h>
+#endif
+
 namespace ondrel
 {
 bool simdPathSupported (SimdPath path) noexcept
@@ -25,13 +30,20 @@ bool simdPathSupported (SimdPath path) noexcept
 #else
         return false;
 #endif
+    case SimdPath::neon:
+#if ONDREL_SIMD_NEON && defined(__linux__)
+        // Every arm64 CPU Linux runs on has it; the kernel says so all the same.
+        return (getauxval (AT_HWCAP) & HWCAP_ASIMD) != 0;
+#else
+        return ONDREL_SIMD_NEON != 0;
+#endif
     }
     return false;
 }
 
 SimdPath fastestSimdPath() noexcept
 {
-    for (auto path : {SimdPath::avx2, SimdPath::sse2})
+    for (auto path : {SimdPath::avx2, SimdPath::sse2, SimdPath::neon})
         if (simdPathSupported (path))
             return path;
     return SimdPath::portable;
@@ -56,6 +68,8 @@ const char* simdPathName (SimdPath path) noexcept
         return "sse2";
     case SimdPath::avx2:
         return "avx2";
+    case SimdPath::neon:
+        return "neon";
     }
     return "?";
 }

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The voice kernels every x86-64 CPU runs (four lanes in SSE2) and the portable one, and
-// the choice between all of them.
+// The voice kernels on the four-lane units every CPU of an architecture has (SSE2 on
+// x86-64, NEON on arm64) and the portable one, and the choice between all of them.
 #include "processor/VoiceKernel.h"
 
 namespace ondrel
@@ -19,6 +19,14 @@ namespace
         using namespace voiceRender;
         ONDREL_FOUR_LANE_BACKEND (Lanes, simd::sse2)
     } // namespace sse2Kernel
+#endif
+
+#if ONDREL_SIMD_NEON
+    namespace neonKernel
+    {
+        using namespace voiceRender;
+        ONDREL_FOUR_LANE_BACKEND (Lanes, simd::neon)
+    } // namespace neonKernel
 #endif
 } // namespace
 
@@ -45,6 +53,18 @@ namespace kernels
         voiceRender::Render<sse2Kernel::Lanes>::renderBlock (s, block);
     }
 #endif
+
+#if ONDREL_SIMD_NEON
+    void renderNeon (VoiceLanes& s, float swirl, const float* gain, const float* depth, float* out) noexcept
+    {
+        voiceRender::Render<neonKernel::Lanes>::render (s, swirl, gain, depth, out);
+    }
+
+    void renderBlockNeon (VoiceLanes& s, const VoiceBlock& block) noexcept
+    {
+        voiceRender::Render<neonKernel::Lanes>::renderBlock (s, block);
+    }
+#endif
 } // namespace kernels
 
 VoiceKernels voiceKernels (SimdPath path) noexcept
@@ -62,6 +82,12 @@ VoiceKernels voiceKernels (SimdPath path) noexcept
     case SimdPath::avx2:
 #if ONDREL_SIMD_AVX2_BUILT
         return {kernels::renderAvx2, kernels::renderBlockAvx2};
+#else
+        break;
+#endif
+    case SimdPath::neon:
+#if ONDREL_SIMD_NEON
+        return {kernels::renderNeon, kernels::renderBlockNeon};
 #else
         break;
 #endif

@@ -175,8 +175,10 @@ namespace kernels
     void renderPortable (VoiceLanes&, float, const float*, const float*, float*) noexcept;
     void renderSse2 (VoiceLanes&, float, const float*, const float*, float*) noexcept;
     void renderAvx2 (VoiceLanes&, float, const float*, const float*, float*) noexcept;
+    void renderNeon (VoiceLanes&, float, const float*, const float*, float*) noexcept;
     void renderBlockPortable (VoiceLanes&, const VoiceBlock&) noexcept;
     void renderBlockSse2 (VoiceLanes&, const VoiceBlock&) noexcept;
     void renderBlockAvx2 (VoiceLanes&, const VoiceBlock&) noexcept;
+    void renderBlockNeon (VoiceLanes&, const VoiceBlock&) noexcept;
 } // namespace kernels
 } // namespace ondrel
