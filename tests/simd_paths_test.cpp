@@ -208,6 +208,18 @@ Result renderOn (SimdPath path, const Case& c, int blockSize = 256, bool steadyR
     return r;
 }
 
+/** Whether the path is one this build's architecture has. */
+bool ofThisArchitecture (SimdPath path)
+{
+#if defined(__x86_64__) || defined(_M_X64)
+    return path == SimdPath::sse2 || path == SimdPath::avx2;
+#elif defined(__aarch64__) || defined(_M_ARM64)
+    return path == SimdPath::neon;
+#else
+    return path == SimdPath::portable;
+#endif
+}
+
 TEST (SimdPaths, EveryPathTheCpuRunsRendersThePortablePathBitForBit)
 {
     const auto allCases = cases();
@@ -217,7 +229,10 @@ TEST (SimdPaths, EveryPathTheCpuRunsRendersThePortablePathBitForBit)
             continue;
         if (!ondrel::simdPathSupported (path))
         {
-            std::printf ("[  SKIPPED ] %s: not supported by this CPU or build\n", ondrel::simdPathName (path));
+            // Another architecture's path is no gap in the test; a path of this one the
+            // CPU lacks (AVX2 on an older x86-64) is, and says so.
+            if (ofThisArchitecture (path))
+                std::printf ("[  SKIPPED ] %s: not supported by this CPU or build\n", ondrel::simdPathName (path));
             continue;
         }
         for (const auto& c : allCases)
@@ -246,7 +261,10 @@ TEST (SimdPaths, StageByStageRunsGiveTheSampleBySampleLoopsSamples)
     {
         if (!ondrel::simdPathSupported (path))
         {
-            std::printf ("[  SKIPPED ] %s: not supported by this CPU or build\n", ondrel::simdPathName (path));
+            // Another architecture's path is no gap in the test; a path of this one the
+            // CPU lacks (AVX2 on an older x86-64) is, and says so.
+            if (ofThisArchitecture (path))
+                std::printf ("[  SKIPPED ] %s: not supported by this CPU or build\n", ondrel::simdPathName (path));
             continue;
         }
         for (const auto& c : allCases)
