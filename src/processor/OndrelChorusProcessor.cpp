@@ -132,12 +132,10 @@ void OndrelChorusProcessor::restartSignalPath() noexcept
     bloom.prepare (currentSampleRate);
 }
 
-bool OndrelChorusProcessor::transportStarts() noexcept
+bool OndrelChorusProcessor::transportStarts (const HostPosition& position) noexcept
 {
     // A block without position news (some hosts send it only when something changes)
     // keeps the last known state.
-    auto* head = getPlayHead();
-    const auto position = head != nullptr ? head->getPosition() : juce::Optional<juce::AudioPlayHead::PositionInfo>{};
     if (!position.hasValue())
         return false;
     const bool starts = position->getIsPlaying() && !wasPlaying;
@@ -191,12 +189,15 @@ void OndrelChorusProcessor::runBlockFrame (juce::AudioBuffer<float>& buffer, flo
     const int bufferChannels = buffer.getNumChannels();
     // Our dry-history offset: the reported latency (none), limited to what the ring holds.
     const int latencyOffset = std::min (getLatencySamples(), ringMask - maxBlock);
-    readSongPosition();
+    // The host's position, asked once a block: the song's place and the transport's start.
+    auto* head = getPlayHead();
+    const auto position = head != nullptr ? head->getPosition() : HostPosition{};
+    readSongPosition (position);
 
     // A transport start after silence longer than every line begins from the prepared
     // state, so each export or bounce from the same place gives the same audio whatever
     // ran before. While sound still rings in the lines a restart would click: none then.
-    if (transportStarts() && silentSamples >= voices.lineSize() && linesHaveFadedOut())
+    if (transportStarts (position) && silentSamples >= voices.lineSize() && linesHaveFadedOut())
         restartSignalPath();
 
     for (int start = 0; start < n;)
@@ -280,11 +281,9 @@ void OndrelChorusProcessor::runBlockFrame (juce::AudioBuffer<float>& buffer, flo
     }
 }
 
-void OndrelChorusProcessor::readSongPosition()
+void OndrelChorusProcessor::readSongPosition (const HostPosition& position)
 {
     // A block without position news keeps the song running on at its tempo.
-    auto* head = getPlayHead();
-    const auto position = head != nullptr ? head->getPosition() : juce::Optional<juce::AudioPlayHead::PositionInfo>{};
     if (!position.hasValue())
         return;
     const auto beats = position->getPpqPosition();

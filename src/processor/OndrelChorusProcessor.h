@@ -87,10 +87,11 @@ private:
     void process (juce::AudioBuffer<float>& buffer);
     void processSteady (float* const (&io)[2], int n, float swirl, float bloomAmount) noexcept;
     void readBlockRateParameters (int samples);
-    void readSongPosition();
+    using HostPosition = juce::Optional<juce::AudioPlayHead::PositionInfo>;
+    void readSongPosition (const HostPosition& position);
     void setMovementRate (int samples) noexcept;
     void restartSignalPath() noexcept;
-    bool transportStarts() noexcept;
+    bool transportStarts (const HostPosition& position) noexcept;
     void countSilence (const juce::AudioBuffer<float>& chunk, int inChannels) noexcept;
     bool linesHaveFadedOut() const noexcept;
 
