@@ -522,8 +522,6 @@ private:
     juce::StringArray outputs;
 };
 
-const juce::String silentExports = "every export try gave silence";
-
 /** Exports the session once into each of `takes` folders, in one Ardour run. */
 juce::String exportTakes (Ardour& ardour, const juce::File& dir, const juce::StringArray& takes, bool save = false)
 {
@@ -552,32 +550,21 @@ juce::String exportTakes (Ardour& ardour, const juce::File& dir, const juce::Str
         ++ardour.retries;
         before.restore();
     }
-    return silentExports;
+    return "every export try gave silence";
 }
 
-/** makeSession, then exportTakes. Once in a while every try of an export gives silence
-    from one freshly made session (seen right after another host had run): a session made
-    anew is then the retry. */
+/** makeSession, then exportTakes. */
 juce::String exportNewSession (Ardour& ardour, const juce::File& dir, const juce::String& format,
                                const std::vector<Setting>& settings, bool deactivate,
                                const juce::AudioBuffer<float>& input, const juce::StringArray& takes, bool save,
                                double bpm = 0.0, juce::int64 at = 0)
 {
-    juce::String failure;
-    for (int session = 1; session <= 2; ++session)
-    {
-        dir.deleteRecursively();
-        for (const auto& t : takes)
-            juce::File (t).deleteRecursively();
-        if (const auto made = makeSession (ardour, dir, format, settings, deactivate, input, bpm, at);
-            made.isNotEmpty())
-            return made;
-        failure = exportTakes (ardour, dir, takes, save);
-        if (failure != silentExports)
-            return failure;
-        std::cerr << "[ardour] session " << session << ": every export try gave silence" << std::endl;
-    }
-    return failure;
+    dir.deleteRecursively();
+    for (const auto& t : takes)
+        juce::File (t).deleteRecursively();
+    if (const auto made = makeSession (ardour, dir, format, settings, deactivate, input, bpm, at); made.isNotEmpty())
+        return made;
+    return exportTakes (ardour, dir, takes, save);
 }
 
 class Ardour7 : public testing::TestWithParam<Row>

@@ -23,6 +23,23 @@ local tracks = Session:new_audio_track (2, 2, nil, 1, "Input", ARDOUR.Presentati
 assert (tracks:size () == 1, "no track")
 local track = tracks:front ()
 
+-- Ardour connects a new track to the master bus on a thread of its own, a moment later:
+-- a session saved before that exports silence. Wait for both channels.
+local function connected ()
+	local out, master = track:output (), Session:master_out ():input ()
+	for i = 0, 1 do
+		if not out:nth (i):connected_to (master:nth (i):name ()) then
+			return false
+		end
+	end
+	return true
+end
+for _ = 1, 200 do
+	if connected () then break end
+	ARDOUR.LuaAPI.usleep (50000)
+end
+assert (connected (), "the track never reached the master bus")
+
 if cfg.plugin then
 	local proc = ARDOUR.LuaAPI.new_plugin (Session, cfg.plugin, ARDOUR.PluginType[cfg.format], "")
 	assert (not proc:isnil (), "plug-in not found: " .. cfg.plugin)
