@@ -51,6 +51,7 @@ done
 
 passed=()
 failed=()
+failure_report=()
 # Runs one stage, timed; a failure is noted and the next stage still runs.
 stage() {
   local name=$1 t
@@ -89,11 +90,24 @@ asan_tests() {
 # longer runs by hand.
 fuzz() {
   mkdir -p "$asan/fuzz-corpus" "$asan/fuzz-artifacts"
+  local log="$asan/fuzz-artifacts/fuzz.log"
   # Any input that takes more than a second is a finding: a restore must never freeze a host.
-  "$asan/state_fuzz" -seed="${FUZZ_SEED:-1}" -max_total_time="$fuzz_seconds" -max_len=65536 -timeout=1 \
+  if "$asan/state_fuzz" -seed="${FUZZ_SEED:-1}" -max_total_time="$fuzz_seconds" -max_len=65536 -timeout=1 \
     -dict="$root/fuzz/state.dict" \
     -print_final_stats=1 \
-    -artifact_prefix="$asan/fuzz-artifacts/" "$asan/fuzz-corpus" "$root/fuzz/corpus"
+    -artifact_prefix="$asan/fuzz-artifacts/" "$asan/fuzz-corpus" "$root/fuzz/corpus" >"$log" 2>&1; then
+    tail -n 8 "$log"
+    return 0
+  fi
+  # The finding goes last, where a log cut to its end still shows it: the report, and the
+  # input itself (base64) to replay elsewhere.
+  failure_report+=("--- the fuzzer's report" "$(grep -v -E '^#[0-9]+' "$log" | tail -n 60)")
+  local input
+  for input in "$asan"/fuzz-artifacts/{crash,leak,timeout,oom,slow-unit}-*; do
+    [ -f "$input" ] || continue
+    failure_report+=("--- $(basename "$input") ($(stat -c %s "$input") bytes), base64:" "$(head -c 16384 "$input" | base64 -w 0)")
+  done
+  return 1
 }
 
 tsan_build() {
@@ -115,6 +129,7 @@ if wants tsan; then
   if stage "TSan build" tsan_build; then stage "TSan concurrency test" tsan_tests || true; fi
 fi
 
+for line in "${failure_report[@]}"; do echo "$line"; done
 [ ${#failed[@]} -eq 0 ] || echo "sanitizers: failed stages: ${failed[*]}"
 echo "sanitizers: ${#passed[@]} passed, ${#failed[@]} failed"
 [ ${#failed[@]} -eq 0 ]
