@@ -171,6 +171,13 @@ namespace
     }
 } // namespace
 
+juce::ValueTree readTree (const char* text, int length)
+{
+    if (text == nullptr || length <= 0)
+        return {};
+    return StateReader::read (text, length);
+}
+
 void save (juce::AudioProcessorValueTreeState& apvts, juce::MemoryBlock& dest)
 {
     // copyState flushes every parameter into its PARAM child under the tree's lock; the

@@ -13,4 +13,9 @@ void save (juce::AudioProcessorValueTreeState& apvts, juce::MemoryBlock& dest);
 /** Restores from a block and returns true; a block that is not ours, or damaged, changes
     nothing and gives false. Message thread. */
 bool restore (juce::AudioProcessorValueTreeState& apvts, const void* data, int sizeInBytes);
+
+/** The tree of an XML text of ours or anyone's, read by the same strict reader as a saved
+    state: elements and attributes only, within a state's limits on size and nesting. An
+    invalid tree when the text is damaged or goes beyond them. Any thread. */
+juce::ValueTree readTree (const char* text, int length);
 } // namespace ondrel::state
