@@ -1198,7 +1198,9 @@ TEST (RenderTool, PresetThenStateThenSettingsWhereverTheyStand)
 TEST (RenderTool, ListsThePresetsWithNumbersAndDescriptions)
 {
     TempFolder folder;
-    const auto run = runTool (folder.path(), {"--list-presets"});
+    // No user presets: the factory table alone.
+    const auto run =
+        runTool (folder.path(), {"--list-presets"}, false, {"XDG_DATA_HOME=" + folder.file ("data").getFullPathName()});
     ASSERT_EQ (run.exitCode, 0) << run.err;
     juce::StringArray lines;
     lines.addLines (run.out.trimEnd());
@@ -1213,8 +1215,97 @@ TEST (RenderTool, ListsThePresetsWithNumbersAndDescriptions)
     }
 
     const auto help = runTool (folder.path(), {"--help"});
-    EXPECT_TRUE (help.out.contains ("--preset NAME|NUMBER")) << help.out;
+    EXPECT_TRUE (help.out.contains ("--preset NAME|NUMBER|FILE")) << help.out;
     EXPECT_TRUE (help.out.contains ("first --preset, then --state")) << help.out;
+}
+
+TEST (RenderTool, SavesUserPresetsAndStartsFromThemByNameOrPath)
+{
+    TempFolder folder;
+    const auto presetFolder = folder.file ("data/quorrel/ondrel-chorus/presets");
+    const juce::StringArray environment{"XDG_DATA_HOME=" + folder.file ("data").getFullPathName()};
+    const auto run = [&] (const juce::StringArray& args) { return runTool (folder.path(), args, false, environment); };
+
+    // The resulting setting of preset, state and values, as a preset of the user's.
+    auto saved = run ({"--preset", "Vocal Doubler", "depth=0.3", "split2=1500", "--save-preset", "My Doubler"});
+    ASSERT_EQ (saved.exitCode, 0) << saved.err;
+    ASSERT_EQ (run ({"--preset", "Vocal Doubler", "depth=0.3", "split2=1500", "--save-state", "direct.bin"}).exitCode,
+               0);
+    const auto file = presetFolder.getChildFile ("My Doubler.xml");
+    ASSERT_TRUE (file.existsAsFile());
+    EXPECT_TRUE (file.loadFileAsString().contains ("<PARAM id=\"depth\" value=\"0.3\"/>"));
+
+    // Back by its name in any letter case, or by the file's path; both are that setting.
+    ASSERT_TRUE (presetFolder.getChildFile ("Sub").createDirectory());
+    ASSERT_TRUE (file.copyFileTo (presetFolder.getChildFile ("Sub/Copied.xml")));
+    for (const juce::StringArray& args :
+         {juce::StringArray{"--preset", "my doubler", "--save-state", "a.bin"},
+          juce::StringArray{"--preset", "copied", "--save-state", "a.bin"},
+          juce::StringArray{"--preset", file.getFullPathName(), "--save-state", "a.bin"}})
+    {
+        SCOPED_TRACE (args.joinIntoString (" "));
+        const auto r = run (args);
+        ASSERT_EQ (r.exitCode, 0) << r.err;
+        auto expected = stateValues (folder.file ("direct.bin"));
+        for (const auto& [id, value] : stateValues (folder.file ("a.bin")))
+            EXPECT_TRUE (sameSetting (value, expected[id])) << id << ": " << value << " for " << expected[id];
+    }
+
+    // A preset file from elsewhere that names only some parameters: the rest start at their defaults.
+    ASSERT_TRUE (folder.file ("Partial.xml")
+                     .replaceWithText ("<OndrelChorusPreset name=\"P\"><PARAM id=\"mix\" value=\"0.9\"/>"
+                                       "</OndrelChorusPreset>"));
+    ASSERT_EQ (run ({"depth=0.8", "--preset", "./Partial.xml", "--save-state", "p.bin"}).exitCode, 0);
+    const auto partial = stateValues (folder.file ("p.bin"));
+    EXPECT_FLOAT_EQ (partial.at ("mix"), 0.9f);
+    EXPECT_FLOAT_EQ (partial.at ("depth"), 0.8f); // ID=VALUE still comes last
+    EXPECT_FLOAT_EQ (partial.at ("rate"), 0.5f);
+
+    // Listed after the factory presets, subfolders as FOLDER/NAME, a damaged file with its reason.
+    ASSERT_TRUE (presetFolder.getChildFile ("Broken.xml").replaceWithText ("<OndrelChorusPreset"));
+    const auto list = run ({"--list-presets"});
+    ASSERT_EQ (list.exitCode, 0) << list.err;
+    juce::StringArray lines;
+    lines.addLines (list.out.trimEnd());
+    const auto first = (int)ondrel::presets::factoryPresets.size() + 1;
+    ASSERT_GE (lines.size(), first + 6) << list.out;
+    EXPECT_EQ (lines[first], "");
+    EXPECT_EQ (lines[first + 1], "User presets in " + presetFolder.getFullPathName() + ":");
+    EXPECT_TRUE (lines[first + 3].startsWith ("Broken ")) << lines[first + 3];
+    EXPECT_TRUE (lines[first + 3].endsWith ("unreadable: Not well-formed XML.")) << lines[first + 3];
+    EXPECT_EQ (lines[first + 4], "My Doubler");
+    EXPECT_EQ (lines[first + 5], "Sub/Copied");
+
+    // Mistakes: one line, status 2, and nothing written.
+    struct Case
+    {
+        juce::StringArray args;
+        const char* says;
+    };
+    const Case mistakes[] = {
+        {{"--preset", "./Broken.xml", "--save-state", "x.bin"}, "No such file."},
+        {{"--preset", presetFolder.getChildFile ("Broken.xml").getFullPathName(), "--save-state", "x.bin"},
+         "Not well-formed XML."},
+        {{"--preset", "Broken", "--save-state", "x.bin"}, "or a user preset in"},
+        {{"--preset", "Nobody's", "--save-state", "x.bin"}, "unknown preset 'Nobody's'"},
+        {{"--save-preset", "../Escape"}, "cannot contain"},
+        {{"--save-preset", ""}, "needs a name"},
+        {{"--save-preset", ".."}, "cannot start with a dot"},
+        {{"--generate", "1", "g.wav", "--save-preset", "G"}, "--generate"},
+    };
+    const auto before = folder.file ("data").findChildFiles (juce::File::findFilesAndDirectories, true).size();
+    for (const auto& m : mistakes)
+    {
+        SCOPED_TRACE (m.args.joinIntoString (" "));
+        const auto r = run (m.args);
+        EXPECT_EQ (r.exitCode, ondrel::render::exitUsage);
+        EXPECT_TRUE (isOneLine (r.err.trimEnd())) << r.err;
+        EXPECT_TRUE (r.err.contains (m.says)) << r.err;
+        EXPECT_FALSE (folder.file ("x.bin").exists());
+    }
+    EXPECT_EQ (folder.file ("data").findChildFiles (juce::File::findFilesAndDirectories, true).size(), before);
+    EXPECT_FALSE (folder.file ("Escape.xml").exists());
+    EXPECT_FALSE (folder.file ("data/quorrel/ondrel-chorus/Escape.xml").exists());
 }
 
 TEST (RenderTool, GeneratesTheSameTestSignalEveryTime)

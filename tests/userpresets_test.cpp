@@ -178,8 +178,8 @@ TEST_F (UserPresetsTest, SavedPresetReadsBackAsTheSameSettingInAReadableFile)
     EXPECT_FALSE (holdsValues (other.apvts, preset.values));
     applyValues (other.apvts, preset.values);
     EXPECT_TRUE (holdsValues (other.apvts, preset.values));
-    for (auto* p : processor.getParameters())
-        EXPECT_EQ (p->getValue(), other.getParameters()[p->getParameterIndex()]->getValue()) << p->getName (32);
+    // and saves as the same values again.
+    EXPECT_EQ (currentValues (other.apvts), preset.values);
 
     // Saving under a name that is taken needs the caller's word; with it, the file is replaced.
     ondrel::test::setParam (processor, "rate", 2.0f);

@@ -37,6 +37,9 @@ namespace
     // values need far fewer, and a person reading the file is spared the noise.
     constexpr int fewestDigits = 6;
     constexpr int mostDigits = 9;
+    // Relative: values this close are one setting, apart only by the rounding of the
+    // framework's conversions.
+    constexpr float sameValueTolerance = 1.0e-6f;
 
     juce::String valueText (float value)
     {
@@ -234,15 +237,18 @@ Values currentValues (juce::AudioProcessorValueTreeState& apvts)
         auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter);
         if (ranged == nullptr)
             continue;
-        // The value a person would write (1500, not 1500.0001) wherever it takes the
-        // parameter back to exactly where it is.
-        const auto held = ranged->getValue();
-        const auto exact = ranged->convertFrom0to1 (held);
+        // The value a person would write (0.25, not 0.2500001) wherever setting it takes
+        // the parameter back to exactly the value it holds.
+        // The value a person would write (0.25 and 4000, not 0.2500001 and 3999.9995, which
+        // is where the framework's round trip through the normalised value leaves them):
+        // the shortest text within a few float steps of the value held.
+        const auto exact = ranged->convertFrom0to1 (ranged->getValue());
+        const auto tolerance = sameValueTolerance * std::max (1.0f, std::abs (exact));
         auto chosen = exact;
         for (int digits = 1; digits <= mostDigits; ++digits)
         {
             const auto rounded = (float)text::general ((double)exact, digits).getDoubleValue();
-            if (ranged->convertTo0to1 (rounded) == held)
+            if (std::abs (rounded - exact) <= tolerance)
             {
                 chosen = rounded;
                 break;

@@ -85,6 +85,37 @@ juce::Result findPreset (const juce::String& nameOrNumber, int& index)
                                juce::String (presets.size()) + " or one of " + names.joinIntoString (", "));
 }
 
+juce::Result findAnyPreset (const juce::String& argument, Options& options)
+{
+    const auto readFile = [&options] (const juce::File& file, const juce::String& shown)
+    {
+        presets::UserPreset preset;
+        if (auto read = presets::readPresetFile (file, preset); read.failed())
+            return juce::Result::fail ("--preset '" + shown + "': " + read.getErrorMessage());
+        options.preset.reset();
+        options.presetValues = std::move (preset.values);
+        return juce::Result::ok();
+    };
+
+    const auto wanted = argument.trim();
+    if (wanted.containsChar ('/') || wanted.endsWithIgnoreCase (presets::fileSuffix))
+        return readFile (fileFrom (argument), argument);
+
+    int index = 0;
+    const auto factory = findPreset (argument, index);
+    if (factory.wasOk())
+    {
+        options.preset = index;
+        options.presetValues.reset();
+        return factory;
+    }
+    const presets::UserPresetStore store (presets::UserPresetStore::defaultFolder());
+    if (const auto file = store.find (wanted); file != juce::File())
+        return readFile (file, argument);
+    return juce::Result::fail (factory.getErrorMessage() + ", or a user preset in " +
+                               store.getFolder().getFullPathName() + " (--list-presets lists them all)");
+}
+
 juce::Result parseCommandLine (const juce::StringArray& args, Options& options)
 {
     juce::StringArray positional;
@@ -156,11 +187,16 @@ juce::Result parseCommandLine (const juce::StringArray& args, Options& options)
         else if (name == "--preset")
         {
             result = takeValue();
-            int index = 0;
             if (result.wasOk())
-                result = findPreset (value, index);
+                result = findAnyPreset (value, options);
+        }
+        else if (name == "--save-preset")
+        {
+            result = takeValue();
             if (result.wasOk())
-                options.preset = index;
+                if (const auto check = presets::checkName (value); check.failed())
+                    return juce::Result::fail ("--save-preset '" + value + "': " + check.getErrorMessage());
+            options.savePreset = value;
         }
         else if (name == "--mono")
             result = flag (options.monoOutput);
@@ -306,8 +342,9 @@ juce::Result parseCommandLine (const juce::StringArray& args, Options& options)
 
     if (generate)
     {
-        if (!options.settings.empty() || !options.changes.empty() || options.preset ||
-            options.stateIn != juce::File() || options.stateOut != juce::File() || options.editorPng != juce::File())
+        if (!options.settings.empty() || !options.changes.empty() || options.preset || options.presetValues ||
+            options.stateIn != juce::File() || options.stateOut != juce::File() || options.editorPng != juce::File() ||
+            options.savePreset.isNotEmpty())
             return juce::Result::fail (
                 "--generate writes the dry test signal: it takes no parameters, preset, state or --editor-png");
         if (positional.size() != 1)
@@ -317,7 +354,8 @@ juce::Result parseCommandLine (const juce::StringArray& args, Options& options)
         return checkOutputFormat (options.output, options.bitDepth);
     }
 
-    if (positional.isEmpty() && (options.stateOut != juce::File() || options.editorPng != juce::File()))
+    if (positional.isEmpty() &&
+        (options.stateOut != juce::File() || options.editorPng != juce::File() || options.savePreset.isNotEmpty()))
     {
         if (!options.changes.empty())
             return juce::Result::fail ("--change-at changes a render: it needs INPUT and OUTPUT files");
@@ -344,6 +382,7 @@ juce::String helpText()
            R"(
 Usage: ondrel-render [options] INPUT OUTPUT [ID=VALUE ...]
   or:  ondrel-render [--preset P] [--state FILE] [ID=VALUE ...] --save-state FILE
+  or:  ondrel-render [--preset P] [--state FILE] [ID=VALUE ...] --save-preset NAME
   or:  ondrel-render [--preset P] [--state FILE] [ID=VALUE ...] --editor-png FILE [--scale F]
   or:  ondrel-render --generate SECONDS [--bits N] OUTPUT
   or:  ondrel-render --list-params
@@ -374,11 +413,19 @@ Parameters: ID=VALUE. --list-params shows the IDs, ranges and defaults.
   Examples: depth=0.7 depth=70% split2="1.5 kHz" output=-3dB bloomon=on
 
 Options:
-  --preset NAME|NUMBER start from a factory preset: its number as --list-presets shows
-                       it, or its name in any letter case ("Vocal Doubler")
+  --preset NAME|NUMBER|FILE
+                       start from a preset: a factory preset by its number as
+                       --list-presets shows it or its name in any letter case
+                       ("Vocal Doubler"), else one of your presets by its name; a
+                       value with a '/' or ending in .xml is a preset file's path
+                       ("./Mine.xml"). Parameters the preset does not name start at
+                       their defaults
   --state FILE         load a saved state, as the plug-in stores it in a project or
                        preset
   --save-state FILE    write the resulting settings as a saved state the plug-in loads
+  --save-preset NAME   write the resulting settings as one of your presets (the
+                       plug-in window's preset menu lists it), replacing one of that
+                       name; a name, never a path
   --editor-png FILE    draw the plug-in window (996 x 570) with the resulting settings
                        as a .png picture, without a display; works alone or beside a
                        render, and never checks for updates
@@ -406,7 +453,10 @@ Options:
   --generate SECONDS   write a test signal instead of rendering: a plucked synthesiser
                        arpeggio, mono, 48 kHz
   --list-params        list the parameters
-  --list-presets       list the factory presets: number, name and description
+  --list-presets       list the factory presets (number, name and description), then
+                       your presets, from $XDG_DATA_HOME/quorrel/ondrel-chorus/presets
+                       (~/.local/share/... when it is not set), subfolders as
+                       FOLDER/NAME, unreadable ones with the reason
   --help               show this text
   --version            show the version and the licence
   --                   everything after this is a file name (for names with '=')

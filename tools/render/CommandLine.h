@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "parameters/UserPresets.h"
+
 #include <juce_core/juce_core.h>
 
 #include <optional>
@@ -50,6 +52,9 @@ struct Options
     juce::File input, output;
     std::vector<ParameterSetting> settings;
     std::optional<int> preset; // factory preset index, applied before --state and the settings
+    // Or, in its place, the values of a user preset or preset file.
+    std::optional<presets::Values> presetValues;
+    juce::String savePreset; // --save-preset: the user preset to write with the resulting settings
     juce::File stateIn, stateOut;
     juce::File editorPng;              // the plug-in window with the settings, as a picture
     std::optional<double> editorScale; // display scale of that picture (1 when not given)
@@ -75,6 +80,11 @@ juce::Result parseCommandLine (const juce::StringArray& args, Options& options);
     (from 1) or its name in any letter case. Fails with a one-line message that lists the
     names. */
 juce::Result findPreset (const juce::String& nameOrNumber, int& index);
+
+/** What a --preset argument names, into `options`: a preset file when it holds a '/' or
+    ends in ".xml", else a factory preset (findPreset), else a user preset of that name in
+    the user's preset folder. Fails with a one-line message. */
+juce::Result findAnyPreset (const juce::String& argument, Options& options);
 
 /** The whole --help text. */
 juce::String helpText();

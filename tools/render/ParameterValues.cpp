@@ -350,4 +350,25 @@ juce::String presetTable()
         rows.push_back ({juce::String (number++), preset.name, preset.description});
     return alignedColumns (rows);
 }
+
+namespace
+{
+    void addUserRows (const presets::UserPresetStore::Folder& folder, const juce::String& prefix,
+                      std::vector<juce::StringArray>& rows)
+    {
+        for (const auto& entry : folder.presets)
+            rows.push_back ({prefix + entry.name, entry.readable() ? juce::String() : "unreadable: " + entry.problem});
+        for (const auto& sub : folder.folders)
+            addUserRows (sub, prefix + sub.name + "/", rows);
+    }
+} // namespace
+
+juce::String userPresetTable (const presets::UserPresetStore& store)
+{
+    std::vector<juce::StringArray> rows{{"USER PRESET", ""}};
+    addUserRows (store.list(), {}, rows);
+    if (rows.size() == 1)
+        return {};
+    return "\nUser presets in " + store.getFolder().getFullPathName() + ":\n" + alignedColumns (rows);
+}
 } // namespace ondrel::render

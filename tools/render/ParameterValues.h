@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "parameters/UserPresets.h"
+
 #include "render/CommandLine.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -40,4 +42,9 @@ juce::String parameterTable (juce::AudioProcessor& processor);
 
 /** The --list-presets table: number (from 1), name and description, one line each. */
 juce::String presetTable();
+
+/** The user presets of `store` after the factory ones: a heading with the folder, then one
+    line each (FOLDER/NAME for a subfolder's), an unreadable file with its reason. Nothing
+    when the store holds no presets. */
+juce::String userPresetTable (const presets::UserPresetStore& store);
 } // namespace ondrel::render

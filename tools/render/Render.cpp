@@ -667,7 +667,7 @@ int execute (const Options& options, std::ostream& out, std::ostream& err, bool 
     }
 
     case Action::listPresets:
-        out << presetTable();
+        out << presetTable() << userPresetTable (presets::UserPresetStore (presets::UserPresetStore::defaultFolder()));
         return 0;
 
     case Action::generate:
@@ -706,6 +706,8 @@ int execute (const Options& options, std::ostream& out, std::ostream& err, bool 
     // The order --help promises: preset, then state, then the settings.
     if (options.preset)
         processor.setCurrentProgram (*options.preset);
+    if (options.presetValues)
+        presets::applyValues (processor.apvts, *options.presetValues);
     if (options.stateIn != juce::File())
         if (auto result = loadState (processor, options.stateIn); result.failed())
             return fail (result);
@@ -752,6 +754,14 @@ int execute (const Options& options, std::ostream& out, std::ostream& err, bool 
         if (pending != nullptr)
             if (auto result = pending->commit(); result.failed())
                 return fail (result);
+    // Written atomically by the store, and last, so that a failure above leaves no preset.
+    if (options.savePreset.isNotEmpty())
+    {
+        const presets::UserPresetStore store (presets::UserPresetStore::defaultFolder());
+        if (auto result = store.save (options.savePreset, presets::currentValues (processor.apvts), {}, true);
+            result.failed())
+            return fail (result);
+    }
     for (const auto& warning : report.warnings)
         err << toolName << ": warning: " << oneLine (warning) << std::endl;
     return 0;
