@@ -8,8 +8,11 @@
 
 #include "corvel/Look.h"
 #include "corvel/UpdateCheck.h"
+#include "editor/BandDisplayGeometry.h"
 #include "editor/OndrelColours.h"
+#include "parameters/FactoryPresets.h"
 #include "parameters/Parameters.h"
+#include "parameters/UserPresets.h"
 #include "processor/OndrelChorusProcessor.h"
 #include "support/ProcessorHarness.h"
 #include "support/RecordingGraphics.h"
@@ -24,6 +27,8 @@
 #include <optional>
 #include <string>
 #include <thread>
+
+#include <unistd.h>
 #include <vector>
 
 namespace juce
@@ -52,6 +57,8 @@ struct OndrelChorusEditorProbe
     juce::TooltipWindow& tooltipWindow() { return editor.tooltipWindow; }
     corvel::VersionTag& versionTag() { return editor.versionTag; }
     juce::LookAndFeel& lookAndFeel() { return editor.lookAndFeel; }
+    PresetBar& presetBar() { return editor.presetBar; }
+    EditHistory& history() { return editor.history; }
 
     juce::Rectangle<float> bandArea() const { return editor.bandArea; }
     juce::Rectangle<float> bandsPanel() const { return editor.bandsPanel; }
@@ -86,7 +93,7 @@ public:
         root = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("editortest", "");
         ASSERT_TRUE (root.createDirectory());
 
-        for (const char* name : {"HOME", "XDG_CONFIG_HOME", corvel::UpdateCheck::environmentVariable})
+        for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", corvel::UpdateCheck::environmentVariable})
         {
             const char* value = std::getenv (name);
             saved.emplace_back (name, value != nullptr ? std::optional<std::string> (value) : std::nullopt);
@@ -94,6 +101,7 @@ public:
 
         setenv ("HOME", root.getChildFile ("home").getFullPathName().toRawUTF8(), 1);
         setenv ("XDG_CONFIG_HOME", root.getChildFile ("config").getFullPathName().toRawUTF8(), 1);
+        setenv ("XDG_DATA_HOME", root.getChildFile ("data").getFullPathName().toRawUTF8(), 1);
         setenv (corvel::UpdateCheck::environmentVariable, deadReleaseList, 1);
     }
 
@@ -155,6 +163,10 @@ struct EditorFixture : public ::testing::Test
 
     EditorFixture()
     {
+        // Every window starts with an empty preset folder of its own.
+        presetFolder().getParentDirectory().setReadOnly (false);
+        presetFolder().setReadOnly (false);
+        presetFolder().deleteRecursively();
         editor = std::make_unique<OndrelChorusEditor> (processor);
         // Visible as a host shows it; there is no window on screen, so nothing paints by itself.
         editor->setVisible (true);
@@ -164,6 +176,8 @@ struct EditorFixture : public ::testing::Test
     }
 
     OndrelChorusEditorProbe probe() { return {*editor}; }
+
+    static juce::File presetFolder() { return ondrel::presets::UserPresetStore::defaultFolder(); }
 
     juce::RangedAudioParameter& param (const char* id) { return *processor.apvts.getParameter (id); }
     void set (const char* id, float value) { ondrel::test::setParam (processor, id, value); }
@@ -285,7 +299,7 @@ TEST_F (EditorFixture, LayoutAtTheWindowSize)
 TEST_F (EditorFixture, ChildrenAreStackedInTheOrderTheyWereAdded)
 {
     auto p = probe();
-    std::vector<juce::Component*> expected{&p.versionTag(), &p.bandDisplay()};
+    std::vector<juce::Component*> expected{&p.versionTag(), &p.presetBar(), &p.bandDisplay()};
     for (size_t b = 0; b < 4; ++b)
         expected.push_back (&p.bandKnob (b));
     for (auto* knob : p.motionKnobs())
@@ -627,11 +641,13 @@ TEST_F (EditorFixture, TheTickRepaintsOnlyWhatChanges)
     tick();
     EXPECT_EQ (log->areas, steady);
 
-    // A split moved: the whole display (dividers, headers) and the BAND AMOUNT panel, once.
+    // A split moved: the whole display (dividers, headers) and the BAND AMOUNT panel, once;
+    // the preset's name gets its mark for a setting changed since it was loaded.
+    const Rect presetName{538, 26, 156, 20};
     log->areas.clear();
     set (ParamIDs::split[1], 1500.0f);
     tick();
-    EXPECT_EQ (log->areas, (std::vector<Rect>{display, lamp, bands, meter}));
+    EXPECT_EQ (log->areas, (std::vector<Rect>{display, presetName, lamp, bands, meter}));
     log->areas.clear();
     tick();
     EXPECT_FALSE (log->contains (bands));
@@ -1052,6 +1068,511 @@ TEST (EditorLifetime, OpensAndClosesWhileAudioRunsAndEveryParameterIsAutomated)
     // The processor is intact and a new window still opens on it.
     OndrelChorusEditor last (processor);
     EXPECT_EQ (last.getWidth(), width);
+}
+
+//==============================================================================
+// The preset bar, undo and redo, and A/B, driven as a user drives them: mouse events on the
+// controls, clicks on the buttons, keys, and the menu's items chosen by their text.
+
+/** Stands in for the desktop's menus and dialogs: keeps the menu shown last, answers the
+    questions from queues and records what the bar tells the user. */
+struct FakeDesktop
+{
+    std::optional<juce::PopupMenu> menu;
+    std::function<void (int)> chosen;
+    std::vector<std::optional<juce::String>> names; // answers to "what name?", in order
+    std::vector<bool> answers;                      // to yes/no questions, in order
+    juce::StringArray titles, questions, told;
+    std::vector<juce::File> opened;
+
+    explicit FakeDesktop (PresetBar& bar)
+    {
+        bar.dialogs.showMenu = [this] (const juce::PopupMenu& m, std::function<void (int)> c)
+        {
+            menu = m;
+            chosen = std::move (c);
+        };
+        bar.dialogs.askName = [this] (const juce::String& title, const juce::String& initial,
+                                      std::function<void (std::optional<juce::String>)> answer)
+        {
+            titles.add (title + ": " + initial);
+            EXPECT_FALSE (names.empty()) << "asked for a name: " << title;
+            if (names.empty())
+                return;
+            auto name = names.front();
+            names.erase (names.begin());
+            answer (name);
+        };
+        bar.dialogs.confirm = [this] (const juce::String& question, std::function<void (bool)> answer)
+        {
+            questions.add (question);
+            EXPECT_FALSE (answers.empty()) << "asked: " << question;
+            if (answers.empty())
+                return;
+            const bool yes = answers.front();
+            answers.erase (answers.begin());
+            answer (yes);
+        };
+        bar.dialogs.tell = [this] (const juce::String& message) { told.add (message); };
+        bar.dialogs.openFolder = [this] (const juce::File& folder) { opened.push_back (folder); };
+    }
+
+    /** The shown menu's item with this text (submenus searched too). */
+    std::optional<juce::PopupMenu::Item> item (const juce::String& text) const
+    {
+        if (!menu)
+            return std::nullopt;
+        for (juce::PopupMenu::MenuItemIterator it (*menu, true); it.next();)
+            if (it.getItem().text == text)
+                return it.getItem();
+        return std::nullopt;
+    }
+
+    /** Every item's text, submenus as "name>" before their items. */
+    juce::StringArray texts() const
+    {
+        juce::StringArray all;
+        for (juce::PopupMenu::MenuItemIterator it (*menu, true); it.next();)
+            all.add (it.getItem().text + (it.getItem().subMenu != nullptr ? ">" : ""));
+        return all;
+    }
+
+    /** Chooses the enabled item with this text, as a click on it would. */
+    void choose (const juce::String& text)
+    {
+        const auto found = item (text);
+        ASSERT_TRUE (found.has_value()) << "no item " << text;
+        ASSERT_TRUE (found->isEnabled) << text << " is disabled";
+        auto callback = std::move (chosen);
+        menu.reset();
+        callback (found->itemID);
+    }
+};
+
+struct PresetBarFixture : public EditorFixture
+{
+    PresetBar& bar = probe().presetBar();
+    EditHistory& history = probe().history();
+    FakeDesktop desktop{bar};
+
+    void click (juce::Button& b)
+    {
+        b.triggerClick();
+        pumpMessages();
+    }
+
+    void openMenu() { click (bar.nameButton); }
+
+    /** Opens the menu and chooses an item. */
+    void menu (const juce::String& text)
+    {
+        openMenu();
+        desktop.choose (text);
+        editor->timerCallback();
+    }
+
+    static juce::MouseEvent event (juce::Component& c, juce::Point<float> at, juce::Point<float> downAt, int clicks = 1,
+                                   juce::ModifierKeys mods = juce::ModifierKeys::leftButtonModifier)
+    {
+        const auto now = juce::Time::getCurrentTime();
+        return {juce::Desktop::getInstance().getMainMouseSource(),
+                at,
+                mods,
+                juce::MouseInputSource::defaultPressure,
+                juce::MouseInputSource::defaultOrientation,
+                juce::MouseInputSource::defaultRotation,
+                juce::MouseInputSource::defaultTiltX,
+                juce::MouseInputSource::defaultTiltY,
+                &c,
+                &c,
+                now,
+                downAt,
+                now,
+                clicks,
+                at != downAt};
+    }
+
+    /** Drags a component's content from its centre (or `from`) by `dy` pixels in a few moves. */
+    void drag (juce::Component& c, float dy, std::optional<juce::Point<float>> from = std::nullopt)
+    {
+        const auto start = from.value_or (c.getLocalBounds().getCentre().toFloat());
+        c.mouseDown (event (c, start, start));
+        for (int i = 1; i <= 4; ++i)
+            c.mouseDrag (event (c, start + juce::Point<float> (0.0f, dy * (float)i / 4.0f), start));
+        c.mouseUp (event (c, start + juce::Point<float> (0.0f, dy), start));
+        editor->timerCallback();
+    }
+
+    void key (int code, juce::ModifierKeys mods) { editor->keyPressed (juce::KeyPress (code, mods, 0)); }
+
+    ondrel::presets::Values values() { return ondrel::presets::currentValues (processor.apvts); }
+
+    juce::StringArray presetFiles() const
+    {
+        juce::StringArray files;
+        for (const auto& f : presetFolder().findChildFiles (juce::File::findFiles, true, "*"))
+            files.add (f.getRelativePathFrom (presetFolder()));
+        files.sort (false);
+        return files;
+    }
+};
+
+TEST_F (PresetBarFixture, SitsInTheHeaderBetweenTitleAndHintsWithItsControls)
+{
+    // Right of the title's last letter (about x = 495) and left of the hints (from about
+    // x = 735), above the header rule at y = 84.
+    const auto b = bar.getBounds();
+    EXPECT_EQ (b, Rect (512, 26, PresetBar::barWidth, PresetBar::barHeight));
+    EXPECT_LT (b.getBottom(), 84);
+    for (auto* child : bar.getChildren())
+        EXPECT_TRUE (bar.getLocalBounds().contains (child->getBounds())) << child->getName();
+
+    // A fresh processor holds the first factory preset.
+    EXPECT_EQ (bar.shownName(), "Default Settings");
+    EXPECT_FALSE (bar.isChanged());
+    EXPECT_FALSE (bar.undoButton.isEnabled());
+    EXPECT_FALSE (bar.redoButton.isEnabled());
+    EXPECT_TRUE (bar.aButton.getToggleState());
+    EXPECT_FALSE (bar.bButton.getToggleState());
+}
+
+TEST_F (PresetBarFixture, MenuListsFactoryAndUserPresetsWithFoldersAndUnreadableFiles)
+{
+    ondrel::presets::UserPresetStore store (presetFolder());
+    ASSERT_TRUE (store.save ("Mine", values()).wasOk());
+    ASSERT_TRUE (store.save ("Deep", values(), presetFolder().getChildFile ("Pads")).wasOk());
+    ASSERT_TRUE (presetFolder().getChildFile ("Broken.xml").replaceWithText ("<OndrelChorusPreset"));
+
+    openMenu();
+    ASSERT_TRUE (desktop.menu.has_value());
+    juce::StringArray expected{"Factory presets"};
+    for (const auto& preset : ondrel::presets::factoryPresets)
+        expected.add (preset.name);
+    expected.addArray ({"Your presets", "Broken (unreadable: Not well-formed XML.)", "Mine", "Pads>", "Deep", "",
+                        "Save", "Save As...", "Rename...", "Delete", "Open Folder"});
+    EXPECT_EQ (desktop.texts(), expected);
+    EXPECT_FALSE (desktop.item ("Broken (unreadable: Not well-formed XML.)")->isEnabled);
+    EXPECT_TRUE (desktop.item ("Default Settings")->isTicked);
+    // Nothing to save over, rename or delete while a factory preset is loaded.
+    EXPECT_FALSE (desktop.item ("Save")->isEnabled);
+    EXPECT_FALSE (desktop.item ("Rename...")->isEnabled);
+    EXPECT_FALSE (desktop.item ("Delete")->isEnabled);
+
+    // A preset copied into the folder by hand is there the next time the menu opens.
+    ASSERT_TRUE (
+        store.getFolder().getChildFile ("Mine.xml").copyFileTo (store.getFolder().getChildFile ("Copied.xml")));
+    openMenu();
+    EXPECT_TRUE (desktop.item ("Copied").has_value());
+
+    // An empty folder says so.
+    presetFolder().deleteRecursively();
+    openMenu();
+    EXPECT_FALSE (desktop.item ("No presets of your own yet")->isEnabled);
+}
+
+TEST_F (PresetBarFixture, EachMenuActionOnUserPresets)
+{
+    // Load a factory preset from the menu.
+    menu ("Vocal Doubler");
+    EXPECT_EQ (bar.shownName(), "Vocal Doubler");
+    for (const auto& [id, value] : ondrel::presets::factoryPresets[9].settings)
+        EXPECT_FLOAT_EQ (valueOf (id), value) << id;
+
+    // Change it and save it as one's own.
+    drag (*probe().motionKnobs()[1], 0.0f); // a click without a move changes nothing
+    EXPECT_FALSE (bar.isChanged());
+    drag (probe().motionKnobs()[1]->slider, -44.0f);
+    EXPECT_TRUE (bar.isChanged());
+    desktop.names.push_back (juce::String ("  My Doubler "));
+    menu ("Save As...");
+    EXPECT_EQ (desktop.titles[0], "Save the setting as a preset: Vocal Doubler");
+    EXPECT_EQ (presetFiles(), juce::StringArray ({"My Doubler.xml"}));
+    EXPECT_EQ (bar.shownName(), "My Doubler");
+    EXPECT_FALSE (bar.isChanged());
+    const auto depthSaved = valueOf ("depth");
+
+    // Save writes the change over it.
+    set ("mix", 0.9f);
+    editor->timerCallback();
+    EXPECT_TRUE (bar.isChanged());
+    menu ("Save");
+    EXPECT_FALSE (bar.isChanged());
+    ondrel::presets::UserPreset preset;
+    ASSERT_TRUE (ondrel::presets::readPresetFile (presetFolder().getChildFile ("My Doubler.xml"), preset).wasOk());
+    EXPECT_FLOAT_EQ (preset.values["mix"], 0.9f);
+    EXPECT_FLOAT_EQ (preset.values["depth"], depthSaved);
+
+    // Save As over an existing name asks first; No keeps the file as it was.
+    set ("mix", 0.2f);
+    desktop.names.push_back (juce::String ("My Doubler"));
+    desktop.answers.push_back (false);
+    menu ("Save As...");
+    EXPECT_EQ (desktop.questions[0], "A preset called \"My Doubler\" exists. Replace it?");
+    ASSERT_TRUE (ondrel::presets::readPresetFile (presetFolder().getChildFile ("My Doubler.xml"), preset).wasOk());
+    EXPECT_FLOAT_EQ (preset.values["mix"], 0.9f);
+
+    // Rename.
+    desktop.names.push_back (juce::String ("Doubled"));
+    menu ("Rename...");
+    EXPECT_EQ (presetFiles(), juce::StringArray ({"Doubled.xml"}));
+    EXPECT_EQ (bar.shownName(), "Doubled");
+
+    // Load it back from the menu after another preset.
+    menu ("Fast Warble");
+    menu ("Doubled");
+    EXPECT_FLOAT_EQ (valueOf ("mix"), 0.9f);
+    EXPECT_FLOAT_EQ (valueOf ("depth"), depthSaved);
+
+    // Delete asks; the setting stays and is nobody's any more.
+    desktop.answers.push_back (true);
+    menu ("Delete");
+    EXPECT_EQ (desktop.questions[1], "Delete the preset \"Doubled\"?");
+    EXPECT_TRUE (presetFiles().isEmpty());
+    EXPECT_EQ (bar.shownName(), PresetBar::ownSettingText);
+    EXPECT_FLOAT_EQ (valueOf ("mix"), 0.9f);
+
+    // Open Folder makes the folder when it is missing and hands it to the desktop.
+    presetFolder().deleteRecursively();
+    menu ("Open Folder");
+    ASSERT_EQ (desktop.opened.size(), 1u);
+    EXPECT_EQ (desktop.opened[0], presetFolder());
+    EXPECT_TRUE (presetFolder().isDirectory());
+    EXPECT_TRUE (desktop.told.isEmpty()) << desktop.told.joinIntoString ("; ");
+}
+
+TEST_F (PresetBarFixture, UnsafeNamesAreRefusedWithAReasonAndWriteNothing)
+{
+    const juce::String names[] = {"../escape", "a/b", "..", "", "   ", "tab\there", "CON", "x."};
+    for (const auto& name : names)
+    {
+        SCOPED_TRACE (name.toStdString());
+        desktop.told.clear();
+        desktop.names.push_back (name);
+        menu ("Save As...");
+        ASSERT_EQ (desktop.told.size(), 1);
+        EXPECT_TRUE (desktop.told[0].startsWith ("A preset") || desktop.told[0].contains ("keep for themselves"))
+            << desktop.told[0];
+    }
+    EXPECT_FALSE (presetFolder().exists());
+    EXPECT_FALSE (presetFolder().getParentDirectory().getChildFile ("escape.xml").exists());
+    EXPECT_EQ (bar.shownName(), "Default Settings");
+
+    // Cancel writes nothing either.
+    desktop.names.push_back (std::nullopt);
+    menu ("Save As...");
+    EXPECT_FALSE (presetFolder().exists());
+}
+
+TEST_F (PresetBarFixture, ADamagedFileChangesNothingAndAReadOnlyFolderRefuses)
+{
+    ondrel::presets::UserPresetStore store (presetFolder());
+    ASSERT_TRUE (store.save ("Good", values()).wasOk());
+    // Broken after the menu listed it: loading it tells why and changes nothing.
+    openMenu();
+    ASSERT_TRUE (presetFolder().getChildFile ("Good.xml").replaceWithText ("<OndrelChorusPreset><PARAM"));
+    set ("mix", 0.8f);
+    const auto before = values();
+    desktop.choose ("Good");
+    EXPECT_EQ (values(), before);
+    ASSERT_EQ (desktop.told.size(), 1);
+    EXPECT_EQ (desktop.told[0], "Cannot load \"Good\": Not well-formed XML.");
+    EXPECT_FALSE (history.canUndo());
+
+    if (geteuid() == 0)
+        GTEST_SKIP() << "running as root, where file permissions do not bind";
+    ASSERT_TRUE (presetFolder().setReadOnly (true));
+    desktop.told.clear();
+    desktop.names.push_back (juce::String ("New"));
+    menu ("Save As...");
+    ASSERT_EQ (desktop.told.size(), 1);
+    EXPECT_TRUE (desktop.told[0].startsWith ("Cannot write in")) << desktop.told[0];
+    EXPECT_EQ (presetFiles(), juce::StringArray ({"Good.xml"}));
+    presetFolder().setReadOnly (false);
+}
+
+TEST_F (PresetBarFixture, PreviousAndNextStepThroughFactoryThenUserPresets)
+{
+    ondrel::presets::UserPresetStore store (presetFolder());
+    set ("depth", 0.123f);
+    ASSERT_TRUE (store.save ("Zed", values()).wasOk());
+    set ("depth", 0.5f);
+
+    click (bar.nextButton);
+    EXPECT_EQ (bar.shownName(), ondrel::presets::factoryPresets[1].name);
+    click (bar.previousButton);
+    click (bar.previousButton); // wraps round to the last: the user's own
+    EXPECT_EQ (bar.shownName(), "Zed");
+    EXPECT_FLOAT_EQ (valueOf ("depth"), 0.123f);
+    click (bar.nextButton);
+    EXPECT_EQ (bar.shownName(), "Default Settings");
+}
+
+TEST_F (PresetBarFixture, AReopenedWindowNamesThePresetItsValuesMatchOrSaysTheSettingIsItsOwn)
+{
+    ondrel::presets::UserPresetStore store (presetFolder());
+    set ("depth", 0.31f);
+    set ("split2", 1234.0f);
+    ASSERT_TRUE (store.save ("Session Sound", values()).wasOk());
+
+    // A project saved with those values and opened again: the state holds only values.
+    juce::MemoryBlock state;
+    processor.getStateInformation (state);
+    editor.reset();
+    OndrelChorusProcessor reopened;
+    reopened.setStateInformation (state.getData(), (int)state.getSize());
+    {
+        OndrelChorusEditor window (reopened);
+        EXPECT_EQ (OndrelChorusEditorProbe{window}.presetBar().shownName(), "Session Sound");
+    }
+    ondrel::test::setParam (reopened, "width", 0.33f);
+    {
+        OndrelChorusEditor window (reopened);
+        EXPECT_EQ (OndrelChorusEditorProbe{window}.presetBar().shownName(), PresetBar::ownSettingText);
+        EXPECT_FALSE (OndrelChorusEditorProbe{window}.presetBar().isChanged());
+    }
+    ondrel::test::setParam (reopened, "width", 0.8f);
+    {
+        OndrelChorusEditor window (reopened);
+        EXPECT_EQ (OndrelChorusEditorProbe{window}.presetBar().shownName(), "Session Sound");
+    }
+}
+
+TEST_F (PresetBarFixture, UndoAndRedoAcrossAKnobDragABandDragAResetASwitchAndAPresetLoad)
+{
+    auto& depth = probe().motionKnobs()[1]->slider;
+    const auto start = values();
+
+    // A knob drag: one step, however many moves it made.
+    drag (depth, -55.0f);
+    const auto afterKnob = values();
+    EXPECT_NE (afterKnob, start);
+    EXPECT_TRUE (history.canUndo());
+
+    // A band drag in the display: MIDS up.
+    auto& display = probe().bandDisplay();
+    const ondrel::BandDisplayGeometry geo ((float)display.getWidth(), (float)display.getHeight());
+    const auto midsX = 0.5f * (geo.xForHz (valueOf ("split2")) + geo.xForHz (valueOf ("split3")));
+    set ("amtmids", 0.5f); // automation: no step
+    const auto beforeBand = values();
+    drag (display, -30.0f, juce::Point<float> (midsX, 100.0f));
+    const auto afterBand = values();
+    EXPECT_GT (valueOf ("amtmids"), 0.5f);
+
+    // A double-click reset of the depth knob.
+    depth.mouseDoubleClick (
+        event (depth, depth.getLocalBounds().getCentre().toFloat(), depth.getLocalBounds().getCentre().toFloat(), 2));
+    EXPECT_FLOAT_EQ (valueOf ("depth"), 0.5f);
+    const auto afterReset = values();
+
+    // A switch.
+    click (probe().bloomButton());
+    EXPECT_EQ (valueOf ("bloomon"), 1.0f);
+    const auto afterSwitch = values();
+
+    // A preset load: every parameter it changes, one step.
+    menu ("Fast Warble");
+    const auto afterPreset = values();
+
+    // Host automation in between is not a step.
+    set ("output", -3.0f);
+    const auto automated = values();
+
+    // Ctrl+Z five times walks back through the five steps; automation of output stays
+    // where the host put it, as no step touched it.
+    key ('z', juce::ModifierKeys::commandModifier);
+    auto expected = afterSwitch;
+    expected["output"] = -3.0f;
+    EXPECT_EQ (values(), expected);
+    key ('z', juce::ModifierKeys::commandModifier);
+    expected = afterReset;
+    expected["output"] = -3.0f;
+    EXPECT_EQ (values(), expected);
+    click (bar.undoButton); // the button does the same
+    expected = afterBand;
+    expected["output"] = -3.0f;
+    EXPECT_EQ (values(), expected);
+    key ('z', juce::ModifierKeys::commandModifier);
+    EXPECT_FLOAT_EQ (valueOf ("amtmids"), 0.5f); // back to where automation had put it
+    key ('z', juce::ModifierKeys::commandModifier);
+    expected = start;
+    expected["output"] = -3.0f;
+    expected["amtmids"] = 0.5f;
+    EXPECT_EQ (values(), expected);
+    EXPECT_FALSE (history.canUndo());
+    editor->timerCallback();
+    EXPECT_FALSE (bar.undoButton.isEnabled());
+    EXPECT_TRUE (bar.redoButton.isEnabled());
+
+    // Redo by Ctrl+Shift+Z, Ctrl+Y and the button, all the way to the preset.
+    key ('z', juce::ModifierKeys::commandModifier | juce::ModifierKeys::shiftModifier);
+    EXPECT_EQ (values()["depth"], afterKnob.at ("depth"));
+    key ('y', juce::ModifierKeys::commandModifier);
+    EXPECT_EQ (values()["amtmids"], afterBand.at ("amtmids"));
+    click (bar.redoButton);
+    key ('y', juce::ModifierKeys::commandModifier);
+    key ('y', juce::ModifierKeys::commandModifier);
+    EXPECT_EQ (values(), automated); // the host's output level included
+    EXPECT_FALSE (history.canRedo());
+    EXPECT_NE (afterPreset, automated);
+
+    // A new change after an undo drops what could be redone.
+    key ('z', juce::ModifierKeys::commandModifier);
+    drag (depth, 20.0f);
+    EXPECT_FALSE (history.canRedo());
+
+    // Keys without Ctrl, or other letters, are left to the host.
+    EXPECT_FALSE (editor->keyPressed (juce::KeyPress ('z', {}, 0)));
+    EXPECT_FALSE (editor->keyPressed (juce::KeyPress ('x', juce::ModifierKeys::commandModifier, 0)));
+}
+
+TEST_F (PresetBarFixture, ABComparesTwoSettingsAndCopiesTheCurrentOneOver)
+{
+    // Both sides start as the setting the window opened with; a preset loads into A only.
+    const auto opened = values();
+    menu ("Vocal Doubler");
+    const auto a = values();
+    click (bar.bButton);
+    EXPECT_EQ (bar.activeSlot(), 1);
+    EXPECT_EQ (values(), opened);
+    EXPECT_EQ (bar.shownName(), "Default Settings");
+
+    // Change B.
+    set ("mix", 0.95f); // even a host's change counts: it is the setting B holds now
+    drag (probe().motionKnobs()[0]->slider, -30.0f);
+    const auto b = values();
+    EXPECT_NE (b, a);
+    editor->timerCallback();
+    EXPECT_TRUE (bar.isChanged());
+
+    // Back and forth; the saved state is always the active side's values.
+    click (bar.aButton);
+    EXPECT_EQ (values(), a);
+    EXPECT_EQ (bar.activeSlot(), 0);
+    EXPECT_TRUE (bar.aButton.getToggleState());
+    EXPECT_EQ (bar.shownName(), "Vocal Doubler");
+    EXPECT_FALSE (bar.isChanged());
+    juce::MemoryBlock state;
+    processor.getStateInformation (state);
+    OndrelChorusProcessor restored;
+    restored.setStateInformation (state.getData(), (int)state.getSize());
+    EXPECT_EQ (ondrel::presets::currentValues (restored.apvts), a);
+
+    click (bar.bButton);
+    EXPECT_EQ (values(), b);
+    editor->timerCallback();
+    EXPECT_TRUE (bar.isChanged());
+    // The switch is a step of its own.
+    click (bar.undoButton);
+    EXPECT_EQ (values(), a);
+    click (bar.redoButton);
+    EXPECT_EQ (values(), b);
+
+    // Copy B over A: both sides hold B's setting.
+    EXPECT_EQ (bar.copyButton.getButtonText(), "B > A");
+    click (bar.copyButton);
+    click (bar.aButton);
+    EXPECT_EQ (values(), b);
+    EXPECT_EQ (bar.copyButton.getButtonText(), "A > B");
 }
 
 //==============================================================================

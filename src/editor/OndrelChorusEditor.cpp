@@ -114,6 +114,10 @@ constexpr int motionFirstRowTop = 18;
 constexpr int motionSecondRowTop = 110;
 constexpr int motionKnobHeight = 94;
 
+// The preset bar, in the header between the title and the hints.
+constexpr int presetBarX = 512;
+constexpr int presetBarY = 26;
+
 // The tick.
 constexpr float lampPulseBase = 0.55f;
 constexpr float lampPulseSwing = 0.25f;
@@ -160,7 +164,10 @@ juce::String rangeText (float lo, float hi)
 } // namespace
 
 OndrelChorusEditor::OndrelChorusEditor (OndrelChorusProcessor& p)
-    : juce::AudioProcessorEditor (p), processor (p), tooltipWindow (this, tooltipDelayMs), bandDisplay (p),
+    : juce::AudioProcessorEditor (p), processor (p), tooltipWindow (this, tooltipDelayMs), history (p),
+      presetBar (p, p.apvts, history,
+                 ondrel::presets::UserPresetStore (ondrel::presets::UserPresetStore::defaultFolder())),
+      bandDisplay (p),
       rateKnob (p.apvts, motionControls[0].parameterID, motionControls[0].name, false, juce::Colour (motionAccent)),
       depthKnob (p.apvts, motionControls[1].parameterID, motionControls[1].name, false, juce::Colour (motionAccent)),
       spreadKnob (p.apvts, motionControls[2].parameterID, motionControls[2].name, false, juce::Colour (motionAccent)),
@@ -177,6 +184,10 @@ OndrelChorusEditor::OndrelChorusEditor (OndrelChorusProcessor& p)
 {
     addAndMakeVisible (versionTag);
     setLookAndFeel (&lookAndFeel);
+    addAndMakeVisible (presetBar);
+    history.onChange = [this] { presetBar.refresh(); };
+    // Keys reach the window when the host passes them on; the controls themselves take none.
+    setWantsKeyboardFocus (true);
     addAndMakeVisible (bandDisplay);
     // Only the surface lies beneath the band display: it draws it into its own picture.
     bandDisplay.setBackdrop (
@@ -251,6 +262,7 @@ void OndrelChorusEditor::resized()
     const auto width = (float)w;
 
     versionTag.setBounds (w - versionTagRightInset, h - versionTagBottomInset, versionTagWidth, versionTagHeight);
+    presetBar.setBounds (presetBarX, presetBarY, PresetBar::barWidth, PresetBar::barHeight);
     lampCentre = {width - lampRightInset, lampY};
 
     const auto innerWidth = width - 2.0f * sideMargin;
@@ -307,9 +319,25 @@ float OndrelChorusEditor::lampTarget (float mix, float lfoPhase, float chorusLev
     return juce::jlimit (0.0f, 1.0f, (lampMixFloor + lampMixShare * mix) * (pulse + lampLevelShare * chorusLevel));
 }
 
+bool OndrelChorusEditor::keyPressed (const juce::KeyPress& key)
+{
+    const auto mods = key.getModifiers();
+    if (!mods.isCommandDown() || mods.isAltDown())
+        return false;
+    const auto code = juce::CharacterFunctions::toLowerCase ((juce::juce_wchar)key.getKeyCode());
+    if (code == 'z' && !mods.isShiftDown())
+        history.undo();
+    else if ((code == 'z' && mods.isShiftDown()) || (code == 'y' && !mods.isShiftDown()))
+        history.redo();
+    else
+        return false;
+    return true;
+}
+
 void OndrelChorusEditor::timerCallback()
 {
     bandDisplay.repaintMoved();
+    presetBar.refresh();
 
     const auto mix = processor.apvts.getRawParameterValue (ParamIDs::mix)->load();
     const auto target = lampTarget (mix, processor.lfoPhase.load(), processor.chorusLevel.load());

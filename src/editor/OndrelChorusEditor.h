@@ -3,9 +3,11 @@
 
 #include "corvel/VersionTag.h"
 #include "editor/BandDisplay.h"
+#include "editor/EditHistory.h"
 #include "editor/Knob.h"
 #include "editor/LayerCache.h"
 #include "editor/OndrelLookAndFeel.h"
+#include "editor/PresetBar.h"
 #include "processor/Voicings.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -55,6 +57,10 @@ public:
     /** The 40 Hz tick. Message thread. */
     void timerCallback() override;
 
+    /** Ctrl+Z undoes the last change made in the window; Ctrl+Shift+Z and Ctrl+Y redo it.
+        Message thread. */
+    bool keyPressed (const juce::KeyPress& key) override;
+
     /** The frequency range of band 0 (LOW) to 3 (AIR), from the current split values as they
         are, even when automation has crossed them: "< 200 Hz", "200 Hz – 1 kHz",
         "1 – 4 kHz", "> 4 kHz". Only 0 to 3 are valid. Message thread. */
@@ -96,6 +102,9 @@ private:
     // Before every component, so it outlives all of them.
     OndrelLookAndFeel lookAndFeel;
     juce::TooltipWindow tooltipWindow;
+    // Before every control, so it hears each of their gestures and outlives them.
+    EditHistory history;
+    PresetBar presetBar;
     BandDisplay bandDisplay;
     std::array<std::unique_ptr<Knob>, ondrel::numBands> bandKnobs;
     Knob rateKnob, depthKnob, spreadKnob, swirlKnob, lushKnob, widthKnob, mixKnob, outputKnob;

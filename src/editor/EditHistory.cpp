@@ -1,0 +1,102 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "editor/EditHistory.h"
+
+EditHistory::EditHistory (juce::AudioProcessor& processor) : parameters (processor.getParameters())
+{
+    for (auto* p : parameters)
+        p->addListener (this);
+}
+
+EditHistory::~EditHistory()
+{
+    for (auto* p : parameters)
+        p->removeListener (this);
+}
+
+void EditHistory::parameterGestureChanged (int, bool starting)
+{
+    // Gestures come from the window, on the message thread; anything else is not ours.
+    if (replaying || !juce::MessageManager::existsAndIsCurrentThread())
+        return;
+    if (starting)
+        begin();
+    else if (openGestures > 0) // an end without its start (one begun before we listened)
+        end();
+}
+
+void EditHistory::begin()
+{
+    if (openGestures++ > 0)
+        return;
+    valuesAtStart.resize ((size_t)parameters.size());
+    for (int i = 0; i < parameters.size(); ++i)
+        valuesAtStart[(size_t)i] = parameters[i]->getValue();
+}
+
+void EditHistory::end()
+{
+    if (openGestures == 0 || --openGestures > 0)
+        return;
+    Step step;
+    for (int i = 0; i < parameters.size(); ++i)
+        if (const auto now = parameters[i]->getValue(); now != valuesAtStart[(size_t)i])
+            step.push_back ({parameters[i], valuesAtStart[(size_t)i], now});
+    if (step.empty())
+        return;
+    undoSteps.push_back (std::move (step));
+    if (undoSteps.size() > maxSteps)
+        undoSteps.erase (undoSteps.begin());
+    redoSteps.clear();
+    changed();
+}
+
+void EditHistory::apply (const Step& step, bool forwards)
+{
+    const juce::ScopedValueSetter<bool> quiet (replaying, true);
+    for (const auto& change : step)
+    {
+        change.parameter->beginChangeGesture();
+        change.parameter->setValueNotifyingHost (forwards ? change.after : change.before);
+        change.parameter->endChangeGesture();
+    }
+}
+
+void EditHistory::undo()
+{
+    // A drag still held: its step is what the user undoes.
+    while (openGestures > 0)
+        end();
+    if (undoSteps.empty())
+        return;
+    auto step = std::move (undoSteps.back());
+    undoSteps.pop_back();
+    apply (step, false);
+    redoSteps.push_back (std::move (step));
+    changed();
+}
+
+void EditHistory::redo()
+{
+    while (openGestures > 0)
+        end();
+    if (redoSteps.empty())
+        return;
+    auto step = std::move (redoSteps.back());
+    redoSteps.pop_back();
+    apply (step, true);
+    undoSteps.push_back (std::move (step));
+    changed();
+}
+
+void EditHistory::clear()
+{
+    undoSteps.clear();
+    redoSteps.clear();
+    changed();
+}
+
+void EditHistory::changed()
+{
+    if (onChange)
+        onChange();
+}

@@ -1,0 +1,79 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <functional>
+#include <vector>
+
+/** Undo and redo of what is changed in the window.
+
+    A step is one gesture: everything that changes between the first parameter gesture
+    starting and the last one ending (a knob drag, a divider drag that pushes a neighbour,
+    a click on a switch, a double-click reset). A change without a gesture is a host's
+    (automation, a program change, a restored state) and is no step. The window groups
+    changes of its own that span many gestures (a preset load) with `ScopedStep`.
+
+    Undo and redo set the parameters back through gestures, so the host records them as
+    edits like any other; while they do, nothing is recorded.
+
+    Message thread only. The parameters must outlive the history. */
+class EditHistory : private juce::AudioProcessorParameter::Listener
+{
+public:
+    explicit EditHistory (juce::AudioProcessor& processor);
+    ~EditHistory() override;
+
+    bool canUndo() const noexcept { return !undoSteps.empty(); }
+    bool canRedo() const noexcept { return !redoSteps.empty(); }
+
+    /** Sets back the last step's parameters, or does nothing when there is none; a
+        gesture still under way is finished first. */
+    void undo();
+    void redo();
+
+    /** Forgets every step. */
+    void clear();
+
+    /** Called after every change of what can be undone or redone. */
+    std::function<void()> onChange;
+
+    /** Makes everything changed while it lives one step. */
+    class ScopedStep
+    {
+    public:
+        explicit ScopedStep (EditHistory& h) : history (h) { history.begin(); }
+        ~ScopedStep() { history.end(); }
+
+    private:
+        EditHistory& history;
+        JUCE_DECLARE_NON_COPYABLE (ScopedStep)
+    };
+
+    /** Steps kept; the oldest go first. */
+    static constexpr size_t maxSteps = 200;
+
+private:
+    struct Change
+    {
+        juce::AudioProcessorParameter* parameter;
+        float before, after; // normalised
+    };
+    using Step = std::vector<Change>;
+
+    void parameterValueChanged (int, float) override {}
+    void parameterGestureChanged (int index, bool starting) override;
+
+    void begin();
+    void end();
+    void apply (const Step& step, bool forwards);
+    void changed();
+
+    juce::Array<juce::AudioProcessorParameter*> parameters;
+    std::vector<float> valuesAtStart;
+    std::vector<Step> undoSteps, redoSteps;
+    int openGestures = 0;
+    bool replaying = false;
+
+    JUCE_DECLARE_NON_COPYABLE (EditHistory)
+};
