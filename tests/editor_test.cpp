@@ -1575,6 +1575,135 @@ TEST_F (PresetBarFixture, ABComparesTwoSettingsAndCopiesTheCurrentOneOver)
     EXPECT_EQ (bar.copyButton.getButtonText(), "A > B");
 }
 
+/** A host that offers its own menu for a parameter (as VST3 hosts do). */
+struct FakeHostContext : public juce::AudioProcessorEditorHostContext
+{
+    struct Menu : public juce::HostProvidedContextMenu
+    {
+        FakeHostContext& host;
+        const juce::AudioProcessorParameter* parameter;
+        Menu (FakeHostContext& h, const juce::AudioProcessorParameter* p) : host (h), parameter (p) {}
+        juce::PopupMenu getEquivalentPopupMenu() const override { return {}; }
+        void showNativeMenu (juce::Point<int> pos) const override { host.shown.push_back ({parameter, pos}); }
+    };
+    mutable std::vector<std::pair<const juce::AudioProcessorParameter*, juce::Point<int>>> shown;
+
+    std::unique_ptr<juce::HostProvidedContextMenu>
+    getContextMenuForParameter (const juce::AudioProcessorParameter* p) const override
+    {
+        return std::make_unique<Menu> (const_cast<FakeHostContext&> (*this), p);
+    }
+};
+
+TEST_F (PresetBarFixture, TypingAValueTheArrowKeysAndTheRightClickMenu)
+{
+    auto& depth = *probe().motionKnobs()[1];
+    auto& rate = *probe().motionKnobs()[0];
+    auto& output = *probe().motionKnobs()[7];
+    const auto inValueText = [] (Knob& k)
+    { return juce::Point<float> ((float)k.getWidth() * 0.5f, (float)k.getHeight() - 6.0f); };
+    const auto type = [&] (Knob& k, const juce::String& text, int endKey)
+    {
+        k.mouseDown (event (k, inValueText (k), inValueText (k)));
+        EXPECT_TRUE (k.isTypingValue());
+        auto& field = k.getValueField();
+        EXPECT_EQ (field.getText(), k.getParameter()->getCurrentValueAsText());
+        field.setText (text);
+        field.keyPressed (juce::KeyPress (endKey));
+        pumpMessages(); // the field hands Enter and Escape on as messages
+        EXPECT_FALSE (k.isTypingValue());
+    };
+
+    // Each read by its parameter's own parser, as a host's text field reads it.
+    type (depth, "72 %", juce::KeyPress::returnKey);
+    EXPECT_FLOAT_EQ (valueOf ("depth"), 0.72f);
+    type (rate, "2 Hz", juce::KeyPress::returnKey);
+    EXPECT_FLOAT_EQ (valueOf ("rate"), 2.0f);
+    type (output, "-6 dB", juce::KeyPress::returnKey);
+    EXPECT_FLOAT_EQ (valueOf ("output"), -6.0f);
+    // Escape leaves the value as it was; so does an empty field.
+    type (depth, "10%", juce::KeyPress::escapeKey);
+    type (depth, "  ", juce::KeyPress::returnKey);
+    EXPECT_FLOAT_EQ (valueOf ("depth"), 0.72f);
+    // A click on the dial itself opens no field.
+    depth.mouseDown (
+        event (depth, depth.slider.getBounds().getCentre().toFloat(), depth.slider.getBounds().getCentre().toFloat()));
+    EXPECT_FALSE (depth.isTypingValue());
+    // Each typed value is one step.
+    click (bar.undoButton);
+    EXPECT_FLOAT_EQ (valueOf ("output"), 0.0f);
+    EXPECT_FLOAT_EQ (valueOf ("rate"), 2.0f);
+    click (bar.redoButton);
+
+    // Arrows nudge by a hundredth of the travel, a thousandth with Shift; a list of choices
+    // by one choice.
+    const auto press = [] (Knob& k, int code, juce::ModifierKeys mods = {})
+    { return k.keyPressed (juce::KeyPress (code, mods, 0), &k.slider); };
+    auto& p = param ("depth");
+    const auto at = p.getValue();
+    EXPECT_TRUE (press (depth, juce::KeyPress::upKey));
+    EXPECT_NEAR (p.getValue(), at + 0.01f, 1e-6f);
+    EXPECT_TRUE (press (depth, juce::KeyPress::leftKey, juce::ModifierKeys::shiftModifier));
+    EXPECT_NEAR (p.getValue(), at + 0.009f, 1e-6f);
+    EXPECT_TRUE (press (depth, juce::KeyPress::downKey));
+    EXPECT_TRUE (press (depth, juce::KeyPress::rightKey, juce::ModifierKeys::shiftModifier));
+    EXPECT_NEAR (p.getValue(), at, 1e-6f);
+    EXPECT_FALSE (press (depth, 'a'));
+    EXPECT_FALSE (press (depth, 'z', juce::ModifierKeys::commandModifier)); // undo is the window's
+    auto& note = probe().syncNoteKnob();
+    set ("syncnote", 3.0f);
+    press (note, juce::KeyPress::upKey);
+    EXPECT_EQ (valueOf ("syncnote"), 4.0f);
+    press (note, juce::KeyPress::downKey, juce::ModifierKeys::shiftModifier);
+    press (note, juce::KeyPress::downKey);
+    EXPECT_EQ (valueOf ("syncnote"), 2.0f);
+    set ("depth", 1.0f);
+    press (depth, juce::KeyPress::upKey); // stays at the end of its travel
+    EXPECT_EQ (valueOf ("depth"), 1.0f);
+
+    // Right-click with no host menu: ours.
+    std::optional<juce::PopupMenu> shown;
+    std::function<void (int)> chosen;
+    depth.showMenu = [&] (const juce::PopupMenu& m, std::function<void (int)> c)
+    {
+        shown = m;
+        chosen = std::move (c);
+    };
+    const auto rightClick = [&] (Knob& k)
+    {
+        const auto c = k.slider.getLocalBounds().getCentre().toFloat();
+        k.slider.mouseDown (event (k.slider, c, c, 1, juce::ModifierKeys::rightButtonModifier));
+        k.slider.mouseUp (event (k.slider, c, c, 1, juce::ModifierKeys::rightButtonModifier));
+    };
+    rightClick (depth);
+    ASSERT_TRUE (shown.has_value());
+    juce::StringArray items;
+    for (juce::PopupMenu::MenuItemIterator it (*shown); it.next();)
+        items.add (it.getItem().text);
+    EXPECT_EQ (items, juce::StringArray ({"Type a value...", "Back to default (50%)"}));
+    EXPECT_EQ (valueOf ("depth"), 1.0f); // the right button does not turn the dial
+    chosen (Knob::defaultValueID);
+    EXPECT_FLOAT_EQ (valueOf ("depth"), 0.5f);
+    key ('z', juce::ModifierKeys::commandModifier);
+    EXPECT_EQ (valueOf ("depth"), 1.0f);
+    shown.reset();
+    rightClick (depth);
+    chosen (Knob::typeValueID);
+    EXPECT_TRUE (depth.isTypingValue());
+    depth.closeValueField();
+
+    // A host that offers a menu for the parameter shows its own, by the dial.
+    FakeHostContext host;
+    editor->setHostContext (&host);
+    shown.reset();
+    rightClick (depth);
+    EXPECT_FALSE (shown.has_value());
+    ASSERT_EQ (host.shown.size(), 1u);
+    EXPECT_EQ (host.shown[0].first, &param ("depth"));
+    EXPECT_EQ (host.shown[0].second, editor->getLocalPoint (&depth, depth.slider.getBounds().getCentre()));
+    editor->setHostContext (nullptr);
+}
+
 //==============================================================================
 TEST_F (EditorFixture, Pictures)
 {

@@ -117,8 +117,11 @@ TEST_F (KnobFixture, SliderIsARotaryDialWithoutTextBoxOrPopups)
     Knob knob (processor.apvts, "depth", "Depth", false, juce::Colour (motionAccent));
     auto& s = knob.slider;
 
-    EXPECT_EQ (knob.getNumChildComponents(), 1);
+    // The dial, and the field for typing a value, hidden until the value text is clicked.
+    EXPECT_EQ (knob.getNumChildComponents(), 2);
     EXPECT_EQ (knob.getChildComponent (0), &s);
+    EXPECT_EQ (knob.getChildComponent (1), &knob.getValueField());
+    EXPECT_FALSE (knob.getValueField().isVisible());
     EXPECT_TRUE (s.isVisible());
     EXPECT_EQ (s.getSliderStyle(), juce::Slider::RotaryHorizontalVerticalDrag);
     EXPECT_EQ (s.getTextBoxPosition(), juce::Slider::NoTextBox);

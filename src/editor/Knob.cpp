@@ -44,6 +44,17 @@ constexpr int maxValueTextLength = 32;
 
 const juce::Identifier accentProperty{"accent"};
 
+// Nudges, as fractions of the parameter's travel.
+constexpr float nudgeStep = 0.01f;
+constexpr float fineNudgeStep = 0.001f;
+
+// The field for a typed value, over the value text.
+constexpr int fieldWidth = 70;
+constexpr int fieldHeight = 17;
+constexpr int fieldAboveBaseline = 12;
+constexpr juce::uint32 fieldBackground = 0xff161a22;
+constexpr juce::uint32 fieldOutline = 0x80b7d5ea;
+
 float baseTextSize (float radius)
 {
     for (const auto& size : textSizes)
@@ -69,10 +80,27 @@ Knob::Knob (juce::AudioProcessorValueTreeState& state, const juce::String& param
         slider.setDoubleClickReturnValue (true, param->convertFrom0to1 (param->getDefaultValue()),
                                           juce::ModifierKeys::altModifier);
     slider.setPopupDisplayEnabled (false, false, nullptr);
+    // A click gives the dial the keys, for the arrows; its own arrow handling is ours.
+    slider.setWantsKeyboardFocus (true);
+    slider.addKeyListener (this);
+
+    valueField.setJustification (juce::Justification::centred);
+    valueField.setSelectAllWhenFocused (true);
+    valueField.setColour (juce::TextEditor::backgroundColourId, juce::Colour (fieldBackground));
+    valueField.setColour (juce::TextEditor::outlineColourId, juce::Colour (fieldOutline));
+    valueField.setColour (juce::TextEditor::focusedOutlineColourId, juce::Colour (fieldOutline));
+    valueField.setColour (juce::TextEditor::textColourId, juce::Colour (valueTextColour));
+    valueField.onReturnKey = [this] { applyTypedValue (valueField.getText()); };
+    valueField.onEscapeKey = [this] { closeValueField(); };
+    valueField.onFocusLost = [this] { closeValueField(); };
+
+    showMenu = [this] (const juce::PopupMenu& menu, std::function<void (int)> chosen)
+    { juce::PopupMenu (menu).showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&slider), chosen); };
 
     // The look and feel reads the accent back as a 64-bit integer; stored non-negative.
     slider.getProperties().set (accentProperty, (juce::int64)accent.getARGB());
     addAndMakeVisible (slider);
+    addChildComponent (valueField); // above the dial
 
     radius = sizeClasses[large ? 1 : 0].radius;
     label = name.toUpperCase();
@@ -88,7 +116,129 @@ Knob::Knob (juce::AudioProcessorValueTreeState& state, const juce::String& param
     updateValueText();
 }
 
-Knob::~Knob() = default;
+Knob::~Knob() { slider.removeKeyListener (this); }
+
+void Knob::Dial::mouseDown (const juce::MouseEvent& e)
+{
+    if (e.mods.isPopupMenu())
+        return knob.showContextMenu();
+    juce::Slider::mouseDown (e);
+}
+
+void Knob::Dial::mouseDrag (const juce::MouseEvent& e)
+{
+    if (!e.mods.isPopupMenu())
+        juce::Slider::mouseDrag (e);
+}
+
+void Knob::Dial::mouseUp (const juce::MouseEvent& e)
+{
+    if (!e.mods.isPopupMenu())
+        juce::Slider::mouseUp (e);
+}
+
+void Knob::mouseDown (const juce::MouseEvent& e)
+{
+    if (e.mods.isPopupMenu())
+        return showContextMenu();
+    if (param != nullptr && valueTextArea().contains (e.getPosition()))
+        showValueField();
+}
+
+juce::Rectangle<int> Knob::valueTextArea() const
+{
+    return {0, slider.getBottom(), getWidth(), juce::jmax (0, getHeight() - slider.getBottom())};
+}
+
+void Knob::showValueField()
+{
+    if (param == nullptr)
+        return;
+    const auto base = baseTextSize (radius);
+    const auto baseline = slider.getBounds().toFloat().getCentreY() + radiusToSquare * radius + valueGap;
+    valueField.setFont (look::font (base * valueSizeFactor, look::Weight::regular, 0.0f));
+    valueField.setBounds (getWidth() / 2 - fieldWidth / 2, juce::roundToInt (baseline) - fieldAboveBaseline, fieldWidth,
+                          fieldHeight);
+    valueField.setText (param->getCurrentValueAsText(), false);
+    valueField.setVisible (true);
+    valueField.grabKeyboardFocus();
+    valueField.selectAll();
+}
+
+void Knob::closeValueField()
+{
+    if (valueField.isVisible())
+        valueField.setVisible (false);
+}
+
+void Knob::applyTypedValue (const juce::String& text)
+{
+    closeValueField();
+    if (param == nullptr || text.trim().isEmpty())
+        return;
+    setNormalised (param->getValueForText (text.trim()));
+}
+
+void Knob::setNormalised (float value)
+{
+    value = juce::jlimit (0.0f, 1.0f, value);
+    param->beginChangeGesture();
+    param->setValueNotifyingHost (value);
+    param->endChangeGesture();
+}
+
+void Knob::nudge (int direction, bool fine)
+{
+    if (param == nullptr || direction == 0)
+        return;
+    const auto steps = param->getNumSteps();
+    const bool choices = steps > 1 && steps < juce::AudioProcessor::getDefaultNumParameterSteps();
+    const auto step = choices ? 1.0f / (float)(steps - 1) : fine ? fineNudgeStep : nudgeStep;
+    const auto target = juce::jlimit (0.0f, 1.0f, param->getValue() + (float)direction * step);
+    if (target != param->getValue())
+        setNormalised (target);
+}
+
+bool Knob::keyPressed (const juce::KeyPress& key, juce::Component*)
+{
+    const auto mods = key.getModifiers();
+    if (mods.isCommandDown() || mods.isAltDown())
+        return false;
+    const auto code = key.getKeyCode();
+    const int direction = code == juce::KeyPress::upKey || code == juce::KeyPress::rightKey    ? 1
+                          : code == juce::KeyPress::downKey || code == juce::KeyPress::leftKey ? -1
+                                                                                               : 0;
+    if (direction == 0)
+        return false;
+    nudge (direction, mods.isShiftDown());
+    return true;
+}
+
+void Knob::showContextMenu()
+{
+    if (param == nullptr)
+        return;
+    if (auto* editor = findParentComponentOfClass<juce::AudioProcessorEditor>())
+        if (auto* host = editor->getHostContext())
+            if (auto menu = host->getContextMenuForParameter (param))
+                return menu->showNativeMenu (editor->getLocalPoint (this, slider.getBounds().getCentre()));
+
+    juce::PopupMenu menu;
+    menu.addItem (typeValueID, "Type a value...");
+    menu.addItem (defaultValueID,
+                  "Back to default (" + param->getText (param->getDefaultValue(), maxValueTextLength) + ")");
+    juce::Component::SafePointer<Knob> safe (this);
+    showMenu (menu,
+              [safe] (int id)
+              {
+                  if (safe == nullptr)
+                      return;
+                  if (id == typeValueID)
+                      safe->showValueField();
+                  else if (id == defaultValueID)
+                      safe->setNormalised (safe->param->getDefaultValue());
+              });
+}
 
 void Knob::updateValueText()
 {

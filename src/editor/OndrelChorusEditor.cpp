@@ -253,6 +253,18 @@ std::array<Knob*, 8> OndrelChorusEditor::motionKnobs() noexcept
     return {&rateKnob, &depthKnob, &spreadKnob, &swirlKnob, &lushKnob, &widthKnob, &mixKnob, &outputKnob};
 }
 
+std::vector<Knob*> OndrelChorusEditor::allKnobs() noexcept
+{
+    std::vector<Knob*> knobs;
+    for (auto& knob : bandKnobs)
+        knobs.push_back (knob.get());
+    for (auto* knob : motionKnobs())
+        knobs.push_back (knob);
+    knobs.push_back (&syncNoteKnob);
+    knobs.push_back (&bloomKnob);
+    return knobs;
+}
+
 void OndrelChorusEditor::resized()
 {
     surfaceLayer.invalidate();
@@ -321,6 +333,16 @@ float OndrelChorusEditor::lampTarget (float mix, float lfoPhase, float chorusLev
 
 bool OndrelChorusEditor::keyPressed (const juce::KeyPress& key)
 {
+    // Arrows with no knob holding the keys go to the knob under the pointer.
+    if (const auto code = key.getKeyCode(); code == juce::KeyPress::upKey || code == juce::KeyPress::downKey ||
+                                            code == juce::KeyPress::leftKey || code == juce::KeyPress::rightKey)
+    {
+        for (auto* knob : allKnobs())
+            if (knob->isVisible() && knob->isMouseOverOrDragging (true))
+                return knob->keyPressed (key, this);
+        return false;
+    }
+
     const auto mods = key.getModifiers();
     if (!mods.isCommandDown() || mods.isAltDown())
         return false;

@@ -15,6 +15,7 @@
 
 #include <array>
 #include <memory>
+#include <vector>
 
 class OndrelChorusProcessor;
 
@@ -94,6 +95,8 @@ private:
 
     /** The eight MOTION knobs in their table order: top row, then bottom row. */
     std::array<Knob*, 8> motionKnobs() noexcept;
+    /** Every knob: band, motion, note and Bloom. */
+    std::vector<Knob*> allKnobs() noexcept;
 
     /** Shows the note knob in the rate knob's place while tempo sync is on. */
     void showRateOrNote();
