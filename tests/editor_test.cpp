@@ -167,6 +167,8 @@ struct EditorFixture : public ::testing::Test
         presetFolder().getParentDirectory().setReadOnly (false);
         presetFolder().setReadOnly (false);
         presetFolder().deleteRecursively();
+        // and opens at 100 %, with no size remembered from another.
+        OndrelChorusEditor::getSettingsFile().deleteFile();
         editor = std::make_unique<OndrelChorusEditor> (processor);
         // Visible as a host shows it; there is no window on screen, so nothing paints by itself.
         editor->setVisible (true);
@@ -223,24 +225,131 @@ TEST_F (EditorFixture, TheProcessorOpensThisWindow)
     EXPECT_EQ (made->getHeight(), height);
 }
 
-TEST_F (EditorFixture, FixedSizeThatNeitherUserNorHostCanChange)
+TEST_F (EditorFixture, AnySizeFrom75To200PercentAtTheWindowsProportions)
 {
     EXPECT_EQ (editor->getWidth(), 996);
     EXPECT_EQ (editor->getHeight(), 570);
-    EXPECT_FALSE (editor->isResizable());
-    EXPECT_EQ (editor->resizableCorner, nullptr);
+    EXPECT_TRUE (editor->isResizable());
+    ASSERT_NE (editor->resizableCorner, nullptr);
+    EXPECT_EQ (editor->resizableCorner->getBounds().getBottomRight(), juce::Point<int> (996, 570));
 
-    // A resize that a wrapper passes on from the host goes through the constraints and is refused.
+    // What a wrapper passes on from the host, or the corner asks for, goes through the
+    // constraints: inside 75..200 % and at 996:570.
     ASSERT_NE (editor->getConstrainer(), nullptr);
-    editor->setBoundsConstrained ({0, 0, 640, 400});
-    EXPECT_EQ (editor->getBounds(), Rect (0, 0, 996, 570));
-    editor->setBoundsConstrained ({0, 0, 1400, 900});
-    EXPECT_EQ (editor->getBounds(), Rect (0, 0, 996, 570));
-    // No resize corner or border among the children.
-    for (auto* child : editor->getChildren())
+    struct Case
     {
-        EXPECT_EQ (dynamic_cast<juce::ResizableCornerComponent*> (child), nullptr);
-        EXPECT_EQ (dynamic_cast<juce::ResizableBorderComponent*> (child), nullptr);
+        Rect asked, got;
+    };
+    // 150 %; below 75 %; above 200 %; the proportions kept; back to 100 %.
+    const Case cases[] = {
+        {{0, 0, 1494, 855}, {0, 0, 1494, 855}},   {{0, 0, 640, 400}, {0, 0, 747, 428}},
+        {{0, 0, 4000, 3000}, {0, 0, 1992, 1140}}, {{0, 0, 1992, 600}, {0, 0, 1048, 600}},
+        {{0, 0, 996, 570}, {0, 0, 996, 570}},
+    };
+    for (const auto& c : cases)
+    {
+        editor->setBoundsConstrained (c.asked);
+        EXPECT_NEAR (editor->getWidth(), c.got.getWidth(), 1) << c.asked.toString();
+        EXPECT_NEAR (editor->getHeight(), c.got.getHeight(), 1) << c.asked.toString();
+        EXPECT_NEAR ((double)editor->getWidth() / editor->getHeight(), 996.0 / 570.0, 0.003);
+    }
+}
+
+TEST_F (EditorFixture, EveryElementInProportionAtEachSize)
+{
+    auto p = probe();
+    // Each child's place at 100 %, in the window.
+    std::vector<std::pair<juce::Component*, RectF>> at100;
+    for (auto* child : editor->getChildren())
+        if (child != &p.tooltipWindow() && child != editor->resizableCorner.get())
+            at100.emplace_back (child, editor->getLocalArea (child, child->getLocalBounds().toFloat()));
+    const auto knobDial = p.bandKnob (2).slider.getBounds().toFloat();
+
+    for (const auto scale : {0.75f, 1.0f, 1.5f, 2.0f})
+    {
+        SCOPED_TRACE (scale);
+        editor->setSize (juce::roundToInt (996.0f * scale), juce::roundToInt (570.0f * scale));
+        EXPECT_FLOAT_EQ (editor->getContentScale(), scale);
+        for (const auto& [child, area] : at100)
+        {
+            const auto now = editor->getLocalArea (child, child->getLocalBounds().toFloat());
+            EXPECT_NEAR (now.getX(), area.getX() * scale, 0.3f); // a size that is not whole is centred
+            EXPECT_NEAR (now.getY(), area.getY() * scale, 0.3f);
+            EXPECT_NEAR (now.getWidth(), area.getWidth() * scale, 1e-3f);
+            EXPECT_NEAR (now.getHeight(), area.getHeight() * scale, 1e-3f);
+        }
+        // Inside the children, nothing moves: the whole is scaled.
+        EXPECT_EQ (p.bandKnob (2).slider.getBounds().toFloat(), knobDial);
+        // The corner stays in the corner, at its own size.
+        EXPECT_EQ (editor->resizableCorner->getBounds().getBottomRight(), editor->getLocalBounds().getBottomRight());
+    }
+
+    // A host that keeps a size of other proportions: the layout fits, centred, and the
+    // margins are painted.
+    editor->setSize (1200, 570);
+    EXPECT_FLOAT_EQ (editor->getContentScale(), 1.0f);
+    const auto knob = editor->getLocalArea (&p.bandKnob (0), p.bandKnob (0).getLocalBounds());
+    EXPECT_EQ (knob.getX(), juce::roundToInt (at100[3].second.getX()) + 102);
+}
+
+TEST_F (EditorFixture, PaintedAtEachSizeAThinRuleTakesOneDevicePixelPerScaleStep)
+{
+    // The header rule: one unit tall at y = 84. At each size, the rows it covers in the
+    // window's picture hold as much of it as the size's share of one unit: one row at
+    // 100 %, two at 200 %, and three quarters of one at 75 %.
+    editor->setLayerCaching (true);
+    const auto ruleWeight = [this] (float scale)
+    {
+        editor->setSize (juce::roundToInt (996.0f * scale), juce::roundToInt (570.0f * scale));
+        const auto image = editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f);
+        // Against the background just above and below, at a column clear of everything.
+        const int x = juce::roundToInt (500.0f * scale);
+        float weight = 0.0f;
+        const int top = (int)std::floor (83.0f * scale), bottom = (int)std::ceil (86.0f * scale);
+        const auto background = [&] (int y) { return image.getPixelAt (x, y).getBrightness(); };
+        const auto floor = 0.5f * (background (top - 2) + background (bottom + 2));
+        for (int y = top; y <= bottom; ++y)
+            weight += juce::jmax (0.0f, background (y) - floor);
+        return weight;
+    };
+    const auto at100 = ruleWeight (1.0f);
+    ASSERT_GT (at100, 0.05f);
+    for (const auto scale : {0.75f, 1.5f, 2.0f})
+        EXPECT_NEAR (ruleWeight (scale) / at100, scale, 0.12f) << scale;
+}
+
+TEST_F (EditorFixture, TheLastSizeAUserGaveOpensTheNextWindow)
+{
+    editor->setBoundsConstrained ({0, 0, 1494, 855});
+    editor.reset(); // written, at the latest, when the window closes
+    const auto file = OndrelChorusEditor::getSettingsFile();
+    ASSERT_TRUE (file.existsAsFile());
+    EXPECT_TRUE (file.getFullPathName().startsWith (juce::SystemStats::getEnvironmentVariable ("XDG_CONFIG_HOME", {})));
+    EXPECT_TRUE (file.loadFileAsString().contains (OndrelChorusEditor::sizeKey));
+
+    OndrelChorusEditor next (processor);
+    EXPECT_EQ (next.getWidth(), 1494);
+    EXPECT_EQ (next.getHeight(), 855);
+    EXPECT_FLOAT_EQ (next.getContentScale(), 1.5f);
+
+    // A tool's picture opens at 100 % and leaves the setting alone.
+    {
+        OndrelChorusEditor picture (processor, false);
+        EXPECT_EQ (picture.getWidth(), 996);
+        picture.setSize (747, 428);
+    }
+    OndrelChorusEditor again (processor);
+    EXPECT_EQ (again.getWidth(), 1494);
+
+    // A damaged or out-of-range setting opens within the limits.
+    for (const auto& [text, opensAt] :
+         std::vector<std::pair<const char*, int>>{{"9", 1992}, {"0.1", 747}, {"junk", 996}})
+    {
+        juce::PropertiesFile settings (file, {});
+        settings.setValue (OndrelChorusEditor::sizeKey, juce::String (text));
+        settings.saveIfNeeded();
+        OndrelChorusEditor opened (processor);
+        EXPECT_EQ (opened.getWidth(), opensAt) << text;
     }
 }
 
@@ -308,8 +417,10 @@ TEST_F (EditorFixture, ChildrenAreStackedInTheOrderTheyWereAdded)
     expected.push_back (&p.bloomKnob());
     expected.push_back (&p.bloomButton());
     expected.push_back (&p.syncButton());
-    // The tooltip window stays above everything and hidden until a tip shows.
+    // The tooltip window stays above everything and hidden until a tip shows; the resize
+    // corner too, and always shown.
     expected.push_back (&p.tooltipWindow());
+    expected.push_back (editor->resizableCorner.get());
 
     ASSERT_EQ (editor->getNumChildComponents(), (int)expected.size());
     for (size_t i = 0; i < expected.size(); ++i)
@@ -318,8 +429,9 @@ TEST_F (EditorFixture, ChildrenAreStackedInTheOrderTheyWereAdded)
     EXPECT_FALSE (p.tooltipWindow().isVisible());
     EXPECT_TRUE (p.tooltipWindow().isAlwaysOnTop());
     // All show but the note knob, which takes the rate knob's place while sync is on.
-    for (size_t i = 0; i + 1 < expected.size(); ++i)
+    for (size_t i = 0; i + 2 < expected.size(); ++i)
         EXPECT_EQ (expected[i]->isVisible(), expected[i] != &p.syncNoteKnob()) << "child " << i;
+    EXPECT_TRUE (editor->resizableCorner->isVisible());
 }
 
 TEST_F (EditorFixture, EveryChildDrawsThroughTheWindowsLookAndFeel)

@@ -2,6 +2,7 @@
 #include "editor/OndrelChorusEditor.h"
 
 #include "corvel/Look.h"
+#include "corvel/UpdateCheck.h"
 #include "editor/OndrelColours.h"
 #include "ondrel/BuildInfo.h"
 #include "parameters/Parameters.h"
@@ -114,6 +115,10 @@ constexpr int motionFirstRowTop = 18;
 constexpr int motionSecondRowTop = 110;
 constexpr int motionKnobHeight = 94;
 
+// The window's own settings, beside the update check's.
+constexpr const char* settingsName = "OndrelChorus";
+constexpr int settingsSaveDelayMs = 1000;
+
 // The preset bar, in the header between the title and the hints.
 constexpr int presetBarX = 512;
 constexpr int presetBarY = 26;
@@ -163,7 +168,7 @@ juce::String rangeText (float lo, float hi)
 }
 } // namespace
 
-OndrelChorusEditor::OndrelChorusEditor (OndrelChorusProcessor& p)
+OndrelChorusEditor::OndrelChorusEditor (OndrelChorusProcessor& p, bool useSettings)
     : juce::AudioProcessorEditor (p), processor (p), tooltipWindow (this, tooltipDelayMs), history (p),
       presetBar (p, p.apvts, history,
                  ondrel::presets::UserPresetStore (ondrel::presets::UserPresetStore::defaultFolder())),
@@ -232,10 +237,26 @@ OndrelChorusEditor::OndrelChorusEditor (OndrelChorusProcessor& p)
     bloomKnob.radius = bloomDialRadius;
     bloomKnob.resized();
 
-    setSize (windowWidth, windowHeight);
-    // One size only: wrappers that pass a host's resize through the editor's constraints (LV2,
-    // the standalone window) then keep it, and the host is told the editor is not resizable.
-    setResizeLimits (windowWidth, windowHeight, windowWidth, windowHeight);
+    // Any size from 75 to 200 %, at the window's proportions, by the corner or the host; the
+    // last one a user chose opens the next window.
+    setResizable (true, true);
+    setResizeLimits (juce::roundToInt (windowWidth * minScale), juce::roundToInt (windowHeight * minScale),
+                     juce::roundToInt (windowWidth * maxScale), juce::roundToInt (windowHeight * maxScale));
+    getConstrainer()->setFixedAspectRatio ((double)windowWidth / (double)windowHeight);
+    auto scale = 1.0f;
+    if (useSettings && updateProduct().enabled)
+    {
+        juce::PropertiesFile::Options options;
+        options.storageFormat = juce::PropertiesFile::storeAsXML;
+        options.millisecondsBeforeSaving = settingsSaveDelayMs;
+        settings = std::make_unique<juce::PropertiesFile> (getSettingsFile(), options);
+        const auto remembered = (float)settings->getDoubleValue (sizeKey, 1.0);
+        // Nothing readable there (0 is what text that is no number reads as) is no size.
+        if (std::isfinite (remembered) && remembered > 0.0f)
+            scale = juce::jlimit (minScale, maxScale, remembered);
+    }
+    setSize (juce::roundToInt (windowWidth * scale), juce::roundToInt (windowHeight * scale));
+    sizeSettled = true;
 
     // Lamp, range texts, the Bloom knob's opacity and the meter are right before the first paint.
     timerCallback();
@@ -245,7 +266,34 @@ OndrelChorusEditor::OndrelChorusEditor (OndrelChorusProcessor& p)
 OndrelChorusEditor::~OndrelChorusEditor()
 {
     stopTimer();
+    if (settings != nullptr)
+        settings->saveIfNeeded();
     setLookAndFeel (nullptr);
+}
+
+juce::File OndrelChorusEditor::getSettingsFile()
+{
+    // Beside the update check's, in the maker's folder of the user's settings.
+    return corvel::UpdateCheck::getSettingsFile (ondrel::build::companyName)
+        .getSiblingFile (juce::String (settingsName) + corvel::UpdateCheck::settingsSuffix);
+}
+
+juce::AffineTransform OndrelChorusEditor::contentTransform() const noexcept
+{
+    return juce::AffineTransform::scale (contentScale).translated (contentOffset);
+}
+
+void OndrelChorusEditor::repaintContent (juce::Rectangle<int> area)
+{
+    if (contentScale == 1.0f && contentOffset.isOrigin())
+        return repaint (area);
+    repaint (area.toFloat().transformedBy (contentTransform()).getSmallestIntegerContainer().expanded (1));
+}
+
+void OndrelChorusEditor::rememberSize()
+{
+    if (settings != nullptr && sizeSettled && (float)settings->getDoubleValue (sizeKey, 1.0) != contentScale)
+        settings->setValue (sizeKey, contentScale);
 }
 
 std::array<Knob*, 8> OndrelChorusEditor::motionKnobs() noexcept
@@ -269,8 +317,21 @@ void OndrelChorusEditor::resized()
 {
     surfaceLayer.invalidate();
 
-    const auto w = getWidth();
-    const auto h = getHeight();
+    // Everything is laid out at 996 × 570 and drawn through one scale: the children by their
+    // transforms, the surface by the context's. A size of other proportions (a host that
+    // would not keep them) gets the largest whole layout that fits, centred.
+    contentScale = juce::jmax (
+        0.01f, juce::jmin ((float)getWidth() / (float)windowWidth, (float)getHeight() / (float)windowHeight));
+    contentOffset = {((float)getWidth() - (float)windowWidth * contentScale) * 0.5f,
+                     ((float)getHeight() - (float)windowHeight * contentScale) * 0.5f};
+    const auto transform = contentTransform();
+    for (auto* child : getChildren())
+        if (child != &tooltipWindow && child != resizableCorner.get())
+            child->setTransform (transform);
+    rememberSize();
+
+    const auto w = windowWidth;
+    const auto h = windowHeight;
     const auto width = (float)w;
 
     versionTag.setBounds (w - versionTagRightInset, h - versionTagBottomInset, versionTagWidth, versionTagHeight);
@@ -364,7 +425,7 @@ void OndrelChorusEditor::timerCallback()
     const auto mix = processor.apvts.getRawParameterValue (ParamIDs::mix)->load();
     const auto target = lampTarget (mix, processor.lfoPhase.load(), processor.chorusLevel.load());
     lampGlow += (target - lampGlow) * lampEase;
-    repaint (lampArea());
+    repaintContent (lampArea());
 
     auto textsChanged = false;
     for (size_t b = 0; b < rangeTexts.size(); ++b)
@@ -377,7 +438,7 @@ void OndrelChorusEditor::timerCallback()
         }
     }
     if (textsChanged)
-        repaint (bandsPanel.toNearestInt());
+        repaintContent (bandsPanel.toNearestInt());
 
     showRateOrNote();
 
@@ -386,7 +447,7 @@ void OndrelChorusEditor::timerCallback()
 
     for (size_t b = 0; b < bloomLevels.size(); ++b)
         bloomLevels[b] += (processor.bloomLevel[b].load() - bloomLevels[b]) * meterEase;
-    repaint (meterArea());
+    repaintContent (meterArea());
 }
 
 juce::Rectangle<int> OndrelChorusEditor::lampArea() const noexcept

@@ -34,8 +34,10 @@ class OndrelChorusProcessor;
 class OndrelChorusEditor : public juce::AudioProcessorEditor, public juce::Timer
 {
 public:
-    /** Builds the whole window on `p` and starts the tick. Message thread. */
-    explicit OndrelChorusEditor (OndrelChorusProcessor& p);
+    /** Builds the whole window on `p` and starts the tick. It opens at the size a user last
+        gave a window, and remembers the sizes it is given, unless `useSettings` is false
+        (a picture drawn by a tool: 100 %, and the user's settings untouched). Message thread. */
+    explicit OndrelChorusEditor (OndrelChorusProcessor& p, bool useSettings = true);
 
     /** Stops the tick before anything is torn down, then detaches the look and feel; the
         members go in reverse order, so every attachment is gone before its control and the
@@ -76,6 +78,19 @@ public:
     static constexpr int windowHeight = 570;
     static constexpr int tickHz = 40;
 
+    /** The sizes a user can give the window, as a share of 996 × 570, at its fixed
+        proportions; a host's display scale multiplies them. */
+    static constexpr float minScale = 0.75f;
+    static constexpr float maxScale = 2.0f;
+
+    /** The size the window is drawn at, as a share of 996 × 570. Message thread. */
+    float getContentScale() const noexcept { return contentScale; }
+
+    /** Where the window's settings live: the last size a user gave it. Any thread. */
+    static juce::File getSettingsFile();
+    /** The key of the size, a share of 996 × 570, in that file. */
+    static constexpr const char* sizeKey = "windowScale";
+
 private:
     friend struct OndrelChorusEditorProbe; // the editor tests look at the painted state
 
@@ -100,6 +115,13 @@ private:
 
     /** Shows the note knob in the rate knob's place while tempo sync is on. */
     void showRateOrNote();
+
+    /** From the window's 996 × 570 layout to its size now: scaled, and centred where a host
+        gave it other proportions. */
+    juce::AffineTransform contentTransform() const noexcept;
+    /** Repaints an area given in the 996 × 570 layout. */
+    void repaintContent (juce::Rectangle<int> area);
+    void rememberSize();
 
     OndrelChorusProcessor& processor;
     // Before every component, so it outlives all of them.
@@ -131,6 +153,12 @@ private:
     bool cacheSurface = true;
 
     corvel::VersionTag versionTag;
+
+    float contentScale = 1.0f;
+    juce::Point<float> contentOffset;
+    // Where the size is remembered; none for a window that is nobody's.
+    std::unique_ptr<juce::PropertiesFile> settings;
+    bool sizeSettled = false; // the first size is the remembered one, not a choice
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OndrelChorusEditor)
 };

@@ -147,6 +147,13 @@ std::array<juce::Path, 2> markPaths()
 
 void OndrelChorusEditor::paint (juce::Graphics& g)
 {
+    if (!contentOffset.isOrigin())
+    {
+        // The margins of a size the host would not keep at our proportions.
+        g.setColour (juce::Colour (backgroundBottom));
+        g.fillAll();
+    }
+    g.addTransform (contentTransform());
     paintStillSurface (g);
 
     // What the tick moves or rewrites, over the still surface. None of the three overlaps
@@ -169,15 +176,16 @@ void OndrelChorusEditor::paint (juce::Graphics& g)
 void OndrelChorusEditor::paintStillSurface (juce::Graphics& g)
 {
     if (cacheSurface)
-        surfaceLayer.draw (g, getLocalBounds(), true, [this] (juce::Graphics& layer) { paintSurface (layer); });
+        surfaceLayer.draw (g, {windowWidth, windowHeight}, true,
+                           [this] (juce::Graphics& layer) { paintSurface (layer); });
     else
         paintSurface (g);
 }
 
 void OndrelChorusEditor::paintSurface (juce::Graphics& g) const
 {
-    const auto width = (float)getWidth();
-    const auto height = (float)getHeight();
+    const auto width = (float)windowWidth;
+    const auto height = (float)windowHeight;
 
     g.setGradientFill (
         juce::ColourGradient::vertical (juce::Colour (backgroundTop), 0.0f, juce::Colour (backgroundBottom), height));

@@ -403,7 +403,7 @@ juce::Image drawEditor (OndrelChorusProcessor& processor, float scale)
     product.enabled = false;
     updateCheck->begin (product);
 
-    OndrelChorusEditor editor (processor);
+    OndrelChorusEditor editor (processor, false);
     // One uniform scale, as a display applies it; the last row or column is cut where the
     // scaled size is not whole.
     juce::Image picture (juce::Image::ARGB, juce::roundToInt ((float)editor.getWidth() * scale),
