@@ -295,7 +295,7 @@ juce::XEmbedComponent* embeddedView (juce::Component& c)
     return nullptr;
 }
 
-TEST_P (HostedPlugin, EditorOpensAtItsFixedSizeAgainAndAgain)
+TEST_P (HostedPlugin, EditorOpensAgainAndAgainAndTakesTheSizeTheHostGivesIt)
 {
     if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())
         GTEST_SKIP() << "embedding the plug-in's window needs an X display (ctest runs this under xvfb-run)";
@@ -320,19 +320,29 @@ TEST_P (HostedPlugin, EditorOpensAtItsFixedSizeAgainAndAgain)
             HostWindow window (*editor);
             pumpMessages (20);
 
+            // A fresh user's window opens at 100 %.
             EXPECT_EQ (editor->getWidth(), editorWidth);
             EXPECT_EQ (editor->getHeight(), editorHeight);
-            // The host learns that the editor has one size (VST3: the view cannot resize; LV2: the
-            // bundle's UI says ui:noUserResize) and offers no resizing.
-            EXPECT_FALSE (editor->isResizable());
 
-            // The host tries anyway: the plug-in's own view keeps its size.
+            // The host resizes the window: the VST3 view says it can, takes the new size at the
+            // window's proportions and keeps it.
             auto* view = embeddedView (*editor);
             ASSERT_NE (view, nullptr);
-            editor->setSize (640, 400);
-            pumpMessages (10);
             if (juce::String (GetParam()) == "VST3")
             {
+                const juce::Rectangle<int> larger (juce::roundToInt (editorWidth * 1.5f),
+                                                   juce::roundToInt (editorHeight * 1.5f));
+                editor->setSize (larger.getWidth(), larger.getHeight());
+                pumpMessages (10);
+                EXPECT_EQ (view->getBounds().withZeroOrigin(), larger);
+                // A size of other proportions, or beyond 200 %, is brought back to the window's.
+                editor->setSize (3000, 1300);
+                pumpMessages (10);
+                const auto kept = view->getBounds();
+                EXPECT_LE (kept.getWidth(), 2 * editorWidth);
+                EXPECT_NEAR ((double)kept.getWidth() / kept.getHeight(), (double)editorWidth / editorHeight, 0.003);
+                editor->setSize (editorWidth, editorHeight);
+                pumpMessages (10);
                 EXPECT_EQ (view->getBounds().withZeroOrigin(), juce::Rectangle<int> (editorWidth, editorHeight));
             }
 

@@ -449,12 +449,16 @@ Recording recordButton (OndrelLookAndFeel& lf, juce::TextButton& button, bool ov
 TEST (LookAndFeel, ColourTable)
 {
     OndrelLookAndFeel lf;
-    const std::array<std::pair<int, juce::uint32>, 5> expected{{
+    const std::array<std::pair<int, juce::uint32>, 9> expected{{
         {juce::Label::textColourId, 0xffeee7e3},
         {juce::Slider::textBoxOutlineColourId, 0x00000000},
         {juce::TooltipWindow::backgroundColourId, 0xf211141a},
         {juce::TooltipWindow::outlineColourId, 0x73b7d5ea},
         {juce::TooltipWindow::textColourId, 0xffeee7e3},
+        {juce::PopupMenu::backgroundColourId, 0xf211141a},
+        {juce::PopupMenu::textColourId, 0xffeee7e3},
+        {juce::PopupMenu::headerTextColourId, 0xffb7d5ea},
+        {juce::PopupMenu::highlightedBackgroundColourId, 0x40b7d5ea},
     }};
     for (const auto& [id, argb] : expected)
         EXPECT_EQ (lf.findColour (id).getARGB(), argb) << std::hex << id;

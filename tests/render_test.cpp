@@ -20,6 +20,7 @@
 #include <limits>
 #include <map>
 #include <optional>
+#include <tuple>
 
 namespace
 {
@@ -1306,6 +1307,61 @@ TEST (RenderTool, SavesUserPresetsAndStartsFromThemByNameOrPath)
     EXPECT_EQ (folder.file ("data").findChildFiles (juce::File::findFilesAndDirectories, true).size(), before);
     EXPECT_FALSE (folder.file ("Escape.xml").exists());
     EXPECT_FALSE (folder.file ("data/quorrel/ondrel-chorus/Escape.xml").exists());
+}
+
+TEST (RenderTool, EditorPictureAtASizeAndWithThePresetMenuOpen)
+{
+    TempFolder folder;
+    const juce::StringArray environment{"XDG_DATA_HOME=" + folder.file ("data").getFullPathName(),
+                                        "XDG_CONFIG_HOME=" + folder.file ("config").getFullPathName()};
+    const auto run = [&] (const juce::StringArray& args) { return runTool (folder.path(), args, false, environment); };
+
+    for (const auto& [size, width, height] :
+         std::vector<std::tuple<const char*, int, int>>{{"75", 747, 428}, {"150", 1494, 855}, {"200%", 1992, 1140}})
+    {
+        const auto r = run ({"--editor-png", "w.png", "--editor-size", size});
+        ASSERT_EQ (r.exitCode, 0) << r.err;
+        const auto picture = readPng (folder.file ("w.png"));
+        EXPECT_EQ (picture.getWidth(), width) << size;
+        EXPECT_EQ (picture.getHeight(), height) << size;
+    }
+    // With the display scale on top.
+    ASSERT_EQ (run ({"--editor-png", "w.png", "--editor-size", "150", "--scale", "2"}).exitCode, 0);
+    EXPECT_EQ (readPng (folder.file ("w.png")).getWidth(), 2988);
+    // The user's remembered size plays no part, and is not written.
+    EXPECT_FALSE (folder.file ("config").exists());
+
+    // The menu open: the window is the same but below the preset name, where the menu lies.
+    ASSERT_EQ (run ({"--save-preset", "Mine"}).exitCode, 0);
+    ASSERT_EQ (run ({"--editor-png", "closed.png"}).exitCode, 0);
+    ASSERT_EQ (run ({"--editor-png", "open.png", "--editor-menu"}).exitCode, 0);
+    const auto closed = readPng (folder.file ("closed.png"));
+    const auto open = readPng (folder.file ("open.png"));
+    ASSERT_EQ (open.getBounds(), closed.getBounds());
+    const auto differ = [&] (juce::Rectangle<int> area)
+    {
+        int n = 0;
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+            for (int x = area.getX(); x < area.getRight(); ++x)
+                n += open.getPixelAt (x, y) != closed.getPixelAt (x, y) ? 1 : 0;
+        return n;
+    };
+    EXPECT_GT (differ ({560, 60, 120, 400}), 20000); // the menu below the name
+    EXPECT_EQ (differ ({0, 100, 500, 470}), 0);      // the band knobs' side untouched
+    EXPECT_EQ (differ ({0, 0, 500, 84}), 0);         // the title
+
+    for (const juce::StringArray& args : {juce::StringArray{"--editor-png", "x.png", "--editor-size", "74"},
+                                          juce::StringArray{"--editor-png", "x.png", "--editor-size", "201"},
+                                          juce::StringArray{"--editor-png", "x.png", "--editor-size", "12.5"},
+                                          juce::StringArray{"--editor-size", "100", "--save-state", "x.bin"},
+                                          juce::StringArray{"--editor-menu", "--save-state", "x.bin"}})
+    {
+        const auto r = run (args);
+        EXPECT_EQ (r.exitCode, ondrel::render::exitUsage) << args.joinIntoString (" ");
+        EXPECT_TRUE (isOneLine (r.err.trimEnd())) << r.err;
+        EXPECT_FALSE (folder.file ("x.png").exists());
+        EXPECT_FALSE (folder.file ("x.bin").exists());
+    }
 }
 
 TEST (RenderTool, GeneratesTheSameTestSignalEveryTime)

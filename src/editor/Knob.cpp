@@ -227,6 +227,7 @@ void Knob::showContextMenu()
     menu.addItem (typeValueID, "Type a value...");
     menu.addItem (defaultValueID,
                   "Back to default (" + param->getText (param->getDefaultValue(), maxValueTextLength) + ")");
+    menu.setLookAndFeel (&getLookAndFeel());
     juce::Component::SafePointer<Knob> safe (this);
     showMenu (menu,
               [safe] (int id)

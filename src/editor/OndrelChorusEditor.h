@@ -86,6 +86,9 @@ public:
     /** The size the window is drawn at, as a share of 996 × 570. Message thread. */
     float getContentScale() const noexcept { return contentScale; }
 
+    /** The header's preset bar. Message thread. */
+    PresetBar& getPresetBar() noexcept { return presetBar; }
+
     /** Where the window's settings live: the last size a user gave it. Any thread. */
     static juce::File getSettingsFile();
     /** The key of the size, a share of 996 × 570, in that file. */

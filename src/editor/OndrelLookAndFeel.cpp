@@ -16,13 +16,20 @@ struct ColourEntry
     juce::uint32 argb;
 };
 
-constexpr std::array<ColourEntry, 5> colourTable{{
+constexpr std::array<ColourEntry, 9> colourTable{{
     {juce::Label::textColourId, OndrelLookAndFeel::textColour},
     {juce::Slider::textBoxOutlineColourId, 0x00000000}, // slider text boxes have no outline
     {juce::TooltipWindow::backgroundColourId, 0xf211141a},
     {juce::TooltipWindow::outlineColourId, 0x73b7d5ea},
     {juce::TooltipWindow::textColourId, OndrelLookAndFeel::textColour},
+    // The preset and knob menus: the tooltip's body, the knobs' accent for the highlight.
+    {juce::PopupMenu::backgroundColourId, 0xf211141a},
+    {juce::PopupMenu::textColourId, OndrelLookAndFeel::textColour},
+    {juce::PopupMenu::headerTextColourId, 0xffb7d5ea},
+    {juce::PopupMenu::highlightedBackgroundColourId, 0x40b7d5ea},
 }};
+
+constexpr float menuTextSize = 13.0f;
 
 const juce::Identifier accentProperty{"accent"};
 const juce::Identifier noLampProperty{"noLamp"};
@@ -156,6 +163,8 @@ void OndrelLookAndFeel::drawButtonText (juce::Graphics& g, juce::TextButton& but
 }
 
 juce::Font OndrelLookAndFeel::getLabelFont (juce::Label& label) { return label.getFont(); }
+
+juce::Font OndrelLookAndFeel::getPopupMenuFont() { return look::font (menuTextSize, look::Weight::regular, 0.0f); }
 
 void OndrelLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, int width, int height, float sliderPos,
                                           float rotaryStartAngle, float rotaryEndAngle, juce::Slider& slider)

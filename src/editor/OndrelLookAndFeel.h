@@ -4,7 +4,8 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 /** The editor's one look and feel: the rotary knob face, the pill toggle button with its
-    status lamp, button captions, and the tooltip's placement and body. Everything else is
+    status lamp, button captions, the tooltip's placement and body, and the menus' face and
+    colours. Everything else is
     JUCE's V4 look. All text goes through `corvel::look`.
 
     Properties it reads from components:
@@ -27,6 +28,8 @@ public:
     void drawButtonText (juce::Graphics& g, juce::TextButton& button, bool shouldDrawButtonAsHighlighted,
                          bool shouldDrawButtonAsDown) override;
     juce::Font getLabelFont (juce::Label& label) override;
+    /** The menus' text in the house face. */
+    juce::Font getPopupMenuFont() override;
     void drawRotarySlider (juce::Graphics& g, int x, int y, int width, int height, float sliderPos,
                            float rotaryStartAngle, float rotaryEndAngle, juce::Slider& slider) override;
     juce::Rectangle<int> getTooltipBounds (const juce::String& tipText, juce::Point<int> screenPos,

@@ -285,6 +285,8 @@ void PresetBar::showMenu()
     menu.addItem (juce::PopupMenu::Item ("Delete").setID (deleteID).setEnabled (userPreset));
     menu.addItem (juce::PopupMenu::Item ("Open Folder").setID (openFolderID));
 
+    // In the window's look wherever the menu opens (a desktop window of its own has none).
+    menu.setLookAndFeel (&getLookAndFeel());
     juce::Component::SafePointer<PresetBar> safe (this);
     dialogs.showMenu (menu,
                       [safe, files] (int id)

@@ -17,6 +17,9 @@ namespace
     constexpr std::array<int, 3> bitDepths{16, 24, 32};
     constexpr double minEditorScale = 0.5;
     constexpr double maxEditorScale = 4.0;
+    // The sizes the window takes, in percent.
+    constexpr double minEditorSize = 75.0;
+    constexpr double maxEditorSize = 200.0;
 
     juce::File fileFrom (const juce::String& arg)
     {
@@ -258,6 +261,20 @@ juce::Result parseCommandLine (const juce::StringArray& args, Options& options)
             if (result.wasOk())
                 options.editorScale = scale;
         }
+        else if (name == "--editor-size")
+        {
+            result = takeValue();
+            if (result.wasOk())
+            {
+                const auto number = parsePlainNumber (value.trimCharactersAtEnd ("%"));
+                if (!number || *number < minEditorSize || *number > maxEditorSize || *number != std::floor (*number))
+                    return juce::Result::fail ("--editor-size needs a whole percentage from 75 to 200, not '" + value +
+                                               "'");
+                options.editorSize = (int)*number;
+            }
+        }
+        else if (name == "--editor-menu")
+            result = flag (options.editorMenu);
         else if (name == "--change-at")
         {
             TimedSetting change;
@@ -339,6 +356,9 @@ juce::Result parseCommandLine (const juce::StringArray& args, Options& options)
 
     if (options.editorScale && options.editorPng == juce::File())
         return juce::Result::fail ("--scale sets the size of the --editor-png picture: give --editor-png too");
+    if ((options.editorSize || options.editorMenu) && options.editorPng == juce::File())
+        return juce::Result::fail ((options.editorSize ? juce::String ("--editor-size") : "--editor-menu") +
+                                   " draws the --editor-png picture: give --editor-png too");
 
     if (generate)
     {
@@ -429,6 +449,10 @@ Options:
   --editor-png FILE    draw the plug-in window (996 x 570) with the resulting settings
                        as a .png picture, without a display; works alone or beside a
                        render, and never checks for updates
+  --editor-size PERCENT
+                       draw the window at that size, as a user can make it: 75 to
+                       200 (percent of 996 x 570; default 100)
+  --editor-menu        draw the window with its preset menu open
   --scale F            draw that picture as a display scaled by F shows the window
                        (0.5 to 4, default 1): 996 F x 570 F pixels, 1992 x 1140 at 2
   --block N            process in blocks of N samples (default 512)

@@ -58,6 +58,8 @@ struct Options
     juce::File stateIn, stateOut;
     juce::File editorPng;              // the plug-in window with the settings, as a picture
     std::optional<double> editorScale; // display scale of that picture (1 when not given)
+    std::optional<int> editorSize;     // the window's size in that picture, in percent (100 when not given)
+    bool editorMenu = false;           // the preset menu open in that picture
     int blockSize = defaultBlockSize;
     double tailSeconds = 0.0;
     std::optional<double> bypassAtSeconds;

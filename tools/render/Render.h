@@ -20,12 +20,15 @@ using Progress = std::function<void (juce::int64 done, juce::int64 total, double
     ignores such a block silently, which a command line must not. Message thread. */
 juce::Result loadState (OndrelChorusProcessor& processor, const juce::File& file);
 
-/** The plug-in window on `processor` as it opens with the processor's current settings,
-    drawn offscreen as a display with that scale shows it, (996 × scale) × (570 × scale)
-    pixels rounded to whole pixels (no display needed). Its version tag stays a plain label:
+/** The plug-in window on `processor` as it opens with the processor's current settings, at
+    `sizePercent` of 996 × 570 (a size the user can give it, 75 to 200) and, when `menuOpen`,
+    with its preset menu open, drawn offscreen as a display with that scale shows it,
+    (996 × size × scale) × (570 × size × scale) pixels rounded to whole pixels (no display
+    needed). It neither reads nor writes the user's window settings. Its version tag stays a plain label:
     the update check is held switched off first, which works as long as nothing else in
     the process has started it. Message thread. */
-juce::Image drawEditor (OndrelChorusProcessor& processor, float scale = 1.0f);
+juce::Image drawEditor (OndrelChorusProcessor& processor, float scale = 1.0f, int sizePercent = 100,
+                        bool menuOpen = false);
 
 /** What a render did that its user should hear about: samples beyond full scale, timed
     events that fall after the end, an input without samples. */
