@@ -22,11 +22,20 @@ data_tool=${ONDREL_MANUAL_DATA:-$build/docs/ondrel-manual-data}
 mkdir -p "$out"
 data=$(mktemp -d)
 trap 'rm -rf "$data"' EXIT
+# A user of our own with no presets or remembered window size, so that what the pictures
+# and the preset list show is the product's, never whoever runs this.
+export XDG_DATA_HOME="$data/user-data" XDG_CONFIG_HOME="$data/user-config"
 
 # The window at its defaults, with Bloom switched on, and synced to the tempo.
 "$tool" --editor-png "$out/window-defaults.png"
 "$tool" bloomon=on bloom=80% --editor-png "$out/window-bloom.png"
 "$tool" sync=on syncnote=1/4 --editor-png "$out/window-synced.png"
+
+# The preset menu open, with one preset of the user's own; the window at its smallest.
+"$tool" --preset "Vocal Doubler" depth=35% --save-preset "My Vocal Doubler"
+"$tool" --preset "My Vocal Doubler" --editor-png "$out/window-presets.png" --editor-menu
+"$tool" --editor-png "$out/window-small.png" --editor-size 75
+rm -rf "$XDG_DATA_HOME"
 
 # The demo's dry signal and the chorus at its defaults.
 "$tool" --generate 8 "$data/dry.wav"

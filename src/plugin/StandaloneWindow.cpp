@@ -161,11 +161,19 @@ namespace
             editor->setTopLeftPosition (r.getTopLeft());
         }
 
+        /** The window follows the editor's size when its corner resizes it. */
+        void childBoundsChanged (juce::Component* child) override
+        {
+            if (child == editor.get() && !updating)
+                update();
+        }
+
     private:
         void valueChanged (juce::Value&) override { update(); }
 
         void update()
         {
+            const juce::ScopedValueSetter<bool> scope (updating, true);
             notice.setVisible (holder.getProcessorHasPotentialFeedbackLoop() && (bool)muted.getValue());
             setSize (editor->getWidth(), editor->getHeight() + (notice.isVisible() ? notificationHeight : 0));
             resized();
@@ -175,6 +183,7 @@ namespace
         MutedInputNotice notice;
         std::unique_ptr<juce::AudioProcessorEditor> editor;
         juce::Value muted;
+        bool updating = false;
     };
 
     class MainWindow : public juce::DocumentWindow
