@@ -4,7 +4,8 @@
 // device pixels, one context clipped to them, the window scaled by the display scale).
 // Between ticks the processor runs 25 ms of noise at the defaults, so the published phases,
 // levels and Bloom values move as they do with audio running; that time is not counted.
-// Reports milliseconds per tick and device pixels repainted per tick, at scales 1 and 2.
+// Reports milliseconds per tick and device pixels repainted per tick: at 100 % on displays
+// scaled 1 and 2, and with the window made 200 % by its user on a display scaled 1.
 #include "BenchSetup.h"
 
 #include "corvel/UpdateCheck.h"
@@ -23,11 +24,12 @@ class DirtyAreas : public juce::CachedComponentImage
 {
 public:
     juce::RectangleList<int> areas;
+    juce::Rectangle<int> whole;
 
     void paint (juce::Graphics&) override {}
     bool invalidateAll() override
     {
-        areas.add ({0, 0, OndrelChorusEditor::windowWidth, OndrelChorusEditor::windowHeight});
+        areas.add (whole);
         return true;
     }
     bool invalidate (const juce::Rectangle<int>& area) override
@@ -53,6 +55,7 @@ void quietUpdateCheck (corvel::UpdateCheck& check)
 void editorTick (benchmark::State& state)
 {
     const auto scale = (float)state.range (0);
+    const auto size = (float)state.range (1) / 100.0f; // the window's own size, as a user sets it
     juce::ScopedJuceInitialiser_GUI juce;
     juce::SharedResourcePointer<corvel::UpdateCheck> updateCheck;
     quietUpdateCheck (*updateCheck);
@@ -73,14 +76,17 @@ void editorTick (benchmark::State& state)
         p.processBlock (buffer, midi);
     };
 
-    OndrelChorusEditor editor (p);
+    OndrelChorusEditor editor (p, false); // the size below, whatever the user last chose
+    editor.setSize (juce::roundToInt (OndrelChorusEditor::windowWidth * size),
+                    juce::roundToInt (OndrelChorusEditor::windowHeight * size));
     editor.setVisible (true);
     auto* dirty = new DirtyAreas();
+    dirty->whole = editor.getLocalBounds();
     editor.setCachedComponentImage (dirty); // owned by the editor from here
 
     // The window's backing image, painted whole once as when it opens.
-    juce::Image window (juce::Image::RGB, juce::roundToInt (OndrelChorusEditor::windowWidth * scale),
-                        juce::roundToInt (OndrelChorusEditor::windowHeight * scale), true);
+    juce::Image window (juce::Image::RGB, juce::roundToInt ((float)editor.getWidth() * scale),
+                        juce::roundToInt ((float)editor.getHeight() * scale), true);
     const auto paintAreas = [&] (const juce::RectangleList<int>& logical)
     {
         juce::RectangleList<int> device;
@@ -117,4 +123,9 @@ void editorTick (benchmark::State& state)
 }
 } // namespace
 
-BENCHMARK (editorTick)->Arg (1)->Arg (2)->ArgName ("scale")->Unit (benchmark::kMillisecond);
+BENCHMARK (editorTick)
+    ->Args ({1, 100})
+    ->Args ({2, 100})
+    ->Args ({1, 200})
+    ->ArgNames ({"scale", "size"})
+    ->Unit (benchmark::kMillisecond);
