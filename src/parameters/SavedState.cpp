@@ -169,6 +169,28 @@ namespace
         for (auto child : tree)
             writeNumbersAsText (child);
     }
+
+    void writeBlock (const juce::ValueTree& tree, juce::MemoryBlock& dest)
+    {
+        const auto xml = tree.createXml();
+        dest.reset();
+        juce::AudioProcessor::copyXmlToBinary (*xml, dest);
+    }
+
+    /** The tree with only what is ours: each parameter's id and value. */
+    juce::ValueTree parametersOnly (const juce::ValueTree& tree, juce::AudioProcessorValueTreeState& apvts)
+    {
+        juce::ValueTree ours (tree.getType());
+        for (const auto& child : tree)
+            if (child.hasType (paramType) && apvts.getParameter (child[idProperty].toString()) != nullptr)
+            {
+                juce::ValueTree param (paramType);
+                param.setProperty (idProperty, child[idProperty], nullptr);
+                param.setProperty (valueProperty, child[valueProperty], nullptr);
+                ours.appendChild (param, nullptr);
+            }
+        return ours;
+    }
 } // namespace
 
 void save (juce::AudioProcessorValueTreeState& apvts, juce::MemoryBlock& dest)
@@ -177,9 +199,16 @@ void save (juce::AudioProcessorValueTreeState& apvts, juce::MemoryBlock& dest)
     // copy is ours to change.
     auto tree = apvts.copyState();
     writeNumbersAsText (tree);
-    const auto xml = tree.createXml();
-    dest.reset();
-    juce::AudioProcessor::copyXmlToBinary (*xml, dest);
+    writeBlock (tree, dest);
+
+    // What a restore kept that is not ours is written back escaped, up to six times its
+    // size ("&quot;" for '"'): one tag can outgrow what the reader takes, and the project
+    // would not load its own settings again. A block that long is read back here, and if
+    // the reader refuses it, saved with the parameters alone.
+    const auto textLength = (int) dest.getSize() - textOffset - 1;
+    if (textLength > maxMarkupBytes
+        && ! StateReader::read (static_cast<const char*> (dest.getData()) + textOffset, textLength).isValid())
+        writeBlock (parametersOnly (tree, apvts), dest);
 }
 
 bool restore (juce::AudioProcessorValueTreeState& apvts, const void* data, int sizeInBytes)
