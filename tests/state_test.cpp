@@ -304,6 +304,7 @@ TEST (SavedState, EverySaveRestores)
         {"<Later note=\"" + std::string (30000, '>') + "\"/>", false},                // as &gt;: 120 KB
         {"<Later note='" + std::string (20000, '"') + "'/>", false},                  // as &quot;: 120 KB
         {"<Later><Deeper note=\"" + std::string (10000, '>') + "\"/></Later>", true}, // 40 KB
+        {juce::String::repeatedString ("<Later/>", 4090).toStdString(), false}, // + 17 parameters: 4108 elements
     };
     for (const auto& c : cases)
     {

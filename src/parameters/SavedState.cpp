@@ -201,13 +201,14 @@ void save (juce::AudioProcessorValueTreeState& apvts, juce::MemoryBlock& dest)
     writeNumbersAsText (tree);
     writeBlock (tree, dest);
 
-    // What a restore kept that is not ours is written back escaped, up to six times its
-    // size ("&quot;" for '"'): one tag can outgrow what the reader takes, and the project
-    // would not load its own settings again. A block that long is read back here, and if
-    // the reader refuses it, saved with the parameters alone.
-    const auto textLength = (int) dest.getSize() - textOffset - 1;
-    if (textLength > maxMarkupBytes
-        && ! StateReader::read (static_cast<const char*> (dest.getData()) + textOffset, textLength).isValid())
+    // What a restore kept that is not ours can come back past the reader's limits: written
+    // escaped, one tag up to six times longer ("&quot;" for '"'), and with the parameters a
+    // document lacked added to its elements. The project would then not load its own
+    // settings again, so the block is read back as a restore reads it, and if refused,
+    // saved with the parameters alone.
+    if (! StateReader::read (static_cast<const char*> (dest.getData()) + textOffset,
+                             (int) dest.getSize() - textOffset - 1)
+              .isValid())
         writeBlock (parametersOnly (tree, apvts), dest);
 }
 
