@@ -2,7 +2,8 @@
 // What a restore costs the thread that calls it (normally the host's message thread), for
 // our own block and for hostile blocks of about 1 MB, each of which the restore refuses:
 // an entity hiding deep nesting, attribute runs, element runs, deep nesting, one long
-// comment. Reports milliseconds per restore.
+// comment. Reports milliseconds per restore; and what a save costs (it reads its block
+// back before handing it over).
 #include "processor/OndrelChorusProcessor.h"
 
 #include <juce_events/juce_events.h>
@@ -76,8 +77,19 @@ void restoreState (benchmark::State& state)
         p.setStateInformation (block.getData(), (int)block.getSize());
     state.counters["bytes"] = (double)block.getSize();
 }
+
+void saveState (benchmark::State& state)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    OndrelChorusProcessor p;
+    juce::MemoryBlock block;
+    for (auto _ : state)
+        p.getStateInformation (block);
+    state.counters["bytes"] = (double)block.getSize();
+}
 } // namespace
 
+BENCHMARK (saveState)->Unit (benchmark::kMicrosecond);
 BENCHMARK (restoreState)
     ->ArgName ("block")
     ->Arg (0) // our own

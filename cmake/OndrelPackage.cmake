@@ -33,7 +33,12 @@ endif()
 
 # CPACK_STRIP_FILES strips only what install(TARGETS) installs; the framework builds the
 # formats itself, so their binaries are stripped here, in the installed copies.
-find_program(ONDREL_STRIP NAMES strip)
+# (A cross build's own strip: the build machine's does not know the target's binaries.)
+if(CMAKE_STRIP)
+    set(ONDREL_STRIP "${CMAKE_STRIP}")
+else()
+    find_program(ONDREL_STRIP NAMES strip)
+endif()
 install(CODE "set(ONDREL_STRIP \"${ONDREL_STRIP}\")")
 install(CODE [[
     if(CMAKE_INSTALL_DO_STRIP AND ONDREL_STRIP)
@@ -87,11 +92,20 @@ else()
     ondrel_gzip("${_ondrel_generated}/in/ondrel-chorus.1" ondrel-chorus.1)
 
     # The render tool's page is made from its own --help and --version, so the two never
-    # disagree.
+    # disagree. A cross build's tool runs under its emulator, through a script of the
+    # tool's name that help2man runs in its place.
+    set(_ondrel_render_for_help2man "$<TARGET_FILE:ondrel-render>")
+    if(CMAKE_CROSSCOMPILING AND CMAKE_CROSSCOMPILING_EMULATOR)
+        list(JOIN CMAKE_CROSSCOMPILING_EMULATOR "\" \"" _ondrel_emulator)
+        file(GENERATE OUTPUT "${_ondrel_generated}/emulated/ondrel-render"
+             CONTENT "#!/bin/sh\nexec \"${_ondrel_emulator}\" \"$<TARGET_FILE:ondrel-render>\" \"$@\"\n"
+             FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+        set(_ondrel_render_for_help2man "${_ondrel_generated}/emulated/ondrel-render")
+    endif()
     set(_ondrel_render_page "${_ondrel_generated}/ondrel-render.1")
     add_custom_command(OUTPUT "${_ondrel_render_page}.gz"
         COMMAND "${ONDREL_HELP2MAN}" --no-info --section 1 --include "${_ondrel_packaging}/ondrel-render.h2m"
-                --output "${_ondrel_render_page}" "$<TARGET_FILE:ondrel-render>"
+                --output "${_ondrel_render_page}" "${_ondrel_render_for_help2man}"
         COMMAND "${ONDREL_GZIP}" -9nf "${_ondrel_render_page}"
         DEPENDS ondrel-render "${_ondrel_packaging}/ondrel-render.h2m"
         COMMENT "Making the ondrel-render manual page from its --help"
@@ -169,6 +183,12 @@ set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_GENERATOR DEB TGZ)
+# A cross build's package is for the target: Debian's name for it, and the target's
+# libraries for the dependencies (dpkg-shlibdeps follows DEB_HOST_ARCH, which
+# scripts/package.sh sets).
+if(CMAKE_CROSSCOMPILING AND CMAKE_SYSTEM_PROCESSOR STREQUAL "aarch64")
+    set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE arm64)
+endif()
 set(CPACK_PACKAGE_FILE_NAME "${ONDREL_PACKAGE_NAME}-${PROJECT_VERSION}-${CMAKE_SYSTEM_PROCESSOR}")
 set(CPACK_OUTPUT_FILE_PREFIX "${PROJECT_BINARY_DIR}/packages")
 include(CPack)

@@ -95,6 +95,9 @@ def seeds():
         '<OndrelChorus>&<PARAM id="mix" value="0.123"/>;</OndrelChorus>')
     yield "damaged-attribute-run", block(
         '<OndrelChorus><PARAM id="mix" value="0.1" ' + " ".join(f'a{i}=""' for i in range(200)) + "/></OndrelChorus>")
+    # Kept as it came, and saved back escaped four times as long.
+    yield "valid-kept-element-grows-escaped", block(
+        document(DEFAULTS[:2], header=False)[:-15] + '<Later note="' + ">" * 20000 + '"/></OndrelChorus>')
     yield "damaged-zero-inside", MAGIC + struct.pack("<i", 30) + b"<OndrelChorus>\0<PARAM/></OndrelChorus>\0"
 
 

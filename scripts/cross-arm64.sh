@@ -4,7 +4,7 @@
 # the arm64 libraries (multiarch), installing both when they are missing (as root, or
 # through sudo), and qemu-user to run what the build runs.
 #
-# Usage: scripts/cross-arm64.sh [target...]
+# Usage: scripts/cross-arm64.sh [target...] | --install-only
 #   Without targets: the render tool (build-arm64/tools/ondrel-render) and the unit-test
 #   programs listed in tests/arm64-programs.txt, what the arm64 checks need.
 #   "all": the plug-in formats, the Standalone and every program as well.
@@ -40,6 +40,8 @@ if ((${#missing[@]})); then
   rm -f "$build/CMakeCache.txt"
 fi
 
+[ "${1:-}" != --install-only ] || exit 0
+
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
   targets=(ondrel-render)
@@ -51,8 +53,7 @@ elif [ "${targets[*]}" = all ]; then
 fi
 
 # The emulator runs the built programs the build itself needs (the test programs' case
-# lists, the LV2 metadata steps) with the cross toolchain's C library as the loader's root.
-export QEMU_LD_PREFIX=/usr/aarch64-linux-gnu
+# lists, the LV2 metadata steps); the toolchain file says how.
 if [ "${targets[*]}" = all ]; then
   BUILD_DIR=$build CMAKE_ARGS="-DCMAKE_TOOLCHAIN_FILE=$root/cmake/toolchains/aarch64-linux-gnu.cmake ${CMAKE_ARGS:-}" \
     bash "$root/scripts/build.sh"

@@ -23,3 +23,9 @@ foreach(line IN LISTS _ondrel_arm64_programs)
         COMMAND bash "${_ondrel_arm64_check}" unit "${ONDREL_ARM64_BUILD_DIR}/tests/${program}" ${filter_argument})
     set_tests_properties(arm64_${program} PROPERTIES LABELS arm64 TIMEOUT 1800)
 endforeach()
+
+# The arm64 Debian package, built from a directory of its own like the native one.
+add_test(NAME arm64_package_deb
+    COMMAND bash "${CMAKE_CURRENT_SOURCE_DIR}/arm64_package_check.sh" "${PROJECT_SOURCE_DIR}"
+            "${PROJECT_BINARY_DIR}-package-arm64" "${PROJECT_VERSION}" $<TARGET_FILE:ondrel-render>)
+set_tests_properties(arm64_package_deb PROPERTIES LABELS "arm64;package" TIMEOUT 2400)

@@ -291,6 +291,39 @@ TEST (SavedState, RestoreRules)
     }
 }
 
+// What a restore keeps is saved escaped, so an element the reader took can come back several
+// times longer: the save must still be a block the plug-in restores, or the project loses
+// its settings on the next load.
+TEST (SavedState, EverySaveRestores)
+{
+    const struct
+    {
+        std::string extra;
+        bool keptInTheSave; // else the save holds the parameters alone
+    } cases[]{
+        {"<Later note=\"" + std::string (30000, '>') + "\"/>", false},                // as &gt;: 120 KB
+        {"<Later note='" + std::string (20000, '"') + "'/>", false},                  // as &quot;: 120 KB
+        {"<Later><Deeper note=\"" + std::string (10000, '>') + "\"/></Later>", true}, // 40 KB
+        {juce::String::repeatedString ("<Later/>", 4090).toStdString(), false}, // + 17 parameters: 4108 elements
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.extra.substr (0, 30));
+        OndrelChorusProcessor p;
+        const auto block = blockAround ("<OndrelChorus><PARAM id=\"depth\" value=\"0.25\"/>" + c.extra +
+                                        "<PARAM id=\"mix\" value=\"0.6\"/></OndrelChorus>");
+        p.setStateInformation (block.getData(), (int) block.getSize());
+        ASSERT_FLOAT_EQ (p.apvts.getRawParameterValue ("depth")->load(), 0.25f);
+
+        const auto saved = save (p);
+        EXPECT_EQ (textOf (saved).contains ("<Later"), c.keptInTheSave);
+        OndrelChorusProcessor again;
+        setParam (again, "depth", 0.9f);
+        again.setStateInformation (saved.getData(), (int) saved.getSize());
+        EXPECT_EQ (values (again), values (p));
+    }
+}
+
 // Hosts may install a locale of their own at any time; a saved state must not follow it.
 // Depth 0.3 and width 0.8 come back as 0 if saved with a decimal comma, and split 1500 Hz
 // as 300 Hz if saved with digit grouping.

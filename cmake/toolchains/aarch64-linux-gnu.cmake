@@ -31,7 +31,19 @@ endif()
 
 # Build steps and tests that run a built program run it under user-mode emulation, with
 # the cross toolchain's arm64 C library as the root for its loader.
+#
+# The root is a folder of the build's own that links to that library and holds a folder
+# where /usr/bin/gsettings would be. The framework's windowing code asks gsettings for the
+# desktop's theme when a program that loads the plug-in starts; under emulation the fork
+# of a threaded program for it hangs in the child, which then spins on after the build
+# step has finished (and keeps the step's output open). The emulator looks paths up under
+# its root first, so the framework finds a folder, not a program, and asks nothing.
 find_program(ONDREL_QEMU_AARCH64 NAMES qemu-aarch64 qemu-aarch64-static)
 if(ONDREL_QEMU_AARCH64)
-    set(CMAKE_CROSSCOMPILING_EMULATOR "${ONDREL_QEMU_AARCH64};-L;/usr/aarch64-linux-gnu")
+    set(_ondrel_qemu_root "${CMAKE_BINARY_DIR}/qemu-root")
+    file(MAKE_DIRECTORY "${_ondrel_qemu_root}/usr/bin/gsettings")
+    if(NOT EXISTS "${_ondrel_qemu_root}/lib")
+        file(CREATE_LINK /usr/aarch64-linux-gnu/lib "${_ondrel_qemu_root}/lib" SYMBOLIC)
+    endif()
+    set(CMAKE_CROSSCOMPILING_EMULATOR "${ONDREL_QEMU_AARCH64};-L;${_ondrel_qemu_root}")
 endif()

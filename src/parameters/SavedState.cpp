@@ -169,6 +169,28 @@ namespace
         for (auto child : tree)
             writeNumbersAsText (child);
     }
+
+    void writeBlock (const juce::ValueTree& tree, juce::MemoryBlock& dest)
+    {
+        const auto xml = tree.createXml();
+        dest.reset();
+        juce::AudioProcessor::copyXmlToBinary (*xml, dest);
+    }
+
+    /** The tree with only what is ours: each parameter's id and value. */
+    juce::ValueTree parametersOnly (const juce::ValueTree& tree, juce::AudioProcessorValueTreeState& apvts)
+    {
+        juce::ValueTree ours (tree.getType());
+        for (const auto& child : tree)
+            if (child.hasType (paramType) && apvts.getParameter (child[idProperty].toString()) != nullptr)
+            {
+                juce::ValueTree param (paramType);
+                param.setProperty (idProperty, child[idProperty], nullptr);
+                param.setProperty (valueProperty, child[valueProperty], nullptr);
+                ours.appendChild (param, nullptr);
+            }
+        return ours;
+    }
 } // namespace
 
 juce::ValueTree readTree (const char* text, int length)
@@ -184,9 +206,17 @@ void save (juce::AudioProcessorValueTreeState& apvts, juce::MemoryBlock& dest)
     // copy is ours to change.
     auto tree = apvts.copyState();
     writeNumbersAsText (tree);
-    const auto xml = tree.createXml();
-    dest.reset();
-    juce::AudioProcessor::copyXmlToBinary (*xml, dest);
+    writeBlock (tree, dest);
+
+    // What a restore kept that is not ours can come back past the reader's limits: written
+    // escaped, one tag up to six times longer ("&quot;" for '"'), and with the parameters a
+    // document lacked added to its elements. The project would then not load its own
+    // settings again, so the block is read back as a restore reads it, and if refused,
+    // saved with the parameters alone.
+    if (! StateReader::read (static_cast<const char*> (dest.getData()) + textOffset,
+                             (int) dest.getSize() - textOffset - 1)
+              .isValid())
+        writeBlock (parametersOnly (tree, apvts), dest);
 }
 
 bool restore (juce::AudioProcessorValueTreeState& apvts, const void* data, int sizeInBytes)
