@@ -1854,5 +1854,17 @@ TEST_F (EditorFixture, Pictures)
     for (int i = 0; i < 12; ++i)
         tick();
     save (snapshot(), "editor-bloom-on.png");
+
+    // A changed setting (the mark after the name), typing a value into the depth knob, at
+    // 150 %.
+    editor->setSize (1494, 855);
+    auto& depth = *probe().motionKnobs()[1];
+    depth.showValueField();
+    depth.getValueField().setText ("72 %");
+    tick();
+    image = snapshot();
+    EXPECT_EQ (image.getWidth(), 1494);
+    save (image, "editor-typing-150.png");
+    depth.closeValueField();
 }
 } // namespace
