@@ -177,6 +177,13 @@ struct EditorFixture : public ::testing::Test
         editor->setLayerCaching (false);
     }
 
+    // A size a test gave its window is not the next test's.
+    ~EditorFixture() override
+    {
+        editor.reset();
+        OndrelChorusEditor::getSettingsFile().deleteFile();
+    }
+
     OndrelChorusEditorProbe probe() { return {*editor}; }
 
     static juce::File presetFolder() { return ondrel::presets::UserPresetStore::defaultFolder(); }
@@ -273,8 +280,8 @@ TEST_F (EditorFixture, EveryElementInProportionAtEachSize)
         for (const auto& [child, area] : at100)
         {
             const auto now = editor->getLocalArea (child, child->getLocalBounds().toFloat());
-            EXPECT_NEAR (now.getX(), area.getX() * scale, 0.3f); // a size that is not whole is centred
-            EXPECT_NEAR (now.getY(), area.getY() * scale, 0.3f);
+            EXPECT_NEAR (now.getX(), area.getX() * scale, 1e-3f);
+            EXPECT_NEAR (now.getY(), area.getY() * scale, 1e-3f);
             EXPECT_NEAR (now.getWidth(), area.getWidth() * scale, 1e-3f);
             EXPECT_NEAR (now.getHeight(), area.getHeight() * scale, 1e-3f);
         }
@@ -282,6 +289,26 @@ TEST_F (EditorFixture, EveryElementInProportionAtEachSize)
         EXPECT_EQ (p.bandKnob (2).slider.getBounds().toFloat(), knobDial);
         // The corner stays in the corner, at its own size.
         EXPECT_EQ (editor->resizableCorner->getBounds().getBottomRight(), editor->getLocalBounds().getBottomRight());
+    }
+
+    // At a size of the user's, the cached pictures are made for it: the window through them
+    // is the window drawn straight, pixel for pixel.
+    for (const auto scale : {0.75f, 1.5f})
+    {
+        editor->setSize (juce::roundToInt (996.0f * scale), juce::roundToInt (570.0f * scale));
+        editor->setLayerCaching (false);
+        const auto straight = editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f);
+        editor->setLayerCaching (true);
+        const auto cached = editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f);
+        int differing = 0;
+        for (int y = 0; y < straight.getHeight(); ++y)
+            for (int x = 0; x < straight.getWidth(); ++x)
+                differing += straight.getPixelAt (x, y) != cached.getPixelAt (x, y) ? 1 : 0;
+        // As at a display scale of 1.25, a text baseline on a part of a pixel may round to the
+        // other row in a picture than on the device: some glyphs a row apart, no more. At 75 %
+        // the layout's whole pixels fall on quarters, so more baselines do.
+        const auto allowed = straight.getWidth() * straight.getHeight() / (scale < 1.0f ? 200 : 500);
+        EXPECT_LE (differing, allowed) << scale;
     }
 
     // A host that keeps a size of other proportions: the layout fits, centred, and the
@@ -1475,7 +1502,7 @@ TEST_F (PresetBarFixture, UnsafeNamesAreRefusedWithAReasonAndWriteNothing)
     EXPECT_FALSE (presetFolder().exists());
 }
 
-TEST_F (PresetBarFixture, ADamagedFileChangesNothingAndAReadOnlyFolderRefuses)
+TEST_F (PresetBarFixture, ADamagedFileChangesNothing)
 {
     ondrel::presets::UserPresetStore store (presetFolder());
     ASSERT_TRUE (store.save ("Good", values()).wasOk());
@@ -1489,9 +1516,14 @@ TEST_F (PresetBarFixture, ADamagedFileChangesNothingAndAReadOnlyFolderRefuses)
     ASSERT_EQ (desktop.told.size(), 1);
     EXPECT_EQ (desktop.told[0], "Cannot load \"Good\": Not well-formed XML.");
     EXPECT_FALSE (history.canUndo());
+}
 
+TEST_F (PresetBarFixture, AFolderWithoutWriteAccessRefusesSaveAsWithAReason)
+{
     if (geteuid() == 0)
         GTEST_SKIP() << "running as root, where file permissions do not bind";
+    ondrel::presets::UserPresetStore store (presetFolder());
+    ASSERT_TRUE (store.save ("Good", values()).wasOk());
     ASSERT_TRUE (presetFolder().setReadOnly (true));
     desktop.told.clear();
     desktop.names.push_back (juce::String ("New"));

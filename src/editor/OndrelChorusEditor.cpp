@@ -322,8 +322,10 @@ void OndrelChorusEditor::resized()
     // would not keep them) gets the largest whole layout that fits, centred.
     contentScale = juce::jmax (
         0.01f, juce::jmin ((float)getWidth() / (float)windowWidth, (float)getHeight() / (float)windowHeight));
-    contentOffset = {((float)getWidth() - (float)windowWidth * contentScale) * 0.5f,
-                     ((float)getHeight() - (float)windowHeight * contentScale) * 0.5f};
+    // Whole pixels, so the cached pictures land pixel on pixel (a size that is not a whole
+    // number of pixels at the scale leaves under one pixel over, at the right or bottom).
+    contentOffset = {std::floor (((float)getWidth() - (float)windowWidth * contentScale) * 0.5f),
+                     std::floor (((float)getHeight() - (float)windowHeight * contentScale) * 0.5f)};
     const auto transform = contentTransform();
     for (auto* child : getChildren())
         if (child != &tooltipWindow && child != resizableCorner.get())
