@@ -1414,6 +1414,7 @@ TEST_F (PresetBarFixture, EachMenuActionOnUserPresets)
     // Load a factory preset from the menu.
     menu ("Vocal Doubler");
     EXPECT_EQ (bar.shownName(), "Vocal Doubler");
+    EXPECT_EQ (processor.getCurrentProgram(), 9); // as a host's program menu chooses it
     for (const auto& [id, value] : ondrel::presets::factoryPresets[9].settings)
         EXPECT_FLOAT_EQ (valueOf (id), value) << id;
 
@@ -1540,6 +1541,13 @@ TEST_F (PresetBarFixture, PreviousAndNextStepThroughFactoryThenUserPresets)
     set ("depth", 0.123f);
     ASSERT_TRUE (store.save ("Zed", values()).wasOk());
     set ("depth", 0.5f);
+
+    // A program the host chose shows by its name.
+    processor.setCurrentProgram (4);
+    editor->timerCallback();
+    EXPECT_EQ (bar.shownName(), ondrel::presets::factoryPresets[4].name);
+    processor.setCurrentProgram (0);
+    editor->timerCallback();
 
     click (bar.nextButton);
     EXPECT_EQ (bar.shownName(), ondrel::presets::factoryPresets[1].name);

@@ -134,7 +134,7 @@ std::vector<PresetBar::Choice> PresetBar::allChoices() const
 {
     std::vector<Choice> choices;
     for (size_t i = 0; i < presets::factoryPresets.size(); ++i)
-        choices.push_back ({presets::factoryPresets[i].name, factoryValues (i), {}});
+        choices.push_back ({presets::factoryPresets[i].name, factoryValues (i), {}, (int)i});
 
     std::function<void (const presets::UserPresetStore::Folder&)> add = [&] (const auto& folder)
     {
@@ -214,7 +214,15 @@ void PresetBar::load (const Choice& choice)
 {
     {
         const EditHistory::ScopedStep step (history);
-        presets::applyValues (apvts, choice.values);
+        // A factory preset is a program: chosen as a host's program menu chooses it, so the
+        // host's display of the program follows.
+        if (choice.program >= 0)
+        {
+            processor.setCurrentProgram (choice.program);
+            lastProgram = processor.getCurrentProgram();
+        }
+        else
+            presets::applyValues (apvts, choice.values);
     }
     setLoaded ({choice.name, choice.values, choice.file});
 }
@@ -311,7 +319,7 @@ void PresetBar::menuChosen (int id, const std::vector<juce::File>& files)
     if (id >= factoryBase && id - factoryBase < (int)presets::factoryPresets.size())
     {
         const auto index = (size_t)(id - factoryBase);
-        return load ({presets::factoryPresets[index].name, factoryValues (index), {}});
+        return load ({presets::factoryPresets[index].name, factoryValues (index), {}, (int)index});
     }
 
     juce::Component::SafePointer<PresetBar> safe (this);

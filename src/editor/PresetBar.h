@@ -120,6 +120,7 @@ private:
         juce::String name;
         ondrel::presets::Values values;
         juce::File file;
+        int program = -1; // a factory preset's program number
     };
 
     static ondrel::presets::Values factoryValues (size_t index);
