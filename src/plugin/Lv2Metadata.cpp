@@ -63,25 +63,18 @@ juce::String literal (const juce::String& text)
     return "\"" + text.replace ("\\", "\\\\").replace ("\"", "\\\"") + "\"";
 }
 
-/** A Turtle number that reads back as the same single-precision value. */
+/** A Turtle decimal ("200.0", "0.55") that reads back as the same single-precision
+    value: the fewest digits after the point that do. */
 juce::String number (float v)
 {
-    char text[32];
-    std::snprintf (text, sizeof text, "%.9g", (double)v);
-    juce::String s (text);
-    // Shortest form that still reads back exactly.
-    for (int digits = 1; digits < 9; ++digits)
+    char text[64];
+    for (int digits = 1; digits <= 12; ++digits)
     {
-        std::snprintf (text, sizeof text, "%.*g", digits, (double)v);
+        std::snprintf (text, sizeof text, "%.*f", digits, (double)v);
         if (std::strtof (text, nullptr) == v)
-        {
-            s = text;
             break;
-        }
     }
-    if (!s.containsAnyOf (".eE"))
-        s << ".0";
-    return s;
+    return text;
 }
 
 const char* prefixes = "@prefix atom:  <http://lv2plug.in/ns/ext/atom#> .\n"
