@@ -117,6 +117,16 @@ juce::String manifest (const juce::String& binary)
     return t;
 }
 
+/** The default in the parameter's own units, exactly as written in the table: a fresh
+    float parameter holds it as its value (the normalised default, mapped back through a
+    skewed range, may land a step beside it). */
+float plainDefault (const juce::RangedAudioParameter& p)
+{
+    if (auto* f = dynamic_cast<const juce::AudioParameterFloat*> (&p))
+        return f->get();
+    return p.convertFrom0to1 (p.getDefaultValue());
+}
+
 juce::String parameterPort (const juce::RangedAudioParameter& p, uint32_t index)
 {
     const auto& range = p.getNormalisableRange();
@@ -126,7 +136,7 @@ juce::String parameterPort (const juce::RangedAudioParameter& p, uint32_t index)
       << "\t\tlv2:index " << (int)index << " ;\n"
       << "\t\tlv2:symbol " << literal (id) << " ;\n"
       << "\t\tlv2:name " << literal (p.getName (1024)) << " ;\n"
-      << "\t\tlv2:default " << number (p.convertFrom0to1 (p.getDefaultValue())) << " ;\n"
+      << "\t\tlv2:default " << number (plainDefault (p)) << " ;\n"
       << "\t\tlv2:minimum " << number (range.start) << " ;\n"
       << "\t\tlv2:maximum " << number (range.end) << " ;\n";
     if (const auto unit = units.find (id); unit != units.end())
