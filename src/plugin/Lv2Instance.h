@@ -92,6 +92,8 @@ private:
     // run took: a port moves a parameter only when it differs from this.
     std::array<std::atomic<float>, params::numParameters> current{};
     std::array<float, params::numParameters> lastPort{};
+    // The tree's values in a fresh instance, where every restore starts from.
+    std::array<float, params::numParameters> initial{};
 
     const float* audioIn[numChannels]{};
     float* audioOut[numChannels]{};

@@ -168,6 +168,7 @@ Instance::Instance (double rate, const LV2_URID_Map& map, int maxBlockLength)
         raw[i] = processor.apvts.getRawParameterValue (p->getParameterID());
         current[i] = raw[i]->load();
         lastPort[i] = current[i];
+        initial[i] = current[i];
     }
 
     processor.setPlayHead (&playHead);
@@ -330,9 +331,20 @@ LV2_State_Status Instance::restore (LV2_State_Retrieve_Function retrieve, LV2_St
     uint32_t type = 0, flags = 0;
     bool restored = false;
 
+    // A saved block or program applies to the parameters as a fresh instance holds them,
+    // as every host restored 0.5.2's: the tree compares what it restores with what it
+    // holds, and a value the ports have set since would round differently. (So a block
+    // without some parameter brings that one back to its default.)
+    const auto startFresh = [this]
+    {
+        for (size_t i = 0; i < parameters.size(); ++i)
+            raw[i]->store (initial[i]);
+    };
+
     if (const void* data = retrieve (handle, program, &size, &type, &flags);
         data != nullptr && type == atomInt && size == sizeof (int32_t))
     {
+        startFresh();
         int32_t index = 0;
         std::memcpy (&index, data, sizeof index);
         processor.setCurrentProgram ((int)index);
@@ -342,6 +354,7 @@ LV2_State_Status Instance::restore (LV2_State_Retrieve_Function retrieve, LV2_St
     {
         if (type != atomString)
             return LV2_STATE_ERR_BAD_TYPE;
+        startFresh();
         juce::MemoryBlock block;
         // The text may or may not end in its zero byte.
         block.fromBase64Encoding (juce::String::fromUTF8 (static_cast<const char*> (text),
