@@ -249,8 +249,11 @@ juce::String ui()
     t << "<" << lv2::uiUri << ">\n"
       << "\ta ui:X11UI ;\n"
       << "\tlv2:requiredFeature ui:parent , ui:idleInterface ;\n"
-      << "\tlv2:optionalFeature ui:resize , ui:touch , <http://lv2plug.in/ns/ext/instance-access> ;\n"
-      << "\tlv2:extensionData ui:idleInterface , ui:resize .\n";
+      // The window has one size (times the display's scale): hosts offer no resizing.
+      << "\tlv2:optionalFeature ui:noUserResize , ui:resize , ui:touch , urid:map , opts:options ,\n"
+      << "\t\t<http://lv2plug.in/ns/ext/instance-access> ;\n"
+      << "\tlv2:extensionData ui:idleInterface , ui:resize , opts:interface ;\n"
+      << "\topts:supportedOption ui:scaleFactor .\n";
     return t;
 }
 

@@ -12,6 +12,7 @@
 #include "plugin/Lv2Instance.h"
 
 #include <lv2/instance-access/instance-access.h>
+#include <lv2/options/options.h>
 #include <lv2/ui/ui.h>
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -50,17 +51,19 @@ namespace
     {
     public:
         Window (LV2UI_Write_Function writeIn, LV2UI_Controller controllerIn, void* parent, const LV2UI_Resize* resizeIn,
-                const LV2UI_Touch* touchIn, Instance* instanceIn, LV2UI_Widget* widget)
+                const LV2UI_Touch* touchIn, Instance* instanceIn, const LV2_URID_Map* mapIn, float scale,
+                LV2UI_Widget* widget)
             : write (writeIn), controller (controllerIn), resizeFeature (resizeIn), touch (touchIn),
-              instance (instanceIn)
+              instance (instanceIn), map (mapIn)
         {
             for (auto* p : shadow.getParameters())
                 parameters.push_back (dynamic_cast<juce::RangedAudioParameter*> (p));
 
             editor.reset (shadow.createEditorIfNeeded());
             setOpaque (true);
-            setSize (editor->getWidth(), editor->getHeight());
             addAndMakeVisible (*editor);
+            editor->setScaleFactor (scale);
+            setSize (editorArea().getWidth(), editorArea().getHeight());
             editor->addComponentListener (this);
             shadow.addListener (this);
 
@@ -124,7 +127,11 @@ namespace
         void resized() override
         {
             if (editor != nullptr && editor->isResizable())
-                editor->setBounds (getLocalBounds());
+            {
+                const juce::ScopedValueSetter<bool> fromHostNow (hostResizing, true);
+                const auto area = editor->getLocalArea (this, getLocalBounds());
+                editor->setBoundsConstrained ({area.getWidth(), area.getHeight()});
+            }
         }
 
         void componentMovedOrResized (juce::Component&, bool, bool wasResized) override
@@ -133,13 +140,47 @@ namespace
                 requestHostResize();
         }
 
+        /** The editor's area in the window: its size times its scale. */
+        juce::Rectangle<int> editorArea() const { return getLocalArea (editor.get(), editor->getLocalBounds()); }
+
         void requestHostResize()
         {
-            setSize (editor->getWidth(), editor->getHeight());
+            const auto area = editorArea();
+            setSize (area.getWidth(), area.getHeight());
             if (resizeFeature != nullptr && resizeFeature->ui_resize != nullptr)
-                resizeFeature->ui_resize (resizeFeature->handle, editor->getWidth(), editor->getHeight());
+                resizeFeature->ui_resize (resizeFeature->handle, area.getWidth(), area.getHeight());
         }
 
+    public:
+        /** The host's options: the display's scale (ui:scaleFactor) sizes the window. */
+        uint32_t setOptions (const LV2_Options_Option* options)
+        {
+            if (const auto scale = scaleFactorIn (options, map); scale > 0.0f)
+            {
+                editor->setScaleFactor (scale);
+                requestHostResize();
+            }
+            return LV2_OPTIONS_SUCCESS;
+        }
+
+        /** A ui:scaleFactor among `options` within reason, or 0. */
+        static float scaleFactorIn (const LV2_Options_Option* options, const LV2_URID_Map* map)
+        {
+            if (options == nullptr || map == nullptr)
+                return 0.0f;
+            const auto key = map->map (map->handle, LV2_UI__scaleFactor);
+            const auto floatType = map->map (map->handle, LV2_ATOM__Float);
+            for (auto o = options; o->key != 0 || o->value != nullptr; ++o)
+                if (o->key == key && o->type == floatType && o->size == sizeof (float) && o->value != nullptr)
+                {
+                    float scale = 0.0f;
+                    std::memcpy (&scale, o->value, sizeof scale);
+                    return std::isfinite (scale) && scale >= 0.25f && scale <= 8.0f ? scale : 0.0f;
+                }
+            return 0.0f;
+        }
+
+    private:
         // A change in the window: to the host, as the port's plain value.
         void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float normalised) override
         {
@@ -188,6 +229,7 @@ namespace
         const LV2UI_Resize* resizeFeature;
         const LV2UI_Touch* touch;
         Instance* instance;
+        const LV2_URID_Map* map;
         bool fromHost = false, hostResizing = false;
     };
 
@@ -207,10 +249,13 @@ namespace
         juce::MessageManager::getInstance()->setCurrentThreadAsMessageThread();
         try
         {
-            return new Window (write, controller, parent->data,
-                               static_cast<const LV2UI_Resize*> (data (LV2_UI__resize)),
-                               static_cast<const LV2UI_Touch*> (data (LV2_UI__touch)),
-                               static_cast<Instance*> (data (LV2_INSTANCE_ACCESS_URI)), widget);
+            const auto* map = static_cast<const LV2_URID_Map*> (data (LV2_URID__map));
+            const float scale =
+                Window::scaleFactorIn (static_cast<const LV2_Options_Option*> (data (LV2_OPTIONS__options)), map);
+            return new Window (
+                write, controller, parent->data, static_cast<const LV2UI_Resize*> (data (LV2_UI__resize)),
+                static_cast<const LV2UI_Touch*> (data (LV2_UI__touch)),
+                static_cast<Instance*> (data (LV2_INSTANCE_ACCESS_URI)), map, scale > 0.0f ? scale : 1.0f, widget);
         }
         catch (...)
         {
@@ -222,8 +267,15 @@ namespace
     const LV2UI_Resize resizeInterface{nullptr, [] (LV2UI_Feature_Handle ui, int width, int height)
                                        { return static_cast<Window*> (ui)->hostResize (width, height); }};
 
+    const LV2_Options_Interface optionsInterface{[] (LV2_Handle, LV2_Options_Option*) -> uint32_t
+                                                 { return LV2_OPTIONS_SUCCESS; },
+                                                 [] (LV2_Handle ui, const LV2_Options_Option* options)
+                                                 { return static_cast<Window*> (ui)->setOptions (options); }};
+
     const void* extensionData (const char* uri)
     {
+        if (std::strcmp (uri, LV2_OPTIONS__interface) == 0)
+            return &optionsInterface;
         if (std::strcmp (uri, LV2_UI__idleInterface) == 0)
             return &idleInterface;
         if (std::strcmp (uri, LV2_UI__resize) == 0)
