@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
-# Usage: jalv_ui_check.sh <LV2 bundle dir> <uri> <output folder>
+# Usage: jalv_ui_check.sh <LV2 bundle dir> <uri> <output folder> [<0.5.2 state folder>]
 # The plug-in's window talks to the host through its ports, both ways. Under jalv.gtk3 on
 # a private JACK server (dummy driver) and the X display of this process (run it under
 # xvfb-run):
@@ -8,13 +8,15 @@
 #    control port follows: jalv's own Save Preset (its menu, then the name) writes the
 #    port values it holds, and depth is above its default there;
 #  - a control value given to jalv (-c depth=0.05) reaches the window: its Depth knob is
-#    drawn otherwise than at the default.
+#    drawn otherwise than at the default;
+#  - with a 0.5.2 state folder: jalv restores it (-l), and the window shows its depth.
 # Pictures of the knob land in the output folder.
 set -euo pipefail
 trap 'echo "jalv_ui_check.sh: line $LINENO failed (exit $?)"' ERR
 bundle=$1
 uri=$2
 out=$3
+state052=${4:-}
 for tool in jackd jack_lsp jalv.gtk3 xwininfo xdotool import compare convert; do
   command -v "$tool" >/dev/null || { echo "missing $tool (scripts/setup.sh installs it)"; exit 1; }
 done
@@ -134,6 +136,20 @@ knob_picture "$out/depth-from-jalv.png"
 stop_jalv
 differ "$out/depth-before.png" "$out/depth-from-jalv.png" ||
   { echo "the Depth knob did not show the value jalv set"; exit 1; }
+# 3. A 0.5.2 state (depth 0.9 among its settings) that jalv restores has no values for
+# the control ports, which jalv leaves at their defaults: the window shows the plug-in's
+# value and hands it to jalv, so the knob reads as when jalv itself sets depth to 0.9.
+if [ -n "$state052" ]; then
+  start_jalv -c depth=0.9
+  knob_picture "$out/depth-0.9.png"
+  stop_jalv
+  start_jalv -l "$state052"
+  sleep 1
+  knob_picture "$out/depth-from-052-state.png"
+  stop_jalv
+  differ "$out/depth-0.9.png" "$out/depth-from-052-state.png" &&
+    { echo "after the 0.5.2 state the Depth knob does not show its 0.9"; exit 1; }
+fi
 if grep -iE 'error|assert|segmentation' "$dir/jalv.log"; then
   echo "jalv reported an error"
   exit 1

@@ -72,6 +72,9 @@ public:
 
     int preparedBlockLength() const noexcept { return blockLength; }
 
+    /** The value the signal path runs with for parameter `index` (host order). Any thread. */
+    float currentValue (int index) const noexcept { return current[(size_t)index].load(); }
+
 private:
     void applyPortValues() noexcept;
     void processPiece (int offset, int length, bool enabledNow) noexcept;

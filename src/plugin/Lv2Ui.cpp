@@ -211,6 +211,22 @@ namespace
         // With instance access: the running plug-in's meters and phases for the editor.
         void timerCallback() override
         {
+            if (!portsChecked)
+            {
+                // The host has sent its port values by the first tick. Where the plug-in runs
+                // with another value (a restored state the host's ports do not know of, as in
+                // a 0.5.2 session), the window takes the plug-in's and tells the host, so its
+                // controls show what sounds. A rounding step apart is the same value.
+                portsChecked = true;
+                for (size_t i = 0; i < parameters.size(); ++i)
+                {
+                    auto* p = parameters[i];
+                    const auto& range = p->getNormalisableRange();
+                    const float running = instance->currentValue ((int)i);
+                    if (std::abs (running - p->convertFrom0to1 (p->getValue())) > 1.0e-5f * (range.end - range.start))
+                        p->setValueNotifyingHost (p->convertTo0to1 (running));
+                }
+            }
             const auto& running = instance->getProcessor();
             for (size_t b = 0; b < shadow.bandPhase.size(); ++b)
             {
@@ -230,7 +246,7 @@ namespace
         const LV2UI_Touch* touch;
         Instance* instance;
         const LV2_URID_Map* map;
-        bool fromHost = false, hostResizing = false;
+        bool fromHost = false, hostResizing = false, portsChecked = false;
     };
 
     LV2UI_Handle instantiate (const LV2UI_Descriptor*, const char* uri, const char*, LV2UI_Write_Function write,
