@@ -11,6 +11,7 @@
 // sample it returns), so the files are compared as they are.
 #include "parameters/FactoryPresets.h"
 #include "plugin/Lv2Ports.h"
+#include "support/HeapCounter.h"
 #include "support/RenderTool.h"
 
 #include <lv2/atom/atom.h>
@@ -209,13 +210,23 @@ public:
             const int n = std::min (runs[(size_t)k % runs.size()], input.getNumSamples() - at);
             connectAudio (input.getReadPointer (0, at), input.getReadPointer (1, at), output.getWritePointer (0, at),
                           output.getWritePointer (1, at));
+            countingHere = countRuns;
             d->run (handle, (uint32_t)n);
+            countingHere = false;
             at += n;
         }
         return output;
     }
 
-    void runEmpty() { d->run (handle, 0); }
+    void runEmpty()
+    {
+        countingHere = countRuns;
+        d->run (handle, 0);
+        countingHere = false;
+    }
+
+    /** Whether the heap calls of the runs themselves are counted. */
+    bool countRuns = false;
 
     const LV2_State_Interface* state() const
     {
@@ -316,6 +327,37 @@ TEST (Lv2Entry, RendersAsTheRenderToolWhateverTheRunLengths)
         EXPECT_EQ (difference (host.render (input, pattern.runs), expected), "identical") << pattern.name;
         EXPECT_EQ (host.latency, 0.0f) << pattern.name;
     }
+}
+
+TEST (Lv2Entry, RunsWithoutTouchingTheHeap)
+{
+    // From the first run on, with port changes, the host's bypass, runs of 0 and runs far
+    // longer than prepared: no allocation and no release on the audio thread.
+    ASSERT_TRUE (hooksInstalled);
+    const auto input = testInput();
+    Hosted host;
+    ASSERT_TRUE (host.ok());
+    host.connectControls();
+    host.activate();
+    allocations = 0;
+    releases = 0;
+    host.countRuns = true;
+    host.render (input, {512, 0, 7, 10000, 4096});
+    host.set ("mix", 0.9f);
+    host.set ("split2", 2500.0f);
+    host.enabled = 0.0f;
+    host.render (input, {1000, 0, 20000});
+    host.enabled = 1.0f;
+    host.runEmpty();
+    host.render (input, {64});
+    EXPECT_EQ (allocations.load(), 0);
+    EXPECT_EQ (releases.load(), 0);
+
+    // The count sees the library's heap calls: saving the state makes some.
+    countingHere = true;
+    host.save();
+    countingHere = false;
+    EXPECT_GT (allocations.load(), 0);
 }
 
 TEST (Lv2Entry, RunsWithPortsConnectedLate)
