@@ -453,6 +453,29 @@ TEST (Lv2Entry, SavedStateRestoresInAFreshInstance)
     EXPECT_NE (difference (expected, renderToolTake (input, {})), "identical") << "the settings sound";
 }
 
+TEST (Lv2Entry, PortsAtTheirDefaultsSaveTheBlockOfAFreshInstance)
+{
+    // Hosts set every port, defaults included: the plug-in then holds exactly what a
+    // fresh instance holds (the render tool's defaults), not the defaults passed once more
+    // through their skewed ranges (rate, the splits), which save and sound a step apart.
+    Hosted host;
+    ASSERT_TRUE (host.ok());
+    host.connectControls();
+    host.activate();
+    host.render (testInput(), {512});
+    const auto saved = host.save();
+    ASSERT_EQ (saved.properties.size(), 1u);
+    juce::MemoryBlock block;
+    block.fromBase64Encoding (juce::String (saved.properties.begin()->second.bytes.data()));
+
+    TempFolder files;
+    const auto run = runTool (files.path(), {"--save-state", "fresh.state"});
+    ASSERT_EQ (run.exitCode, 0) << run.err;
+    juce::MemoryBlock fresh;
+    ASSERT_TRUE (files.file ("fresh.state").loadFileAsData (fresh));
+    EXPECT_EQ (block.toString(), fresh.toString());
+}
+
 TEST (Lv2Entry, StateOf052RestoresItsSettingsAndSavesTheSameBlock)
 {
     const auto base64 = stateStringOf052Session();

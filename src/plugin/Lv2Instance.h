@@ -97,6 +97,7 @@ private:
     std::array<float, params::numParameters> lastPort{};
     // The tree's values in a fresh instance, where every restore starts from.
     std::array<float, params::numParameters> initial{};
+    std::array<float, params::numParameters> plainDefault{};
 
     const float* audioIn[numChannels]{};
     float* audioOut[numChannels]{};

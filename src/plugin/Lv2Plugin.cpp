@@ -169,6 +169,9 @@ Instance::Instance (double rate, const LV2_URID_Map& map, int maxBlockLength)
         current[i] = raw[i]->load();
         lastPort[i] = current[i];
         initial[i] = current[i];
+        // The default as the bundle states it (lv2:default): what a fresh parameter holds.
+        auto* f = dynamic_cast<juce::AudioParameterFloat*> (p);
+        plainDefault[i] = f != nullptr ? f->get() : p->convertFrom0to1 (p->getDefaultValue());
     }
 
     processor.setPlayHead (&playHead);
@@ -217,6 +220,11 @@ void Instance::connect (uint32_t port, void* data) noexcept
 
 float Instance::storedValue (int index, float plain) const noexcept
 {
+    // A port at the parameter's default is the parameter as a fresh instance holds it
+    // (on a skewed range, a step beside what passing the default through it gives), so a
+    // host's defaults sound as the render tool's.
+    if (plain == plainDefault[(size_t)index])
+        return initial[(size_t)index];
     // The value the parameter tree holds once the host's value has passed through the
     // parameter (normalised, set, read back), exactly as a value set in the render tool
     // or through the framework's hosting: the same setting renders the same everywhere.
