@@ -451,6 +451,25 @@ TEST (Lv2Entry, SavedStateRestoresInAFreshInstance)
     const auto expected = renderToolTake (input, {"--state", files.file ("saved.state").getFullPathName()});
     EXPECT_EQ (difference (second.render (input, {512}), expected), "identical");
     EXPECT_NE (difference (expected, renderToolTake (input, {})), "identical") << "the settings sound";
+
+    // A damaged block or an unknown program number changes nothing.
+    Hosted third;
+    ASSERT_TRUE (third.ok());
+    for (const auto& s : settings)
+        third.set (s.upToFirstOccurrenceOf ("=", false, false).toRawUTF8(),
+                   s.fromFirstOccurrenceOf ("=", false, false).getFloatValue());
+    third.connectControls();
+    third.activate();
+    third.runEmpty(); // the ports' settings are taken
+    EXPECT_EQ (third.restore (stringState (third, "12.VMjLg.x....")), LV2_STATE_ERR_UNKNOWN);
+    SavedState program;
+    const int32_t unknown = 99;
+    program.properties[third.map.map (ONDREL_LV2_URI ":Program")] = {
+        third.map.map (LV2_ATOM__Int), LV2_STATE_IS_POD,
+        std::vector<char> ((const char*)&unknown, (const char*)&unknown + sizeof unknown)};
+    EXPECT_EQ (third.restore (program), LV2_STATE_ERR_UNKNOWN);
+    third.activate();
+    EXPECT_EQ (difference (third.render (input, {512}), renderToolTake (input, settings)), "identical");
 }
 
 TEST (Lv2Entry, PortsAtTheirDefaultsSaveTheBlockOfAFreshInstance)

@@ -348,13 +348,21 @@ LV2_State_Status Instance::restore (LV2_State_Retrieve_Function retrieve, LV2_St
         for (size_t i = 0; i < parameters.size(); ++i)
             raw[i]->store (initial[i]);
     };
+    // A block that is not ours, or damaged, changes nothing.
+    const auto undo = [this]
+    {
+        for (size_t i = 0; i < parameters.size(); ++i)
+            raw[i]->store (current[i].load());
+    };
 
     if (const void* data = retrieve (handle, program, &size, &type, &flags);
         data != nullptr && type == atomInt && size == sizeof (int32_t))
     {
-        startFresh();
         int32_t index = 0;
         std::memcpy (&index, data, sizeof index);
+        if (!juce::isPositiveAndBelow ((int)index, processor.getNumPrograms()))
+            return LV2_STATE_ERR_UNKNOWN;
+        startFresh();
         processor.setCurrentProgram ((int)index);
         restored = true;
     }
@@ -367,7 +375,11 @@ LV2_State_Status Instance::restore (LV2_State_Retrieve_Function retrieve, LV2_St
         // The text may or may not end in its zero byte.
         block.fromBase64Encoding (juce::String::fromUTF8 (static_cast<const char*> (text),
                                                           (int)strnlen (static_cast<const char*> (text), size)));
-        processor.setStateInformation (block.getData(), (int)block.getSize());
+        if (!ondrel::state::restore (processor.apvts, block.getData(), (int)block.getSize()))
+        {
+            undo();
+            return LV2_STATE_ERR_UNKNOWN;
+        }
         restored = true;
     }
 
