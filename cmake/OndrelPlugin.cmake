@@ -3,7 +3,8 @@
 # LV2 URI are permanent: hosts key saved sessions on them.
 set(ONDREL_LV2_URI "https://quorrel.audio/plugins/ondrel-chorus")
 
-set(ONDREL_FORMATS VST3 LV2 Standalone)
+# The LV2 is our own format entry (below); the framework wraps the others.
+set(ONDREL_FORMATS VST3 Standalone)
 if(APPLE)
     list(APPEND ONDREL_FORMATS AU)
 endif()
@@ -26,7 +27,6 @@ juce_add_plugin(OndrelChorus
     EDITOR_WANTS_KEYBOARD_FOCUS FALSE
     VST3_CATEGORIES Fx Modulation
     AU_MAIN_TYPE kAudioUnitType_Effect
-    LV2URI "${ONDREL_LV2_URI}"
     NEEDS_CURL ${ONDREL_UPDATE_CHECK}
     NEEDS_WEB_BROWSER FALSE
     COPY_PLUGIN_AFTER_BUILD FALSE)
@@ -41,25 +41,43 @@ target_sources(OndrelChorus_Standalone PRIVATE src/plugin/StandaloneApp.cpp src/
 target_compile_definitions(OndrelChorus_Standalone PRIVATE
     JUCE_USE_CUSTOM_PLUGIN_STANDALONE_APP=1
     JUCE_USE_CUSTOM_PLUGIN_STANDALONE_ENTRYPOINT=1)
-# Debian's JUCE ignores LV2URI above and would write a relative URI into the manifest.
-target_compile_definitions(OndrelChorus PUBLIC JucePlugin_LV2URI="${ONDREL_LV2_URI}")
 target_link_libraries(OndrelChorus PUBLIC ondrel_ui PRIVATE ondrel_warnings)
-
-# The framework's LV2 step writes the bundle's metadata after every link; ours runs right
-# after it (POST_BUILD commands run in the order they are added) and completes it: preset
-# descriptions, the parameters' switch and units, and the declarations lv2_validate asks
-# for. tools/lv2-metadata/Main.cpp says what and why; tests/lv2_bundle_check.sh keeps it so.
-add_executable(ondrel-lv2-metadata tools/lv2-metadata/Main.cpp)
-target_link_libraries(ondrel-lv2-metadata PRIVATE ondrel_dsp ondrel_warnings)
-add_dependencies(OndrelChorus_LV2 ondrel-lv2-metadata)
-# A changed step relinks the bundle, so both metadata steps run again.
-set_property(TARGET OndrelChorus_LV2 APPEND PROPERTY LINK_DEPENDS $<TARGET_FILE:ondrel-lv2-metadata>)
-add_custom_command(TARGET OndrelChorus_LV2 POST_BUILD
-    COMMAND ondrel-lv2-metadata "$<TARGET_FILE_DIR:OndrelChorus_LV2>" "${ONDREL_LV2_URI}"
-    VERBATIM)
 
 # Where the built bundles land, for the install script and the host tests.
 set(ONDREL_ARTEFACTS_DIR "${CMAKE_CURRENT_BINARY_DIR}/OndrelChorus_artefacts/$<CONFIG>")
+
+# The LV2: our own entry points (src/plugin/Lv2Plugin.cpp, Lv2Ui.cpp) around the same
+# processor and editor, so every parameter is a control port and any host can run it.
+# Its metadata comes from the parameter table: ondrel-lv2-metadata writes the bundle's
+# Turtle files after each link, without loading the plug-in (a cross build runs it under
+# its emulator).
+add_library(OndrelChorus_LV2 MODULE src/plugin/Lv2Plugin.cpp src/plugin/Lv2Ui.cpp)
+target_link_libraries(OndrelChorus_LV2 PRIVATE ondrel_ui ondrel_warnings)
+target_compile_definitions(OndrelChorus_LV2 PRIVATE ONDREL_LV2_URI="${ONDREL_LV2_URI}")
+# The LV2 headers are the system's (lv2-dev), found ahead of the copy that comes with the
+# framework's sources: a folder of the build holding only a link to them goes first.
+find_path(ONDREL_LV2_INCLUDE_DIR lv2/core/lv2.h REQUIRED)
+file(MAKE_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}/lv2-headers")
+file(CREATE_LINK "${ONDREL_LV2_INCLUDE_DIR}/lv2" "${CMAKE_CURRENT_BINARY_DIR}/lv2-headers/lv2" SYMBOLIC)
+target_include_directories(OndrelChorus_LV2 BEFORE PRIVATE "${CMAKE_CURRENT_BINARY_DIR}/lv2-headers")
+if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
+    # Every symbol resolved at link time: a host reports a missing one only when loading.
+    target_link_options(OndrelChorus_LV2 PRIVATE "LINKER:--no-undefined")
+endif()
+set_target_properties(OndrelChorus_LV2 PROPERTIES
+    PREFIX "lib"
+    OUTPUT_NAME "${ONDREL_PRODUCT_NAME}"
+    LIBRARY_OUTPUT_DIRECTORY "${ONDREL_ARTEFACTS_DIR}/LV2/${ONDREL_PRODUCT_NAME}.lv2")
+
+add_executable(ondrel-lv2-metadata src/plugin/Lv2Metadata.cpp)
+target_link_libraries(ondrel-lv2-metadata PRIVATE ondrel_dsp ondrel_warnings)
+target_compile_definitions(ondrel-lv2-metadata PRIVATE ONDREL_LV2_URI="${ONDREL_LV2_URI}")
+add_dependencies(OndrelChorus_LV2 ondrel-lv2-metadata)
+# A changed generator relinks the bundle, so its files are written again.
+set_property(TARGET OndrelChorus_LV2 APPEND PROPERTY LINK_DEPENDS $<TARGET_FILE:ondrel-lv2-metadata>)
+add_custom_command(TARGET OndrelChorus_LV2 POST_BUILD
+    COMMAND ondrel-lv2-metadata "$<TARGET_FILE_DIR:OndrelChorus_LV2>" "$<TARGET_FILE_NAME:OndrelChorus_LV2>"
+    VERBATIM)
 
 # Each plug-in library exports its format's entry points and nothing else. Hidden
 # visibility keeps our code and the framework's inside; the version scripts also keep in

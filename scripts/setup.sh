@@ -16,6 +16,7 @@ packages=(
   python3 python3-fonttools python3-brotli
   clang libclang-rt-14-dev valgrind
   ardour jalv jackd2 gdb
+  ffmpeg lv2file gstreamer1.0-plugins-bad gstreamer1.0-tools xdotool
   locales
   dpkg-dev lintian desktop-file-utils help2man librsvg2-bin man-db bsdextrautils
   python3-matplotlib python3-numpy

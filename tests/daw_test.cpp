@@ -23,7 +23,7 @@ using namespace ondrel::test;
 constexpr double rate = 48000.0;
 constexpr int length = 96000;  // 2 s
 constexpr int blockSize = 512; // Ardour's, as the scripts set it
-constexpr int tries = 4; // the first and up to three retries
+constexpr int tries = 4;       // the first and up to three retries
 // A run takes 3 to 10 s on a busy two-core machine; a hung one is cut off here.
 constexpr int ardourTimeoutSeconds = 40;
 const juce::String exportPreset = "7b1c9e04-5d6a-4f0e-9a41-0c8d2f6e3b57";
@@ -698,11 +698,11 @@ INSTANTIATE_TEST_SUITE_P (Exports, Ardour7,
 
 namespace
 {
-// What a user sees in Ardour's generic controls for the LV2: the Bloom switch as a
-// switch, the continuous controls as such. (Ardour 7 takes a parameter's logarithmic
-// scale only from a port property, which LV2 allows on ports alone; the bundle declares
-// none, so Ardour shows the rate and the splits on linear scales.)
-TEST (Ardour7Parameters, Lv2ListShowsTheSwitchesAsSwitches)
+// What a user sees in Ardour's generic controls for the LV2: every parameter a control,
+// named as the plug-in names it, the switches as switches, the rate and the splits on
+// logarithmic scales (port properties, which LV2 allows on control ports alone), the
+// others linear.
+TEST (Ardour7Parameters, Lv2ListShowsTheSwitchesAsSwitchesAndTheFrequenciesLogarithmic)
 {
     Ardour ardour;
     REQUIRE_TOOLS (ardour);
@@ -711,17 +711,62 @@ TEST (Ardour7Parameters, Lv2ListShowsTheSwitchesAsSwitches)
                                 "ardour_params.lua", [&dir] { dir.deleteRecursively(); });
     ASSERT_TRUE (listed.ok) << listed.failure;
 
-    std::map<juce::String, juce::String> controls; // parameter ID -> its line
+    std::map<juce::String, juce::String> controls; // parameter name -> its line
     for (const auto& line : juce::StringArray::fromLines (listed.log))
-        if (line.startsWith ("param ") && line.contains (":"))
-            controls[line.fromFirstOccurrenceOf (ONDREL_LV2_URI ":", false, false)
-                         .upToFirstOccurrenceOf (" ", false, false)] = line;
+        if (line.startsWith ("param "))
+            controls[line.fromFirstOccurrenceOf ("param ", false, false)
+                         .upToFirstOccurrenceOf (" toggled=", false, false)] = line;
 
-    ASSERT_EQ (controls.size(), 19u) << "the seventeen of 0.5.2, then sync and syncnote";
-    EXPECT_TRUE (controls["bloomon"].contains ("toggled=true")) << controls["bloomon"];
-    EXPECT_TRUE (controls["sync"].contains ("toggled=true")) << controls["sync"];
-    EXPECT_TRUE (controls["syncnote"].contains ("toggled=false")) << controls["syncnote"];
-    for (const char* id : {"depth", "mix", "output"})
-        EXPECT_TRUE (controls[id].contains ("toggled=false logarithmic=false")) << controls[id];
+    for (const char* name : {"Rate", "Depth", "Spread", "Swirl", "Lush", "Width", "Mix", "Output", "Bloom", "Bloom On",
+                             "Split Low/Body", "Split Body/Mids", "Split Mids/Air", "Low Amount", "Body Amount",
+                             "Mids Amount", "Air Amount", "Sync", "Sync Note"})
+        EXPECT_EQ (controls.count (name), 1u) << name << " is not among Ardour's controls";
+    EXPECT_TRUE (controls["Bloom On"].contains ("toggled=true")) << controls["Bloom On"];
+    EXPECT_TRUE (controls["Sync"].contains ("toggled=true")) << controls["Sync"];
+    EXPECT_TRUE (controls["Sync Note"].contains ("toggled=false")) << controls["Sync Note"];
+    for (const char* name : {"Rate", "Split Low/Body", "Split Body/Mids", "Split Mids/Air"})
+        EXPECT_TRUE (controls[name].contains ("toggled=false logarithmic=true")) << controls[name];
+    for (const char* name : {"Depth", "Mix", "Output"})
+        EXPECT_TRUE (controls[name].contains ("toggled=false logarithmic=false")) << controls[name];
+}
+
+// A session saved with 0.5.2's LV2 (tests/fixtures/ardour-0.5.2: someSettings set, the
+// plug-in's state in its plugins folder, no values for the control ports 0.5.2 did not
+// have) opens with today's LV2 and exports what ondrel-render makes of that state; saved
+// again and reopened, it still does.
+TEST (Ardour7Sessions, SessionOf052RestoresItsSettings)
+{
+    Ardour ardour;
+    REQUIRE_TOOLS (ardour);
+    const auto dir = ardour.home.file ("session052");
+    ASSERT_TRUE (juce::File (ONDREL_TEST_FIXTURES).getChildFile ("ardour-0.5.2").copyDirectoryTo (dir));
+    for (const char* folder : {"interchange/session052/audiofiles", "interchange/session052/midifiles", "analysis",
+                               "dead", "export", "externals", "peaks"})
+        dir.getChildFile (folder).createDirectory();
+    const auto input = testInput();
+    ASSERT_EQ (addRegion (dir, dir.getFileName(), input), "");
+
+    // The reference: ondrel-render with the saved block the session holds (0.5.2 saved
+    // the parameters it was not given as its tree held them, a rounding step beside the
+    // defaults on the skewed ranges).
+    TempFolder files;
+    ASSERT_TRUE (writeFloatWav (files.file ("in.wav"), input, rate));
+    const auto ttl = dir.getChildFile ("plugins/191/state1/state.ttl").loadFileAsString();
+    juce::MemoryBlock block;
+    block.fromBase64Encoding (ttl.fromFirstOccurrenceOf (ONDREL_LV2_URI ":StateString> \"", false, false)
+                                  .upToFirstOccurrenceOf ("\"", false, false));
+    ASSERT_GT (block.getSize(), 8u) << "no saved block in the fixture";
+    ASSERT_TRUE (files.file ("052.state").replaceWithData (block.getData(), block.getSize()));
+    const auto rendered = runTool (files.path(), {"in.wav", "expected.wav", "--state", "052.state"});
+    ASSERT_EQ (rendered.exitCode, 0) << rendered.err;
+    auto expected = readAudio (files.file ("expected.wav")).samples;
+    expected.setSize (2, length, true);
+
+    const auto first = ardour.home.file ("take1"), second = ardour.home.file ("take2");
+    ASSERT_EQ (exportTakes (ardour, dir, {first.getFullPathName()}, true), "");
+    EXPECT_EQ (difference (exported (first), expected), "identical") << "the session of 0.5.2";
+    ASSERT_EQ (exportTakes (ardour, dir, {second.getFullPathName()}), "");
+    EXPECT_EQ (difference (exported (second), expected), "identical") << "saved again and reopened";
+    std::cerr << "[ardour] runs " << ardour.runs << ", retries " << ardour.retries << std::endl;
 }
 } // namespace

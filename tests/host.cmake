@@ -44,9 +44,3 @@ add_test(NAME plugin_binaries_export_only_entry_points
     COMMAND "${CMAKE_CURRENT_SOURCE_DIR}/binary_exports_check.sh" "$<TARGET_FILE:OndrelChorus_VST3>"
             "$<TARGET_FILE:OndrelChorus_LV2>")
 set_tests_properties(plugin_binaries_export_only_entry_points PROPERTIES LABELS host)
-
-# The metadata step on a fresh copy of the framework's files, with a write failing part-way.
-add_test(NAME lv2_metadata_step_is_all_or_nothing
-    COMMAND "${CMAKE_CURRENT_SOURCE_DIR}/lv2_metadata_check.sh" "$<TARGET_FILE:OndrelChorus_LV2>"
-            "$<TARGET_FILE:juce_lv2_helper>" "$<TARGET_FILE:ondrel-lv2-metadata>" "${ONDREL_LV2_URI}")
-set_tests_properties(lv2_metadata_step_is_all_or_nothing PROPERTIES LABELS host)

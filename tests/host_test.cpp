@@ -31,11 +31,16 @@ class HostedPlugin : public ::testing::TestWithParam<const char*>
 protected:
     std::unique_ptr<juce::AudioPluginInstance> load() { return host.load (48000.0, 512, &description); }
 
+    // The framework's LV2 host makes a new instance of the plug-in when it prepares, and
+    // hands it the old one's control port values: a parameter set since the last block has
+    // not reached its port yet and would be lost. So the plug-in is prepared first, then
+    // the parameters are set.
+    static void prepare (juce::AudioPluginInstance& plugin) { plugin.prepareToPlay (48000.0, 64); }
+
     // LV2 exchanges parameter changes with the plug-in during a run: hosts save and
-    // compare values only after one.
+    // compare values only after one. The plug-in is prepared.
     static void runOneBlock (juce::AudioPluginInstance& plugin)
     {
-        plugin.prepareToPlay (48000.0, 64);
         juce::AudioBuffer<float> block (
             std::max (plugin.getTotalNumInputChannels(), plugin.getTotalNumOutputChannels()), 64);
         block.clear();
@@ -95,7 +100,8 @@ TEST_P (HostedPlugin, DescribesItselfAndItsParameters)
 
     // Hosts may add a bypass parameter of their own, and the VST3 its program-change
     // parameter for the factory presets; the LV2 host also lists parameters in its own
-    // order and shows plain values, since LV2 carries no value texts.
+    // order and shows plain values, since LV2 carries no value texts (only the labels of
+    // a list's scale points).
     const auto params = byName (*plugin);
     const bool vst3 = juce::String (GetParam()) == "VST3";
     EXPECT_EQ (params.size(), vst3 ? 21u : 20u);
@@ -106,7 +112,8 @@ TEST_P (HostedPlugin, DescribesItselfAndItsParameters)
         ASSERT_EQ (params.count (e.name), 1u) << e.name;
         auto* param = params.at (e.name);
         const auto text = param->getText (param->getDefaultValue(), 100);
-        if (juce::String (GetParam()) == "VST3")
+        // The LV2 lists its note names as scale points, which the framework's host shows.
+        if (juce::String (GetParam()) == "VST3" || juce::String (e.name) == "Sync Note")
             EXPECT_EQ (text, e.defaultText) << e.name;
         else
             EXPECT_NEAR (text.getFloatValue(), e.defaultValue, 1e-3f) << e.name << ": " << text;
@@ -148,6 +155,7 @@ TEST_P (HostedPlugin, PassesAudioAndChoruses)
         auto plugin = load();
         ASSERT_NE (plugin, nullptr);
         plugin->enableAllBuses();
+        prepare (*plugin);
         byName (*plugin).at ("Mix")->setValueNotifyingHost (0.0f);
         runOneBlock (*plugin);
         const auto [input, output] = renderTwoTones (*plugin);
@@ -185,6 +193,7 @@ TEST_P (HostedPlugin, StateRestoresInAFreshInstance)
         {"Rate", 0.3f}, {"Output", 0.9f}, {"Bloom On", 1.0f}, {"Split Body/Mids", 0.2f}, {"Low Amount", 0.65f},
     };
     auto firstParams = byName (*first);
+    prepare (*first);
     for (const auto& [name, value] : changed)
         firstParams.at (name)->setValueNotifyingHost (value);
     runOneBlock (*first);
@@ -197,6 +206,7 @@ TEST_P (HostedPlugin, StateRestoresInAFreshInstance)
     ASSERT_NE (second, nullptr);
     const auto secondParams = byName (*second);
     EXPECT_NE (secondParams.at ("Rate")->getValue(), firstParams.at ("Rate")->getValue());
+    prepare (*second);
     second->setStateInformation (state.getData(), (int)state.getSize());
     runOneBlock (*second);
     for (const auto& [name, param] : firstParams)

@@ -96,6 +96,10 @@ protected:
         port's plain range. */
     void setParameters (juce::AudioPluginInstance& plugin, const std::vector<Setting>& settings)
     {
+        // The framework's LV2 host makes a new instance of the plug-in when it prepares,
+        // with the old one's control port values: prepared first, the plug-in keeps what
+        // is set here.
+        plugin.prepareToPlay (sampleRate, blockSize);
         std::map<juce::String, juce::AudioProcessorParameter*> hosted;
         for (auto* param : plugin.getParameters())
             hosted[param->getName (100)] = param;
@@ -115,7 +119,6 @@ protected:
 
         // LV2 hands parameter changes over during a run: let one pass before the render,
         // which prepares the plug-in afresh.
-        plugin.prepareToPlay (sampleRate, blockSize);
         juce::AudioBuffer<float> silence (2, blockSize);
         silence.clear();
         juce::MidiBuffer midi;
@@ -138,7 +141,7 @@ protected:
         return out;
     }
 
-    ondrel::test::BuiltPluginHost host { GetParam() };
+    ondrel::test::BuiltPluginHost host{GetParam()};
     ParameterSet parameterSet;
 };
 

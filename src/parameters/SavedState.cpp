@@ -204,7 +204,11 @@ void save (juce::AudioProcessorValueTreeState& apvts, juce::MemoryBlock& dest)
 {
     // copyState flushes every parameter into its PARAM child under the tree's lock; the
     // copy is ours to change.
-    auto tree = apvts.copyState();
+    save (apvts.copyState(), dest);
+}
+
+void save (juce::ValueTree tree, juce::MemoryBlock& dest)
+{
     writeNumbersAsText (tree);
     writeBlock (tree, dest);
 

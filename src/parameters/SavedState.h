@@ -10,6 +10,11 @@ namespace ondrel::state
 /** Replaces `dest` with the block for the tree's current values. Message thread. */
 void save (juce::AudioProcessorValueTreeState& apvts, juce::MemoryBlock& dest);
 
+/** The same for a copy of the tree (apvts.copyState()) whose values the caller has set:
+    hosts that hold the values elsewhere save them without touching the live tree. Any
+    thread. */
+void save (juce::ValueTree tree, juce::MemoryBlock& dest);
+
 /** Restores from a block and returns true; a block that is not ours, or damaged, changes
     nothing and gives false. Message thread. */
 bool restore (juce::AudioProcessorValueTreeState& apvts, const void* data, int sizeInBytes);

@@ -73,6 +73,12 @@ public:
     std::atomic<float> chorusLevel { 0.0f };
     std::array<std::atomic<float>, ondrel::numBands> bloomLevel { 1.0f, 1.0f, 1.0f, 1.0f };
 
+    /** Starts the signal path over from the current parameter values, as a transport
+        start after silence does: for a format entry whose host sets the parameters only
+        after preparing (an LV2's control ports), so its first block sounds as a render
+        with those settings. Audio thread, between blocks. */
+    void restartFromCurrentValues() noexcept { restartSignalPath(); }
+
     /** Whether steady stereo chunks may run stage by stage (the default). Tests turn it
         off to hold those runs to the sample-by-sample loop. */
     void allowSteadyRuns (bool allowed) noexcept { steadyRunsAllowed = allowed; }

@@ -1,0 +1,464 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The LV2's audio side: lv2_descriptor, one Instance per plug-in in the host.
+//
+// What a host must offer is the URID map alone (for the transport's atoms and the state's
+// types). A stated maximum block length (options, bounded block length) is used when
+// given; without one the processor is prepared for a default length and longer runs go in
+// pieces, so hosts that run whatever their input brings (FFmpeg, lv2file, GStreamer) work.
+#include "plugin/Lv2Instance.h"
+
+#include "parameters/SavedState.h"
+
+#include <lv2/buf-size/buf-size.h>
+#include <lv2/options/options.h>
+#include <lv2/time/time.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace ondrel::lv2
+{
+namespace
+{
+    const LV2_Feature* findFeature (const LV2_Feature* const* features, const char* uri)
+    {
+        for (auto f = features; f != nullptr && *f != nullptr; ++f)
+            if (std::strcmp ((*f)->URI, uri) == 0)
+                return *f;
+        return nullptr;
+    }
+
+    /** The block length to prepare for: the host's stated maximum (or, failing that, its
+        nominal length) within reason, else the default. */
+    int blockLengthFromOptions (const LV2_Options_Option* options, const LV2_URID_Map& map)
+    {
+        if (options == nullptr)
+            return defaultBlockLength;
+        const auto maxKey = map.map (map.handle, LV2_BUF_SIZE__maxBlockLength);
+        const auto nominalKey = map.map (map.handle, LV2_BUF_SIZE__nominalBlockLength);
+        const auto intType = map.map (map.handle, LV2_ATOM__Int);
+        const auto longType = map.map (map.handle, LV2_ATOM__Long);
+        int maxLength = 0, nominal = 0;
+        for (auto o = options; o->key != 0 || o->value != nullptr; ++o)
+        {
+            if (o->value == nullptr)
+                continue;
+            long long value = 0;
+            if (o->type == intType && o->size == sizeof (int32_t))
+                value = *static_cast<const int32_t*> (o->value);
+            else if (o->type == longType && o->size == sizeof (int64_t))
+                value = *static_cast<const int64_t*> (o->value);
+            else
+                continue;
+            if (o->key == maxKey)
+                maxLength = (int)std::clamp (value, 0LL, (long long)maxPreparedBlockLength);
+            else if (o->key == nominalKey)
+                nominal = (int)std::clamp (value, 0LL, (long long)maxPreparedBlockLength);
+        }
+        if (maxLength > 0)
+            return maxLength;
+        return nominal > 0 ? std::max (nominal, defaultBlockLength) : defaultBlockLength;
+    }
+} // namespace
+
+//==============================================================================
+HostPlayHead::HostPlayHead (const LV2_URID_Map& map)
+{
+    const auto m = [&map] (const char* uri) { return map.map (map.handle, uri); };
+    atomObject = m (LV2_ATOM__Object);
+    atomBlank = m (LV2_ATOM__Blank);
+    atomInt = m (LV2_ATOM__Int);
+    atomLong = m (LV2_ATOM__Long);
+    atomFloat = m (LV2_ATOM__Float);
+    atomDouble = m (LV2_ATOM__Double);
+    position = m (LV2_TIME__Position);
+    frame = m (LV2_TIME__frame);
+    speed = m (LV2_TIME__speed);
+    bar = m (LV2_TIME__bar);
+    beat = m (LV2_TIME__beat);
+    beatUnit = m (LV2_TIME__beatUnit);
+    beatsPerBar = m (LV2_TIME__beatsPerBar);
+    beatsPerMinute = m (LV2_TIME__beatsPerMinute);
+}
+
+template <typename T> juce::Optional<T> HostPlayHead::number (const LV2_Atom* atom) const noexcept
+{
+    if (atom == nullptr)
+        return {};
+    const void* body = atom + 1;
+    if (atom->type == atomInt && atom->size >= sizeof (int32_t))
+        return (T) * static_cast<const int32_t*> (body);
+    if (atom->type == atomLong && atom->size >= sizeof (int64_t))
+        return (T) * static_cast<const int64_t*> (body);
+    if (atom->type == atomFloat && atom->size >= sizeof (float))
+        return (T) * static_cast<const float*> (body);
+    if (atom->type == atomDouble && atom->size >= sizeof (double))
+        return (T) * static_cast<const double*> (body);
+    return {};
+}
+
+void HostPlayHead::read (const LV2_Atom& body, double sampleRate) noexcept
+{
+    if ((body.type != atomObject && body.type != atomBlank) || body.size < sizeof (LV2_Atom_Object_Body))
+        return;
+    const auto* object = reinterpret_cast<const LV2_Atom_Object*> (&body);
+    if (object->body.otype != position)
+        return;
+
+    const LV2_Atom *atomFrame = nullptr, *atomSpeed = nullptr, *atomBar = nullptr, *atomBeat = nullptr,
+                   *atomBeatUnit = nullptr, *atomBeatsPerBar = nullptr, *atomBpm = nullptr;
+    for (auto* p = lv2_atom_object_begin (&object->body); !lv2_atom_object_is_end (&object->body, object->atom.size, p);
+         p = lv2_atom_object_next (p))
+    {
+        if (p->key == frame)
+            atomFrame = &p->value;
+        else if (p->key == speed)
+            atomSpeed = &p->value;
+        else if (p->key == bar)
+            atomBar = &p->value;
+        else if (p->key == beat)
+            atomBeat = &p->value;
+        else if (p->key == beatUnit)
+            atomBeatUnit = &p->value;
+        else if (p->key == beatsPerBar)
+            atomBeatsPerBar = &p->value;
+        else if (p->key == beatsPerMinute)
+            atomBpm = &p->value;
+    }
+
+    // The same reading as 0.5.2's, so tempo sync and the transport restart follow the
+    // host exactly as they did: the beat as the position in quarter notes, playing
+    // while the speed is not 0, the frame as the time in samples.
+    PositionInfo news;
+    const auto numerator = number<float> (atomBeatsPerBar);
+    const auto denominator = number<int32_t> (atomBeatUnit);
+    if (numerator.hasValue() && denominator.hasValue())
+        news.setTimeSignature (TimeSignature{(int)*numerator, (int)*denominator});
+    const auto bpm = number<float> (atomBpm);
+    news.setBpm (bpm.hasValue() ? juce::makeOptional ((double)*bpm) : juce::nullopt);
+    news.setPpqPosition (number<double> (atomBeat));
+    news.setIsPlaying (number<float> (atomSpeed).orFallback (0.0f) != 0.0f);
+    news.setBarCount (number<int64_t> (atomBar));
+    if (const auto at = number<int64_t> (atomFrame))
+    {
+        news.setTimeInSamples (*at);
+        news.setTimeInSeconds ((double)*at / sampleRate);
+    }
+    info = news;
+}
+
+//==============================================================================
+Instance::Instance (double rate, const LV2_URID_Map& map, int maxBlockLength)
+    : blockLength (std::clamp (maxBlockLength, 1, maxPreparedBlockLength)), sampleRate (rate), playHead (map)
+{
+    const auto m = [&map] (const char* uri) { return map.map (map.handle, uri); };
+    atomString = m (LV2_ATOM__String);
+    atomInt = m (LV2_ATOM__Int);
+    atomSequence = m (LV2_ATOM__Sequence);
+    stateString = m (stateStringUri);
+    program = m (programUri);
+
+    const auto& all = processor.getParameters();
+    for (size_t i = 0; i < parameters.size(); ++i)
+    {
+        auto* p = dynamic_cast<juce::RangedAudioParameter*> (all[(int)i]);
+        jassert (p != nullptr);
+        parameters[i] = p;
+        raw[i] = processor.apvts.getRawParameterValue (p->getParameterID());
+        current[i] = raw[i]->load();
+        lastPort[i] = current[i];
+        initial[i] = current[i];
+        // The default as the bundle states it (lv2:default): what a fresh parameter holds.
+        auto* f = dynamic_cast<juce::AudioParameterFloat*> (p);
+        plainDefault[i] = f != nullptr ? f->get() : p->convertFrom0to1 (p->getDefaultValue());
+    }
+
+    processor.setPlayHead (&playHead);
+    processor.setRateAndBufferSizeDetails (sampleRate, blockLength);
+    processor.prepareToPlay (sampleRate, blockLength);
+    buffer.setSize (numChannels, blockLength);
+    buffer.clear();
+}
+
+void Instance::connect (uint32_t port, void* data) noexcept
+{
+    if (const int p = parameterOfPort (port); p >= 0)
+    {
+        controls[(size_t)p] = static_cast<const float*> (data);
+        return;
+    }
+    switch (port)
+    {
+    case audioIn1:
+    case audioIn2:
+        audioIn[port - audioIn1] = static_cast<const float*> (data);
+        break;
+    case audioOut1:
+    case audioOut2:
+        audioOut[port - audioOut1] = static_cast<float*> (data);
+        break;
+    case eventsIn:
+        events = static_cast<const LV2_Atom_Sequence*> (data);
+        break;
+    case eventsOut:
+        eventsOutPort = static_cast<LV2_Atom_Sequence*> (data);
+        break;
+    case latency:
+        latencyPort = static_cast<float*> (data);
+        break;
+    case freeWheeling:
+        freeWheelingPort = static_cast<const float*> (data);
+        break;
+    case enabled:
+        enabledPort = static_cast<const float*> (data);
+        break;
+    default:
+        break;
+    }
+}
+
+float Instance::storedValue (int index, float plain) const noexcept
+{
+    // A port at the parameter's default is the parameter as a fresh instance holds it
+    // (on a skewed range, a step beside what passing the default through it gives), so a
+    // host's defaults sound as the render tool's.
+    if (plain == plainDefault[(size_t)index])
+        return initial[(size_t)index];
+    // The value the parameter tree holds once the host's value has passed through the
+    // parameter (normalised, set, read back), exactly as a value set in the render tool
+    // or through the framework's hosting: the same setting renders the same everywhere.
+    const auto* p = parameters[(size_t)index];
+    const float normalised = p->convertTo0to1 (plain);
+    return p->convertFrom0to1 (p->convertTo0to1 (p->convertFrom0to1 (normalised)));
+}
+
+void Instance::applyPortValues() noexcept
+{
+    for (size_t i = 0; i < controls.size(); ++i)
+    {
+        if (const float* port = controls[i])
+        {
+            const float v = *port;
+            if (v != lastPort[i] && std::isfinite (v))
+            {
+                lastPort[i] = v;
+                current[i].store (storedValue ((int)i, v), std::memory_order_relaxed);
+            }
+        }
+        // Every run, so nothing else that writes the tree's value (a save on another
+        // thread) can leave the signal path on an older one.
+        raw[i]->store (current[i].load (std::memory_order_relaxed), std::memory_order_relaxed);
+    }
+}
+
+void Instance::run (uint32_t frames) noexcept
+{
+    playHead.startRun();
+    if (events != nullptr && events->atom.type == atomSequence)
+    {
+        for (auto* ev = lv2_atom_sequence_begin (&events->body);
+             !lv2_atom_sequence_is_end (&events->body, events->atom.size, ev); ev = lv2_atom_sequence_next (ev))
+            playHead.read (ev->body, sampleRate);
+    }
+    // An empty sequence: the plug-in sends nothing to the host.
+    if (eventsOutPort != nullptr && eventsOutPort->atom.size >= sizeof (LV2_Atom_Sequence_Body))
+    {
+        eventsOutPort->atom.type = atomSequence;
+        eventsOutPort->atom.size = sizeof (LV2_Atom_Sequence_Body);
+        eventsOutPort->body.unit = 0;
+        eventsOutPort->body.pad = 0;
+    }
+    if (latencyPort != nullptr)
+        *latencyPort = (float)processor.getLatencySamples();
+    processor.setNonRealtime (freeWheelingPort != nullptr && *freeWheelingPort > 0.5f);
+
+    applyPortValues();
+    if (fresh)
+    {
+        // The ports' values hold from the first sample, as if the processor had been
+        // prepared with them: the host could set them only after instantiating.
+        processor.restartFromCurrentValues();
+        fresh = false;
+    }
+
+    const bool enabledNow = enabledPort == nullptr || *enabledPort > 0.5f;
+    for (int offset = 0; offset < (int)frames;)
+    {
+        const int length = std::min ((int)frames - offset, blockLength);
+        processPiece (offset, length, enabledNow);
+        offset += length;
+        // The position news belongs to the run's start; later pieces run the song on.
+        playHead.startRun();
+    }
+}
+
+void Instance::processPiece (int offset, int length, bool enabledNow) noexcept
+{
+    for (int ch = 0; ch < numChannels; ++ch)
+    {
+        if (audioIn[ch] != nullptr)
+            buffer.copyFrom (ch, 0, audioIn[ch] + offset, length);
+        else
+            buffer.clear (ch, 0, length);
+    }
+
+    // A view of the first `length` samples: no allocation for two channels.
+    juce::AudioBuffer<float> view (buffer.getArrayOfWritePointers(), numChannels, length);
+    if (enabledNow)
+        processor.processBlock (view, midi);
+    else
+        processor.processBlockBypassed (view, midi);
+
+    for (int ch = 0; ch < numChannels; ++ch)
+        if (audioOut[ch] != nullptr)
+            std::copy (view.getReadPointer (ch), view.getReadPointer (ch) + length, audioOut[ch] + offset);
+}
+
+LV2_State_Status Instance::save (LV2_State_Store_Function store, LV2_State_Handle handle)
+{
+    // The block holds what the signal path runs with, which the host's ports set: the
+    // tree's copy gets those values (the live tree is the message thread's).
+    auto tree = processor.apvts.copyState();
+    for (size_t i = 0; i < parameters.size(); ++i)
+    {
+        auto child = tree.getChildWithProperty ("id", parameters[i]->getParameterID());
+        if (child.isValid())
+            child.setProperty ("value", (double)current[i].load(), nullptr);
+    }
+    juce::MemoryBlock block;
+    ondrel::state::save (tree, block);
+    const auto text = block.toBase64Encoding();
+    return store (handle, stateString, text.toRawUTF8(), text.getNumBytesAsUTF8() + 1, atomString,
+                  LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE);
+}
+
+LV2_State_Status Instance::restore (LV2_State_Retrieve_Function retrieve, LV2_State_Handle handle)
+{
+    size_t size = 0;
+    uint32_t type = 0, flags = 0;
+    bool restored = false;
+
+    // A saved block or program applies to the parameters as a fresh instance holds them,
+    // as every host restored 0.5.2's: the tree compares what it restores with what it
+    // holds, and a value the ports have set since would round differently. (So a block
+    // without some parameter brings that one back to its default.)
+    const auto startFresh = [this]
+    {
+        for (size_t i = 0; i < parameters.size(); ++i)
+            raw[i]->store (initial[i]);
+    };
+    // A block that is not ours, or damaged, changes nothing.
+    const auto undo = [this]
+    {
+        for (size_t i = 0; i < parameters.size(); ++i)
+            raw[i]->store (current[i].load());
+    };
+
+    if (const void* data = retrieve (handle, program, &size, &type, &flags);
+        data != nullptr && type == atomInt && size == sizeof (int32_t))
+    {
+        int32_t index = 0;
+        std::memcpy (&index, data, sizeof index);
+        if (!juce::isPositiveAndBelow ((int)index, processor.getNumPrograms()))
+            return LV2_STATE_ERR_UNKNOWN;
+        startFresh();
+        processor.setCurrentProgram ((int)index);
+        restored = true;
+    }
+    else if (const void* text = retrieve (handle, stateString, &size, &type, &flags); text != nullptr)
+    {
+        if (type != atomString)
+            return LV2_STATE_ERR_BAD_TYPE;
+        startFresh();
+        juce::MemoryBlock block;
+        // The text may or may not end in its zero byte.
+        block.fromBase64Encoding (juce::String::fromUTF8 (static_cast<const char*> (text),
+                                                          (int)strnlen (static_cast<const char*> (text), size)));
+        if (!ondrel::state::restore (processor.apvts, block.getData(), (int)block.getSize()))
+        {
+            undo();
+            return LV2_STATE_ERR_UNKNOWN;
+        }
+        restored = true;
+    }
+
+    for (size_t i = 0; i < parameters.size(); ++i)
+    {
+        if (restored)
+        {
+            // The restored values hold until the host moves a port: a session of 0.5.2
+            // has no values for these ports and the host leaves them at their defaults.
+            current[i] = raw[i]->load();
+            if (controls[i] != nullptr)
+                lastPort[i] = *controls[i];
+        }
+        else
+        {
+            // A preset of port values only (ours): the host sets the ports right after
+            // this, and every one of them counts at the next run, even one that did not
+            // move.
+            lastPort[i] = std::numeric_limits<float>::quiet_NaN();
+        }
+    }
+    return restored ? LV2_STATE_SUCCESS : LV2_STATE_ERR_NO_PROPERTY;
+}
+
+//==============================================================================
+namespace
+{
+    LV2_Handle instantiate (const LV2_Descriptor*, double rate, const char*, const LV2_Feature* const* features)
+    {
+        const auto* mapFeature = findFeature (features, LV2_URID__map);
+        if (mapFeature == nullptr || mapFeature->data == nullptr || !(rate > 0.0) || !std::isfinite (rate))
+            return nullptr;
+        const auto& map = *static_cast<const LV2_URID_Map*> (mapFeature->data);
+        const auto* options = findFeature (features, LV2_OPTIONS__options);
+        const int length = blockLengthFromOptions (
+            options != nullptr ? static_cast<const LV2_Options_Option*> (options->data) : nullptr, map);
+        try
+        {
+            return new Instance (rate, map, length);
+        }
+        catch (...)
+        {
+            return nullptr;
+        }
+    }
+
+    LV2_State_Status saveState (LV2_Handle h, LV2_State_Store_Function store, LV2_State_Handle handle, uint32_t,
+                                const LV2_Feature* const*)
+    {
+        return static_cast<Instance*> (h)->save (store, handle);
+    }
+
+    LV2_State_Status restoreState (LV2_Handle h, LV2_State_Retrieve_Function retrieve, LV2_State_Handle handle,
+                                   uint32_t, const LV2_Feature* const*)
+    {
+        return static_cast<Instance*> (h)->restore (retrieve, handle);
+    }
+
+    const LV2_State_Interface stateInterface{saveState, restoreState};
+
+    const void* extensionData (const char* uri)
+    {
+        return std::strcmp (uri, LV2_STATE__interface) == 0 ? &stateInterface : nullptr;
+    }
+
+    const LV2_Descriptor descriptor{
+        pluginUri,
+        instantiate,
+        [] (LV2_Handle h, uint32_t port, void* data) { static_cast<Instance*> (h)->connect (port, data); },
+        [] (LV2_Handle h) { static_cast<Instance*> (h)->activate(); },
+        [] (LV2_Handle h, uint32_t frames) { static_cast<Instance*> (h)->run (frames); },
+        [] (LV2_Handle) {},
+        [] (LV2_Handle h) { delete static_cast<Instance*> (h); },
+        extensionData,
+    };
+} // namespace
+} // namespace ondrel::lv2
+
+extern "C" LV2_SYMBOL_EXPORT const LV2_Descriptor* lv2_descriptor (uint32_t index)
+{
+    return index == 0 ? &ondrel::lv2::descriptor : nullptr;
+}

@@ -1,0 +1,722 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The built LV2 as hosts drive it.
+//
+// Lv2Entry loads the library itself and calls its descriptor the way a minimal LV2 host
+// does, so each case controls exactly what the host offers and does: which features,
+// which run lengths, which ports are connected and when, what state it saves and
+// restores. Lv2Hosts runs the LV2 hosts Debian ships besides Ardour and jalv (FFmpeg's lv2
+// filter, lv2file, GStreamer's lv2 elements) on a file. Every render must equal
+// ondrel-render's with the same settings, bit for bit: none of these hosts adds an offset
+// of its own (each hands the plug-in the file from its first sample and keeps every
+// sample it returns), so the files are compared as they are.
+#include "parameters/FactoryPresets.h"
+#include "plugin/Lv2Ports.h"
+#include "support/HeapCounter.h"
+#include "support/RenderTool.h"
+
+#include <lv2/atom/atom.h>
+#include <lv2/buf-size/buf-size.h>
+#include <lv2/core/lv2.h>
+#include <lv2/options/options.h>
+#include <lv2/state/state.h>
+#include <lv2/urid/urid.h>
+
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace
+{
+using namespace ondrel;
+using namespace ondrel::test;
+
+constexpr double rate = 48000.0;
+constexpr int length = 48000; // 1 s
+
+/** Noise and a tone, different in each channel. */
+juce::AudioBuffer<float> testInput()
+{
+    juce::AudioBuffer<float> b (2, length);
+    juce::Random r (7);
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < length; ++i)
+            b.setSample (ch, i,
+                         0.1f * (2.0f * r.nextFloat() - 1.0f) +
+                             0.3f * std::sin (juce::MathConstants<float>::twoPi * (ch == 0 ? 220.0f : 330.0f) *
+                                              (float)i / (float)rate));
+    return b;
+}
+
+/** Where two stereo takes differ ("identical" when nowhere). */
+juce::String difference (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
+{
+    if (a.getNumChannels() != b.getNumChannels() || a.getNumSamples() != b.getNumSamples())
+        return "shapes differ: " + juce::String (a.getNumChannels()) + "x" + juce::String (a.getNumSamples()) +
+               " and " + juce::String (b.getNumChannels()) + "x" + juce::String (b.getNumSamples());
+    for (int i = 0; i < a.getNumSamples(); ++i)
+        for (int ch = 0; ch < a.getNumChannels(); ++ch)
+            if (a.getSample (ch, i) != b.getSample (ch, i))
+                return "differ from sample " + juce::String (i) + " on channel " + juce::String (ch) + ": " +
+                       juce::String (a.getSample (ch, i), 9) + " and " + juce::String (b.getSample (ch, i), 9);
+    return "identical";
+}
+
+/** ondrel-render's take of `input` with `args` (settings, --preset), or an empty buffer. */
+juce::AudioBuffer<float> renderToolTake (const juce::AudioBuffer<float>& input, const juce::StringArray& args)
+{
+    TempFolder files;
+    if (!writeFloatWav (files.file ("in.wav"), input, rate))
+        return {};
+    juce::StringArray all{"in.wav", "out.wav"};
+    all.addArray (args);
+    const auto run = runTool (files.path(), all);
+    EXPECT_EQ (run.exitCode, 0) << run.err;
+    return readAudio (files.file ("out.wav")).samples;
+}
+
+//==============================================================================
+/** The host's side of the URID map. */
+class UridMap
+{
+public:
+    LV2_URID map (const char* uri)
+    {
+        const auto [it, added] = ids.emplace (uri, (LV2_URID)ids.size() + 1);
+        return it->second;
+    }
+
+    LV2_URID_Map feature{this,
+                         [] (LV2_URID_Map_Handle h, const char* uri) { return static_cast<UridMap*> (h)->map (uri); }};
+
+private:
+    std::map<std::string, LV2_URID> ids;
+};
+
+/** The plug-in's library, opened as hosts open it. */
+const LV2_Descriptor* descriptor()
+{
+    static void* library = dlopen (ONDREL_LV2_BINARY, RTLD_NOW | RTLD_LOCAL);
+    if (library == nullptr)
+        return nullptr;
+    auto entry = reinterpret_cast<const LV2_Descriptor* (*)(uint32_t)> (dlsym (library, "lv2_descriptor"));
+    return entry != nullptr ? entry (0) : nullptr;
+}
+
+/** A state as a host keeps it: key, type, flags and bytes of each property. */
+struct SavedState
+{
+    struct Property
+    {
+        LV2_URID type;
+        uint32_t flags;
+        std::vector<char> bytes;
+    };
+    std::map<LV2_URID, Property> properties;
+
+    static LV2_State_Status store (LV2_State_Handle h, uint32_t key, const void* value, size_t size, uint32_t type,
+                                   uint32_t flags)
+    {
+        const auto* bytes = static_cast<const char*> (value);
+        static_cast<SavedState*> (h)->properties[key] = {type, flags, std::vector<char> (bytes, bytes + size)};
+        return LV2_STATE_SUCCESS;
+    }
+
+    static const void* retrieve (LV2_State_Handle h, uint32_t key, size_t* size, uint32_t* type, uint32_t* flags)
+    {
+        const auto& all = static_cast<const SavedState*> (h)->properties;
+        const auto it = all.find (key);
+        if (it == all.end())
+            return nullptr;
+        *size = it->second.bytes.size();
+        *type = it->second.type;
+        *flags = it->second.flags;
+        return it->second.bytes.data();
+    }
+};
+
+/** One instance as a minimal host runs it. The control ports start at the defaults
+    (the "Default Settings" preset is the plug-in as it opens). */
+class Hosted
+{
+public:
+    /** `maxBlock` > 0 states a maximum block length through the options feature. */
+    explicit Hosted (int maxBlock = 0, bool withMap = true)
+    {
+        maxBlockLength = maxBlock;
+        options[0] = {
+            LV2_OPTIONS_INSTANCE, 0, map.map (LV2_BUF_SIZE__maxBlockLength), sizeof (int32_t), map.map (LV2_ATOM__Int),
+            &maxBlockLength};
+        options[1] = {LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, nullptr};
+        std::vector<const LV2_Feature*> list;
+        if (withMap)
+            list.push_back (&mapFeature);
+        if (maxBlock > 0)
+            list.push_back (&optionsFeature);
+        list.push_back (nullptr);
+        for (size_t i = 0; i < controls.size(); ++i)
+            controls[i] = presets::factoryPresets[0].settings[i].value;
+        if ((d = descriptor()) != nullptr)
+            handle = d->instantiate (d, rate, ONDREL_LV2_BUNDLE, list.data());
+    }
+
+    ~Hosted()
+    {
+        if (handle != nullptr)
+        {
+            d->deactivate (handle);
+            d->cleanup (handle);
+        }
+    }
+
+    bool ok() const { return handle != nullptr; }
+
+    void connectControls()
+    {
+        for (size_t i = 0; i < controls.size(); ++i)
+            d->connect_port (handle, lv2::firstParameter + (uint32_t)i, &controls[i]);
+        d->connect_port (handle, lv2::enabled, &enabled);
+        d->connect_port (handle, lv2::freeWheeling, &freeWheeling);
+        d->connect_port (handle, lv2::latency, &latency);
+    }
+
+    void connectAudio (const float* in0, const float* in1, float* out0, float* out1)
+    {
+        d->connect_port (handle, lv2::audioIn1, const_cast<float*> (in0));
+        d->connect_port (handle, lv2::audioIn2, const_cast<float*> (in1));
+        d->connect_port (handle, lv2::audioOut1, out0);
+        d->connect_port (handle, lv2::audioOut2, out1);
+    }
+
+    void activate() { d->activate (handle); }
+
+    /** Sets a control port by its parameter ID. */
+    void set (const char* id, float value)
+    {
+        for (size_t i = 0; i < controls.size(); ++i)
+            if (juce::String (presets::factoryPresets[0].settings[i].id) == id)
+                controls[i] = value;
+    }
+
+    /** Runs `input` through in runs of the given lengths, repeated; returns the output. */
+    juce::AudioBuffer<float> render (const juce::AudioBuffer<float>& input, const std::vector<int>& runs)
+    {
+        juce::AudioBuffer<float> output (2, input.getNumSamples());
+        output.clear();
+        for (int at = 0, k = 0; at < input.getNumSamples(); ++k)
+        {
+            const int n = std::min (runs[(size_t)k % runs.size()], input.getNumSamples() - at);
+            connectAudio (input.getReadPointer (0, at), input.getReadPointer (1, at), output.getWritePointer (0, at),
+                          output.getWritePointer (1, at));
+            countingHere = countRuns;
+            d->run (handle, (uint32_t)n);
+            countingHere = false;
+            at += n;
+        }
+        return output;
+    }
+
+    void runEmpty()
+    {
+        countingHere = countRuns;
+        d->run (handle, 0);
+        countingHere = false;
+    }
+
+    /** Whether the heap calls of the runs themselves are counted. */
+    bool countRuns = false;
+
+    const LV2_State_Interface* state() const
+    {
+        return static_cast<const LV2_State_Interface*> (d->extension_data (LV2_STATE__interface));
+    }
+
+    SavedState save()
+    {
+        SavedState saved;
+        EXPECT_EQ (state()->save (handle, SavedState::store, &saved, LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE, nullptr),
+                   LV2_STATE_SUCCESS);
+        return saved;
+    }
+
+    LV2_State_Status restore (const SavedState& saved)
+    {
+        return state()->restore (handle, SavedState::retrieve, const_cast<SavedState*> (&saved), 0, nullptr);
+    }
+
+    UridMap map;
+    std::array<float, params::numParameters> controls{};
+    float enabled = 1.0f, freeWheeling = 0.0f, latency = -1.0f;
+
+private:
+    const LV2_Descriptor* d = nullptr;
+    LV2_Handle handle = nullptr;
+    int32_t maxBlockLength = 0;
+    LV2_Options_Option options[2]{};
+    LV2_Feature mapFeature{LV2_URID__map, &map.feature};
+    LV2_Feature optionsFeature{LV2_OPTIONS__options, options};
+};
+
+/** A host that restores a state the way lilv does: the plug-in's restore, then the
+    state's port values, if it has any. */
+SavedState stringState (Hosted& host, const juce::String& base64)
+{
+    SavedState s;
+    const auto text = base64.toStdString();
+    s.properties[host.map.map (ONDREL_LV2_URI ":StateString")] = {
+        host.map.map (LV2_ATOM__String), LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE,
+        std::vector<char> (text.c_str(), text.c_str() + text.size() + 1)};
+    return s;
+}
+
+// The settings the Ardour session of 0.5.2 in the fixtures was saved with.
+const juce::StringArray settingsOf052Session{"depth=0.9", "mix=0.8", "lush=0.3", "bloomon=1", "amtlow=1"};
+
+/** The saved block in the 0.5.2 session's state, as Ardour stored it through lilv. */
+juce::String stateStringOf052Session()
+{
+    const auto ttl =
+        juce::File (ONDREL_TEST_FIXTURES).getChildFile ("ardour-0.5.2/plugins/191/state1/state.ttl").loadFileAsString();
+    const juce::String key = ONDREL_LV2_URI ":StateString> \"";
+    if (!ttl.contains (key))
+        return {};
+    return ttl.fromFirstOccurrenceOf (key, false, false).upToFirstOccurrenceOf ("\"", false, false);
+}
+
+//==============================================================================
+TEST (Lv2Entry, NeedsOnlyTheUridMap)
+{
+    ASSERT_NE (descriptor(), nullptr) << dlerror();
+    EXPECT_STREQ (descriptor()->URI, ONDREL_LV2_URI);
+    EXPECT_FALSE (Hosted (0, false).ok()) << "without the URID map";
+    EXPECT_TRUE (Hosted (0, true).ok()) << "the map alone";
+    EXPECT_TRUE (Hosted (256, true).ok()) << "with a stated maximum block length";
+}
+
+struct RunPattern
+{
+    const char* name;
+    int maxBlock; // 0: the host states none
+    std::vector<int> runs;
+};
+
+TEST (Lv2Entry, RendersAsTheRenderToolWhateverTheRunLengths)
+{
+    const auto input = testInput();
+    const juce::StringArray settings{"depth=0.9", "mix=0.8", "rate=1.7", "split2=1500", "output=-3", "bloomon=1"};
+    const auto expected = renderToolTake (input, settings);
+    ASSERT_EQ (expected.getNumSamples(), length);
+
+    const RunPattern patterns[] = {
+        {"no stated maximum, runs of 512", 0, {512}},
+        {"no stated maximum, runs far longer than it prepares", 0, {20000}},
+        {"a stated maximum of 64, runs of 1000", 64, {1000}},
+        {"runs of 0 and odd lengths between", 0, {0, 1, 0, 313, 4096, 7, 5000, 0, 4097}},
+    };
+    for (const auto& pattern : patterns)
+    {
+        Hosted host (pattern.maxBlock);
+        ASSERT_TRUE (host.ok());
+        for (const auto& s : settings)
+            host.set (s.upToFirstOccurrenceOf ("=", false, false).toRawUTF8(),
+                      s.fromFirstOccurrenceOf ("=", false, false).getFloatValue());
+        host.connectControls();
+        host.activate();
+        EXPECT_EQ (difference (host.render (input, pattern.runs), expected), "identical") << pattern.name;
+        EXPECT_EQ (host.latency, 0.0f) << pattern.name;
+    }
+}
+
+TEST (Lv2Entry, RunsWithoutTouchingTheHeap)
+{
+    // From the first run on, with port changes, the host's bypass, runs of 0 and runs far
+    // longer than prepared: no allocation and no release on the audio thread.
+    ASSERT_TRUE (hooksInstalled);
+    const auto input = testInput();
+    Hosted host;
+    ASSERT_TRUE (host.ok());
+    host.connectControls();
+    host.activate();
+    allocations = 0;
+    releases = 0;
+    host.countRuns = true;
+    host.render (input, {512, 0, 7, 10000, 4096});
+    host.set ("mix", 0.9f);
+    host.set ("split2", 2500.0f);
+    host.enabled = 0.0f;
+    host.render (input, {1000, 0, 20000});
+    host.enabled = 1.0f;
+    host.runEmpty();
+    host.render (input, {64});
+    EXPECT_EQ (allocations.load(), 0);
+    EXPECT_EQ (releases.load(), 0);
+
+    // The count sees the library's heap calls: saving the state makes some.
+    countingHere = true;
+    host.save();
+    countingHere = false;
+    EXPECT_GT (allocations.load(), 0);
+}
+
+TEST (Lv2Entry, RunsWithPortsConnectedLate)
+{
+    const auto input = testInput();
+    Hosted host;
+    ASSERT_TRUE (host.ok());
+    host.activate();
+    // Only the outputs first, then the inputs too, then the controls with a setting.
+    juce::AudioBuffer<float> out (2, 1024);
+    out.clear();
+    host.connectAudio (nullptr, nullptr, out.getWritePointer (0), out.getWritePointer (1));
+    host.runEmpty(); // a run of 0 with whatever is connected
+    auto first = host.render (input, {256});
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < first.getNumSamples(); ++i)
+            ASSERT_TRUE (std::isfinite (first.getSample (ch, i)));
+    host.set ("mix", 0.0f);
+    host.set ("output", 0.0f);
+    host.connectControls();
+    const auto later = host.render (input, {512});
+    // Mixed out, the plug-in passes its input once the mix has glided to 0 (50 ms).
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 4800; i < length; ++i)
+            ASSERT_EQ (later.getSample (ch, i), input.getSample (ch, i)) << "channel " << ch << ", sample " << i;
+}
+
+TEST (Lv2Entry, EnabledOffFadesToTheDryInputIn20ms)
+{
+    const auto input = testInput();
+    Hosted host;
+    ASSERT_TRUE (host.ok());
+    host.enabled = 0.0f;
+    host.connectControls();
+    host.activate();
+    const auto output = host.render (input, {512});
+    const int fade = (int)std::lround (0.02 * rate);
+    bool differsDuringFade = false;
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        for (int i = 1; i < fade; ++i)
+            differsDuringFade = differsDuringFade || output.getSample (ch, i) != input.getSample (ch, i);
+        for (int i = fade; i < length; ++i)
+            ASSERT_EQ (output.getSample (ch, i), input.getSample (ch, i)) << "channel " << ch << ", sample " << i;
+    }
+    EXPECT_TRUE (differsDuringFade) << "the chorus fades out, it is not cut";
+}
+
+TEST (Lv2Entry, SavedStateRestoresInAFreshInstance)
+{
+    const auto input = testInput();
+    const juce::StringArray settings{"depth=0.25", "split1=90", "syncnote=9", "amtair=0.1"};
+
+    SavedState saved;
+    {
+        Hosted first;
+        ASSERT_TRUE (first.ok());
+        for (const auto& s : settings)
+            first.set (s.upToFirstOccurrenceOf ("=", false, false).toRawUTF8(),
+                       s.fromFirstOccurrenceOf ("=", false, false).getFloatValue());
+        first.connectControls();
+        first.activate();
+        first.render (input, {512});
+        saved = first.save();
+        // One property: the saved block as text, plain data any machine can read.
+        ASSERT_EQ (saved.properties.size(), 1u);
+        const auto& [key, property] = *saved.properties.begin();
+        EXPECT_EQ (key, first.map.map (ONDREL_LV2_URI ":StateString"));
+        EXPECT_EQ (property.type, first.map.map (LV2_ATOM__String));
+        EXPECT_EQ (property.flags, (uint32_t)(LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE));
+    }
+
+    // The same map in the second host: the state's keys are its URIDs.
+    Hosted second;
+    ASSERT_TRUE (second.ok());
+    for (const auto& uri : {ONDREL_LV2_URI ":StateString", LV2_ATOM__String})
+        second.map.map (uri);
+    SavedState remapped;
+    for (const auto& [key, p] : saved.properties)
+        remapped.properties[second.map.map (ONDREL_LV2_URI ":StateString")] = {second.map.map (LV2_ATOM__String),
+                                                                               p.flags, p.bytes};
+    second.connectControls(); // the ports stay at their defaults: the state holds
+    second.activate();
+    ASSERT_EQ (second.restore (remapped), LV2_STATE_SUCCESS);
+    // The reference is the render tool with the same saved block: a value on a skewed
+    // range (split1) comes back from a state as the tool's restore gives it.
+    TempFolder files;
+    juce::MemoryBlock block;
+    block.fromBase64Encoding (juce::String (remapped.properties.begin()->second.bytes.data()));
+    ASSERT_TRUE (files.file ("saved.state").replaceWithData (block.getData(), block.getSize()));
+    const auto expected = renderToolTake (input, {"--state", files.file ("saved.state").getFullPathName()});
+    EXPECT_EQ (difference (second.render (input, {512}), expected), "identical");
+    EXPECT_NE (difference (expected, renderToolTake (input, {})), "identical") << "the settings sound";
+
+    // A damaged block or an unknown program number changes nothing.
+    Hosted third;
+    ASSERT_TRUE (third.ok());
+    for (const auto& s : settings)
+        third.set (s.upToFirstOccurrenceOf ("=", false, false).toRawUTF8(),
+                   s.fromFirstOccurrenceOf ("=", false, false).getFloatValue());
+    third.connectControls();
+    third.activate();
+    third.runEmpty(); // the ports' settings are taken
+    EXPECT_EQ (third.restore (stringState (third, "12.VMjLg.x....")), LV2_STATE_ERR_UNKNOWN);
+    SavedState program;
+    const int32_t unknown = 99;
+    program.properties[third.map.map (ONDREL_LV2_URI ":Program")] = {
+        third.map.map (LV2_ATOM__Int), LV2_STATE_IS_POD,
+        std::vector<char> ((const char*)&unknown, (const char*)&unknown + sizeof unknown)};
+    EXPECT_EQ (third.restore (program), LV2_STATE_ERR_UNKNOWN);
+    third.activate();
+    EXPECT_EQ (difference (third.render (input, {512}), renderToolTake (input, settings)), "identical");
+}
+
+TEST (Lv2Entry, PortsAtTheirDefaultsSaveTheBlockOfAFreshInstance)
+{
+    // Hosts set every port, defaults included: the plug-in then holds exactly what a
+    // fresh instance holds (the render tool's defaults), not the defaults passed once more
+    // through their skewed ranges (rate, the splits), which save and sound a step apart.
+    Hosted host;
+    ASSERT_TRUE (host.ok());
+    host.connectControls();
+    host.activate();
+    host.render (testInput(), {512});
+    const auto saved = host.save();
+    ASSERT_EQ (saved.properties.size(), 1u);
+    juce::MemoryBlock block;
+    block.fromBase64Encoding (juce::String (saved.properties.begin()->second.bytes.data()));
+
+    TempFolder files;
+    const auto run = runTool (files.path(), {"--save-state", "fresh.state"});
+    ASSERT_EQ (run.exitCode, 0) << run.err;
+    juce::MemoryBlock fresh;
+    ASSERT_TRUE (files.file ("fresh.state").loadFileAsData (fresh));
+    EXPECT_EQ (block.toString(), fresh.toString());
+}
+
+TEST (Lv2Entry, StateOf052RestoresItsSettingsAndSavesTheSameBlock)
+{
+    const auto base64 = stateStringOf052Session();
+    ASSERT_TRUE (base64.isNotEmpty()) << "the fixture holds no saved block";
+    const auto input = testInput();
+
+    Hosted host;
+    ASSERT_TRUE (host.ok());
+    host.connectControls(); // the session has no values for these ports: they hold defaults
+    host.activate();
+    ASSERT_EQ (host.restore (stringState (host, base64)), LV2_STATE_SUCCESS);
+    EXPECT_EQ (difference (host.render (input, {512}), renderToolTake (input, settingsOf052Session)), "identical");
+
+    // Saved again, it is the block 0.5.2 saved.
+    const auto saved = host.save();
+    ASSERT_EQ (saved.properties.size(), 1u);
+    juce::MemoryBlock before, after;
+    before.fromBase64Encoding (base64);
+    after.fromBase64Encoding (juce::String (saved.properties.begin()->second.bytes.data()));
+    EXPECT_EQ (after.toString(), before.toString());
+    EXPECT_TRUE (after == before);
+}
+
+TEST (Lv2Entry, PresetOfPortValuesSetsEveryPortEvenUnmoved)
+{
+    // A 0.5.2 state sets depth, mix and more while the host's ports stay at their
+    // defaults; the "Default Settings" preset then leaves every port where it was. The
+    // host restores such a preset through the state interface (nothing in it for us) and
+    // then sets the ports: every one must count, moved or not.
+    const auto input = testInput();
+    Hosted host;
+    ASSERT_TRUE (host.ok());
+    host.connectControls();
+    ASSERT_EQ (host.restore (stringState (host, stateStringOf052Session())), LV2_STATE_SUCCESS);
+    EXPECT_EQ (host.restore (SavedState{}), LV2_STATE_ERR_NO_PROPERTY);
+    for (const auto& s : presets::factoryPresets[0].settings)
+        host.set (s.id, s.value);
+    host.activate();
+    EXPECT_EQ (difference (host.render (input, {512}), renderToolTake (input, {})), "identical");
+
+    const auto& preset = presets::factoryPresets[7];
+    const auto expected = renderToolTake (input, {"--preset", preset.name});
+    // And a 0.5.2 program number (a host may still hold one) applies that preset.
+    Hosted programmed;
+    ASSERT_TRUE (programmed.ok());
+    programmed.connectControls();
+    programmed.activate();
+    SavedState program;
+    const int32_t index = 7;
+    program.properties[programmed.map.map (ONDREL_LV2_URI ":Program")] = {
+        programmed.map.map (LV2_ATOM__Int), LV2_STATE_IS_POD,
+        std::vector<char> ((const char*)&index, (const char*)&index + sizeof index)};
+    ASSERT_EQ (programmed.restore (program), LV2_STATE_SUCCESS);
+    EXPECT_EQ (difference (programmed.render (input, {512}), expected), "identical");
+}
+
+//==============================================================================
+// The LV2 hosts Debian ships. Each gets the file and the settings its own way: FFmpeg's
+// filter as c= options, lv2file as -p options or a preset by its label (-P), GStreamer as
+// element properties. FFmpeg and GStreamer have no way to pick a preset from their command
+// line; for them "a preset" is its values as options, which is what a preset of port
+// values is.
+
+/** A host program with the built bundle on its LV2_PATH and a HOME of its own. */
+class HostPrograms
+{
+public:
+    HostPrograms()
+    {
+        home.file ("lv2").createDirectory();
+        const juce::File bundle (ONDREL_LV2_BUNDLE);
+        bundle.createSymbolicLink (home.file ("lv2").getChildFile (bundle.getFileName()), true);
+    }
+
+    /** Runs `command` in the work folder; its exit status, with its output in `log`. */
+    int run (const juce::StringArray& command, juce::String& log) const
+    {
+        juce::String line = "cd " + shellQuoted (home.path().getFullPathName()) + " && env" +
+                            " HOME=" + shellQuoted (home.path().getFullPathName()) +
+                            " LV2_PATH=" + shellQuoted (home.file ("lv2").getFullPathName()) +
+                            " GST_REGISTRY=" + shellQuoted (home.file ("gst-registry.bin").getFullPathName()) +
+                            " timeout 120";
+        for (const auto& c : command)
+            line << " " << shellQuoted (c);
+        line << " > " << shellQuoted (home.file ("log").getFullPathName()) << " 2>&1 < /dev/null";
+        const int status = std::system (line.toRawUTF8());
+        log = home.file ("log").loadFileAsString();
+        return WIFEXITED (status) ? WEXITSTATUS (status) : -1;
+    }
+
+    TempFolder home;
+};
+
+bool onPath (const juce::String& tool)
+{
+    return std::system (("command -v " + shellQuoted (tool) + " > /dev/null 2>&1").toRawUTF8()) == 0;
+}
+
+enum class Program
+{
+    ffmpeg,
+    lv2file,
+    gstreamer
+};
+
+struct HostRow
+{
+    Program program;
+    bool preset; // a factory preset (else some settings)
+};
+
+std::string hostRowName (const testing::TestParamInfo<HostRow>& info)
+{
+    const char* names[] = {"FFmpeg", "Lv2file", "GStreamer"};
+    return std::string (names[(int)info.param.program]) + (info.param.preset ? "Preset" : "Settings");
+}
+
+class Lv2Hosts : public testing::TestWithParam<HostRow>
+{
+};
+
+// A switch, a value on a logarithmic port, the output level and two plain fractions.
+const std::vector<std::pair<const char*, float>> hostSettings{
+    {"depth", 0.9f}, {"mix", 0.8f}, {"bloomon", 1.0f}, {"split2", 1500.0f}, {"output", -3.0f}};
+constexpr int hostPreset = 7; // Bloom Pluck: Bloom on, most controls away from their defaults
+
+TEST_P (Lv2Hosts, RendersAsTheRenderTool)
+{
+    const auto row = GetParam();
+    const char* tools[] = {"ffmpeg", "lv2file", "gst-launch-1.0"};
+    if (!onPath (tools[(int)row.program]))
+        GTEST_SKIP() << tools[(int)row.program] << " is missing (scripts/setup.sh installs it)";
+
+    HostPrograms host;
+    const auto input = testInput();
+    ASSERT_TRUE (writeFloatWav (host.home.file ("in.wav"), input, rate));
+
+    std::vector<std::pair<juce::String, float>> values;
+    juce::StringArray renderArgs;
+    const auto& preset = presets::factoryPresets[hostPreset];
+    if (row.preset)
+    {
+        renderArgs = {"--preset", preset.name};
+        for (const auto& s : preset.settings)
+            values.emplace_back (s.id, s.value);
+    }
+    else
+        for (const auto& [id, value] : hostSettings)
+        {
+            renderArgs.add (juce::String (id) + "=" + juce::String (value));
+            values.emplace_back (id, value);
+        }
+    const auto expected = renderToolTake (input, renderArgs);
+    ASSERT_EQ (expected.getNumSamples(), length);
+
+    const auto number = [] (float v)
+    { return juce::String (v, 9).trimCharactersAtEnd ("0").trimCharactersAtEnd ("."); };
+    juce::StringArray command;
+    switch (row.program)
+    {
+    case Program::ffmpeg:
+    {
+        // The filter graph's own escaping: the colon of the URI, once for the option, once
+        // for the graph.
+        juce::StringArray controls;
+        for (const auto& [id, v] : values)
+            controls.add (id + "=" + number (v));
+        command = {"ffmpeg",
+                   "-nostdin",
+                   "-hide_banner",
+                   "-loglevel",
+                   "error",
+                   "-i",
+                   "in.wav",
+                   "-af",
+                   "lv2=p=" + juce::String (ONDREL_LV2_URI).replace (":", "\\\\:") +
+                       ":c=" + controls.joinIntoString ("|"),
+                   "-c:a",
+                   "pcm_f32le",
+                   "out.wav"};
+        break;
+    }
+    case Program::lv2file:
+        command = {"lv2file", "-i", "in.wav", "-o", "out.wav"};
+        if (row.preset)
+            command.addArray ({"-P", preset.name});
+        else
+            for (const auto& [id, v] : values)
+                command.addArray ({"-p", id + ":" + number (v)});
+        command.add (ONDREL_LV2_URI);
+        break;
+    case Program::gstreamer:
+    {
+        // The element is named after the URI; switches are booleans, the note list an enum.
+        command = {"gst-launch-1.0",
+                   "-q",
+                   "filesrc",
+                   "location=in.wav",
+                   "!",
+                   "wavparse",
+                   "!",
+                   "audioconvert",
+                   "!",
+                   "quorrel-audio-plugins-ondrel-chorus"};
+        for (const auto& [id, v] : values)
+            command.add (id + "=" +
+                         (id == "bloomon" || id == "sync" ? juce::String (v > 0.5f ? "true" : "false") : number (v)));
+        command.addArray (
+            {"!", "audioconvert", "!", "audio/x-raw,format=F32LE", "!", "wavenc", "!", "filesink", "location=out.wav"});
+        break;
+    }
+    }
+    juce::String log;
+    ASSERT_EQ (host.run (command, log), 0) << command.joinIntoString (" ") << "\n" << log;
+    const auto take = readAudio (host.home.file ("out.wav"));
+    EXPECT_EQ (take.sampleRate, rate);
+    EXPECT_EQ (difference (take.samples, expected), "identical") << command.joinIntoString (" ") << "\n" << log;
+}
+
+INSTANTIATE_TEST_SUITE_P (Debian, Lv2Hosts,
+                          testing::Values (HostRow{Program::ffmpeg, false}, HostRow{Program::ffmpeg, true},
+                                           HostRow{Program::lv2file, false}, HostRow{Program::lv2file, true},
+                                           HostRow{Program::gstreamer, false}, HostRow{Program::gstreamer, true}),
+                          hostRowName);
+} // namespace
