@@ -204,10 +204,10 @@ void save (juce::AudioProcessorValueTreeState& apvts, juce::MemoryBlock& dest)
 {
     // copyState flushes every parameter into its PARAM child under the tree's lock; the
     // copy is ours to change.
-    save (apvts.copyState(), dest);
+    save (apvts, apvts.copyState(), dest);
 }
 
-void save (juce::ValueTree tree, juce::MemoryBlock& dest)
+void save (juce::AudioProcessorValueTreeState& apvts, juce::ValueTree tree, juce::MemoryBlock& dest)
 {
     writeNumbersAsText (tree);
     writeBlock (tree, dest);

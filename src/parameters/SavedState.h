@@ -13,7 +13,7 @@ void save (juce::AudioProcessorValueTreeState& apvts, juce::MemoryBlock& dest);
 /** The same for a copy of the tree (apvts.copyState()) whose values the caller has set:
     hosts that hold the values elsewhere save them without touching the live tree. Any
     thread. */
-void save (juce::ValueTree tree, juce::MemoryBlock& dest);
+void save (juce::AudioProcessorValueTreeState& apvts, juce::ValueTree tree, juce::MemoryBlock& dest);
 
 /** Restores from a block and returns true; a block that is not ours, or damaged, changes
     nothing and gives false. Message thread. */

@@ -327,7 +327,7 @@ LV2_State_Status Instance::save (LV2_State_Store_Function store, LV2_State_Handl
             child.setProperty ("value", (double)current[i].load(), nullptr);
     }
     juce::MemoryBlock block;
-    ondrel::state::save (tree, block);
+    ondrel::state::save (processor.apvts, tree, block);
     const auto text = block.toBase64Encoding();
     return store (handle, stateString, text.toRawUTF8(), text.getNumBytesAsUTF8() + 1, atomString,
                   LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE);
