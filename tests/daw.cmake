@@ -24,9 +24,10 @@ add_test(NAME jalv_shows_the_plugin_window
 set_tests_properties(jalv_shows_the_plugin_window PROPERTIES LABELS daw TIMEOUT 120 RESOURCE_LOCK xvfb)
 
 # The window and jalv through the ports, both ways: a drag on a knob reaches jalv's control
-# port, a control value jalv sets moves the knob.
+# port, a control value jalv sets moves the knob; and the window grows with jalv's (the
+# screen holds it at 150 %).
 add_test(NAME jalv_window_and_ports_follow_each_other
-    COMMAND xvfb-run -a -s "-screen 0 1280x800x24" "${CMAKE_CURRENT_SOURCE_DIR}/jalv_ui_check.sh"
+    COMMAND xvfb-run -a -s "-screen 0 1920x1200x24" "${CMAKE_CURRENT_SOURCE_DIR}/jalv_ui_check.sh"
         "$<TARGET_FILE_DIR:OndrelChorus_LV2>" "${ONDREL_LV2_URI}" "${CMAKE_BINARY_DIR}/test-output/jalv-ui"
         "${CMAKE_CURRENT_SOURCE_DIR}/fixtures/ardour-0.5.2/plugins/191/state1")
 set_tests_properties(jalv_window_and_ports_follow_each_other PROPERTIES LABELS daw TIMEOUT 180 RESOURCE_LOCK xvfb)

@@ -9,7 +9,9 @@
 #    port values it holds, and depth is above its default there;
 #  - a control value given to jalv (-c depth=0.05) reaches the window: its Depth knob is
 #    drawn otherwise than at the default;
-#  - with a 0.5.2 state folder: jalv restores it (-l), and the window shows its depth.
+#  - with a 0.5.2 state folder: jalv restores it (-l), and the window shows its depth;
+#  - jalv's window made bigger: the plug-in's window takes the size and the editor grows
+#    into it at its proportions.
 # Pictures of the knob land in the output folder.
 set -euo pipefail
 trap 'echo "jalv_ui_check.sh: line $LINENO failed (exit $?)"' ERR
@@ -150,8 +152,32 @@ if [ -n "$state052" ]; then
   differ "$out/depth-0.9.png" "$out/depth-from-052-state.png" &&
     { echo "after the 0.5.2 state the Depth knob does not show its 0.9"; exit 1; }
 fi
+# 4. jalv made bigger: the plug-in's window takes the size jalv gives it and the editor
+# grows into it at its proportions (150 %: 1494 x 855), so the part of the window beyond
+# the editor's 100 % size is drawn, not left black.
+start_jalv
+topLine=$( (xwininfo -root -tree 2>/dev/null || true) | awk '/"Ondrel Chorus": \("jalv/ { print; exit }')
+topId=$(awk '{ print $1 }' <<<"$topLine")
+topSize=$(awk '{ print $(NF - 1) }' <<<"$topLine" | cut -d+ -f1)
+chrome=$(($(cut -dx -f2 <<<"$topSize") - ${editor#*x}))
+xdotool windowsize "$topId" 1494 $((855 + chrome))
+grown=""
+for _ in $(seq 50); do
+  grown=$( (xwininfo -root -tree 2>/dev/null || true) | awk '/ 1494x855\+/ { print $NF; exit }')
+  [ -n "$grown" ] && break
+  sleep 0.1
+done
+[ -n "$grown" ] || { (xwininfo -root -tree || true) | grep -i ondrel; echo "the plug-in's window did not take jalv's new size"; exit 1; }
+sleep 1.5
+grownX=$(cut -d+ -f2 <<<"$grown") grownY=$(cut -d+ -f3 <<<"$grown")
+import -window root -crop "1494x855+$grownX+$grownY" +repage "$out/window-150.png"
+beyond=$(convert "$out/window-150.png" -crop "490x280+1000+572" +repage -colorspace Gray -format "%[fx:maxima]" info:)
+stop_jalv
+echo "jalv made the window 1494x855; brightest pixel beyond the 100 % area: $beyond"
+awk -v b="$beyond" 'BEGIN { exit !(b + 0 > 0.2) }' || { echo "the editor did not grow into jalv's new size"; exit 1; }
+
 if grep -iE 'error|assert|segmentation' "$dir/jalv.log"; then
   echo "jalv reported an error"
   exit 1
 fi
-echo "jalv: the drag set depth to $depth in jalv; jalv's depth=0.05 moved the knob"
+echo "jalv: the drag set depth to $depth in jalv; jalv's depth=0.05 moved the knob; the window grew with jalv's"
