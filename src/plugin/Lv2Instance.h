@@ -18,9 +18,19 @@
 
 #include <array>
 #include <atomic>
+#include <cstring>
 
 namespace ondrel::lv2
 {
+/** The host's feature of that URI among `features` (null-terminated, or null), or null. */
+inline const LV2_Feature* findFeature (const LV2_Feature* const* features, const char* uri)
+{
+    for (auto f = features; f != nullptr && *f != nullptr; ++f)
+        if (std::strcmp ((*f)->URI, uri) == 0)
+            return *f;
+    return nullptr;
+}
+
 /** The host's transport as the processor asks for it: what the last time:Position of
     the current run told, or nothing in a run without one (the processor then runs the
     song on at its tempo). Audio thread. */

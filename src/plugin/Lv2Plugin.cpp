@@ -21,14 +21,6 @@ namespace ondrel::lv2
 {
 namespace
 {
-    const LV2_Feature* findFeature (const LV2_Feature* const* features, const char* uri)
-    {
-        for (auto f = features; f != nullptr && *f != nullptr; ++f)
-            if (std::strcmp ((*f)->URI, uri) == 0)
-                return *f;
-        return nullptr;
-    }
-
     /** The block length to prepare for: the host's stated maximum (or, failing that, its
         nominal length) within reason, else the default. */
     int blockLengthFromOptions (const LV2_Options_Option* options, const LV2_URID_Map& map)

@@ -29,14 +29,6 @@ namespace ondrel::lv2
 {
 namespace
 {
-    const LV2_Feature* findFeature (const LV2_Feature* const* features, const char* uri)
-    {
-        for (auto f = features; f != nullptr && *f != nullptr; ++f)
-            if (std::strcmp ((*f)->URI, uri) == 0)
-                return *f;
-        return nullptr;
-    }
-
     // The framework's message manager and shared objects, held first and let go last.
     struct FrameworkUser
     {
