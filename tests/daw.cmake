@@ -25,9 +25,10 @@ set_tests_properties(jalv_shows_the_plugin_window PROPERTIES LABELS daw TIMEOUT 
 
 # The window and jalv through the ports, both ways: a drag on a knob reaches jalv's control
 # port, a control value jalv sets moves the knob; and the window grows with jalv's (the
-# screen holds it at 150 %).
+# screen holds it at 150 %). jalv runs several times; -noreset keeps the server from
+# resetting when one has quit, which the next one's first call could meet.
 add_test(NAME jalv_window_and_ports_follow_each_other
-    COMMAND xvfb-run -a -s "-screen 0 1920x1200x24" "${CMAKE_CURRENT_SOURCE_DIR}/jalv_ui_check.sh"
+    COMMAND xvfb-run -a -s "-screen 0 1920x1200x24 -noreset" "${CMAKE_CURRENT_SOURCE_DIR}/jalv_ui_check.sh"
         "$<TARGET_FILE_DIR:OndrelChorus_LV2>" "${ONDREL_LV2_URI}" "${CMAKE_BINARY_DIR}/test-output/jalv-ui"
         "${CMAKE_CURRENT_SOURCE_DIR}/fixtures/ardour-0.5.2/plugins/191/state1")
 set_tests_properties(jalv_window_and_ports_follow_each_other PROPERTIES LABELS daw TIMEOUT 180 RESOURCE_LOCK xvfb)

@@ -85,18 +85,34 @@ knob_picture() {
 
 differ() { [ "$(compare -metric AE "$1" "$2" null: 2>&1 || true)" != "0" ]; }
 
+# Takes the knob's picture into $1 until it differs from $2 (with "same": until it equals
+# it), for up to 6 s, since a loaded machine may paint late. Fails if it never does.
+knob_until() {
+  for _ in $(seq 30); do
+    knob_picture "$1"
+    if [ "$3" = same ]; then differ "$1" "$2" || return 0; else differ "$1" "$2" && return 0; fi
+    sleep 0.2
+  done
+  return 1
+}
+
 # 1. A drag in the window reaches jalv's port.
 start_jalv
 knob_picture "$out/depth-before.png"
-xdotool mousemove $((editorX + knobX)) $((editorY + knobY)) mousedown 1
-for step in $(seq 1 10); do
-  sleep 0.05
-  xdotool mousemove $((editorX + knobX)) $((editorY + knobY - 6 * step))
+# (Tried again when a loaded machine lost the drag: more turning still passes below.)
+turned=""
+for _ in 1 2 3; do
+  xdotool mousemove $((editorX + knobX)) $((editorY + knobY))
+  sleep 0.3
+  xdotool mousedown 1
+  for step in $(seq 1 10); do
+    sleep 0.05
+    xdotool mousemove $((editorX + knobX)) $((editorY + knobY - 6 * step))
+  done
+  xdotool mouseup 1
+  knob_until "$out/depth-dragged.png" "$out/depth-before.png" differ && { turned=1; break; }
 done
-xdotool mouseup 1
-sleep 1
-knob_picture "$out/depth-dragged.png"
-differ "$out/depth-before.png" "$out/depth-dragged.png" || { echo "the drag did not turn the Depth knob"; exit 1; }
+[ -n "$turned" ] || { echo "the drag did not turn the Depth knob"; exit 1; }
 
 # jalv's menu (its top-left corner is the window's): Presets, then Save Preset..., then
 # a name in the dialog that opens.
@@ -134,23 +150,21 @@ awk -v d="$depth" 'BEGIN { exit !(d + 0 > 0.55 && d + 0 <= 1) }' ||
 
 # 2. A value jalv sets reaches the window.
 start_jalv -c depth=0.05
-knob_picture "$out/depth-from-jalv.png"
-stop_jalv
-differ "$out/depth-before.png" "$out/depth-from-jalv.png" ||
+knob_until "$out/depth-from-jalv.png" "$out/depth-before.png" differ ||
   { echo "the Depth knob did not show the value jalv set"; exit 1; }
+stop_jalv
 # 3. A 0.5.2 state (depth 0.9 among its settings) that jalv restores has no values for
 # the control ports, which jalv leaves at their defaults: the window shows the plug-in's
 # value and hands it to jalv, so the knob reads as when jalv itself sets depth to 0.9.
 if [ -n "$state052" ]; then
   start_jalv -c depth=0.9
-  knob_picture "$out/depth-0.9.png"
+  knob_until "$out/depth-0.9.png" "$out/depth-before.png" differ ||
+    { echo "the Depth knob did not show the value jalv set"; exit 1; }
   stop_jalv
   start_jalv -l "$state052"
-  sleep 1
-  knob_picture "$out/depth-from-052-state.png"
-  stop_jalv
-  differ "$out/depth-0.9.png" "$out/depth-from-052-state.png" &&
+  knob_until "$out/depth-from-052-state.png" "$out/depth-0.9.png" same ||
     { echo "after the 0.5.2 state the Depth knob does not show its 0.9"; exit 1; }
+  stop_jalv
 fi
 # 4. jalv made bigger: the plug-in's window takes the size jalv gives it and the editor
 # grows into it at its proportions (150 %: 1494 x 855), so the part of the window beyond
@@ -168,10 +182,14 @@ for _ in $(seq 50); do
   sleep 0.1
 done
 [ -n "$grown" ] || { (xwininfo -root -tree || true) | grep -i ondrel; echo "the plug-in's window did not take jalv's new size"; exit 1; }
-sleep 1.5
 grownX=$(cut -d+ -f2 <<<"$grown") grownY=$(cut -d+ -f3 <<<"$grown")
-import -window root -crop "1494x855+$grownX+$grownY" +repage "$out/window-150.png"
-beyond=$(convert "$out/window-150.png" -crop "490x280+1000+572" +repage -colorspace Gray -format "%[fx:maxima]" info:)
+beyond=0
+for _ in $(seq 30); do
+  sleep 0.2
+  import -window root -crop "1494x855+$grownX+$grownY" +repage "$out/window-150.png"
+  beyond=$(convert "$out/window-150.png" -crop "490x280+1000+572" +repage -colorspace Gray -format "%[fx:maxima]" info:)
+  awk -v b="$beyond" 'BEGIN { exit !(b + 0 > 0.2) }' && break
+done
 stop_jalv
 echo "jalv made the window 1494x855; brightest pixel beyond the 100 % area: $beyond"
 awk -v b="$beyond" 'BEGIN { exit !(b + 0 > 0.2) }' || { echo "the editor did not grow into jalv's new size"; exit 1; }
