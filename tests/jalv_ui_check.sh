@@ -14,6 +14,7 @@
 #    into it at its proportions.
 # Pictures of the knob land in the output folder.
 set -euo pipefail
+. "$(dirname "$0")/private_jack.sh"
 trap 'echo "jalv_ui_check.sh: line $LINENO failed (exit $?)"' ERR
 bundle=$1
 uri=$2

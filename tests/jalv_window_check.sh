@@ -7,6 +7,7 @@
 # plug-in's ports were on the server, its window was mapped at the editor's size, the
 # screenshot of it is not blank, and jalv exited cleanly without an error.
 set -euo pipefail
+. "$(dirname "$0")/private_jack.sh"
 # A command that fails unexpectedly says where, instead of ending the test in silence.
 trap 'echo "jalv_window_check.sh: line $LINENO failed (exit $?)"' ERR
 bundle=$1

@@ -7,6 +7,7 @@
 # driver it opens its window, puts its ports on the server, and sound played into its
 # inputs comes out of its outputs.
 set -euo pipefail
+. "$(dirname "$0")/private_jack.sh"
 trap 'echo "standalone_check.sh: line $LINENO failed (exit $?)"' ERR
 app=$1
 shot=$2
