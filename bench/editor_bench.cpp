@@ -6,11 +6,18 @@
 // levels and Bloom values move as they do with audio running; that time is not counted.
 // Reports milliseconds per tick and device pixels repainted per tick: at 100 % on displays
 // scaled 1 and 2, and with the window made 200 % by its user on a display scaled 1.
+//
+// Cost of opening the window, with 0, 100 and 1000 presets of the user's own in the preset
+// folder: at the defaults (a factory preset's values, so the user's folder is never read)
+// and at a setting no preset holds (the whole folder is read to name the setting).
 #include "BenchSetup.h"
 
 #include "corvel/UpdateCheck.h"
 #include "editor/OndrelChorusEditor.h"
 #include "ondrel/BuildInfo.h"
+#include "parameters/UserPresets.h"
+
+#include <cstdlib>
 
 #include <benchmark/benchmark.h>
 
@@ -121,6 +128,33 @@ void editorTick (benchmark::State& state)
                                                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     state.counters["px_per_tick"] = (double)pixels / (double)state.iterations();
 }
+
+void editorOpen (benchmark::State& state)
+{
+    const auto presetCount = (int)state.range (0);
+    const bool ownSetting = state.range (1) != 0;
+    juce::ScopedJuceInitialiser_GUI juce;
+    juce::SharedResourcePointer<corvel::UpdateCheck> updateCheck;
+    quietUpdateCheck (*updateCheck);
+
+    // A preset folder of the bench's own.
+    const auto home = juce::File::createTempFile ("ondrel-bench");
+    home.createDirectory();
+    setenv ("XDG_DATA_HOME", home.getChildFile ("data").getFullPathName().toRawUTF8(), 1);
+    const ondrel::presets::UserPresetStore store (ondrel::presets::UserPresetStore::defaultFolder());
+    for (int i = 0; i < presetCount; ++i)
+        if (store.save ("Preset " + juce::String (i), {{"depth", 0.001f * (float)(i + 1)}}).failed())
+            state.SkipWithError ("cannot write the bench's presets");
+
+    OndrelChorusProcessor p;
+    configure (p, ownSetting ? Setting::lush : Setting::defaults);
+    for (auto _ : state)
+    {
+        OndrelChorusEditor editor (p, false);
+        benchmark::DoNotOptimize (editor.getWidth());
+    }
+    home.deleteRecursively();
+}
 } // namespace
 
 BENCHMARK (editorTick)
@@ -128,4 +162,13 @@ BENCHMARK (editorTick)
     ->Args ({2, 100})
     ->Args ({1, 200})
     ->ArgNames ({"scale", "size"})
+    ->Unit (benchmark::kMillisecond);
+
+BENCHMARK (editorOpen)
+    ->Args ({0, 0})
+    ->Args ({1000, 0})
+    ->Args ({0, 1})
+    ->Args ({100, 1})
+    ->Args ({1000, 1})
+    ->ArgNames ({"presets", "own"})
     ->Unit (benchmark::kMillisecond);

@@ -130,37 +130,57 @@ presets::Values PresetBar::factoryValues (size_t index)
     return values;
 }
 
+bool PresetBar::forEachChoice (const std::function<bool (Choice&)>& visit) const
+{
+    for (size_t i = 0; i < presets::factoryPresets.size(); ++i)
+    {
+        Choice choice{presets::factoryPresets[i].name, factoryValues (i), {}, (int)i};
+        if (!visit (choice))
+            return false;
+    }
+
+    // The user's folder is read only when no factory preset ended the walk.
+    std::function<bool (presets::UserPresetStore::Folder&)> walk = [&] (auto& folder)
+    {
+        for (auto& entry : folder.presets)
+            if (entry.readable())
+            {
+                Choice choice{entry.name, std::move (entry.values), entry.file};
+                if (!visit (choice))
+                    return false;
+            }
+        for (auto& sub : folder.folders)
+            if (!walk (sub))
+                return false;
+        return true;
+    };
+    auto listed = store.list();
+    return walk (listed);
+}
+
 std::vector<PresetBar::Choice> PresetBar::allChoices() const
 {
     std::vector<Choice> choices;
-    for (size_t i = 0; i < presets::factoryPresets.size(); ++i)
-        choices.push_back ({presets::factoryPresets[i].name, factoryValues (i), {}, (int)i});
-
-    std::function<void (const presets::UserPresetStore::Folder&)> add = [&] (const auto& folder)
-    {
-        for (const auto& entry : folder.presets)
-        {
-            presets::UserPreset preset;
-            if (entry.readable() && presets::readPresetFile (entry.file, preset).wasOk())
-                choices.push_back ({entry.name, std::move (preset.values), entry.file});
-        }
-        for (const auto& sub : folder.folders)
-            add (sub);
-    };
-    add (store.list());
+    forEachChoice ([&] (Choice& choice)
+                   {
+                       choices.push_back (std::move (choice));
+                       return true;
+                   });
     return choices;
 }
 
 void PresetBar::identify()
 {
     // The first preset, factory before the user's, whose values the setting holds.
-    for (auto& choice : allChoices())
-        if (presets::holdsValues (apvts, choice.values))
-        {
-            setLoaded ({choice.name, std::move (choice.values), choice.file});
-            return;
-        }
-    setLoaded ({});
+    Loaded found;
+    forEachChoice ([&] (Choice& choice)
+                   {
+                       if (!presets::holdsValues (apvts, choice.values))
+                           return true;
+                       found = {choice.name, std::move (choice.values), choice.file};
+                       return false;
+                   });
+    setLoaded (std::move (found));
 }
 
 void PresetBar::setLoaded (Loaded l)

@@ -124,6 +124,9 @@ private:
     };
 
     static ondrel::presets::Values factoryValues (size_t index);
+    /** Factory presets, then the user's readable ones in menu order, until `visit`
+        returns false; false when it did. */
+    bool forEachChoice (const std::function<bool (Choice&)>& visit) const;
     std::vector<Choice> allChoices() const;
     void addUserItems (juce::PopupMenu& menu, const ondrel::presets::UserPresetStore::Folder& folder,
                        std::vector<juce::File>& files) const;

@@ -107,7 +107,8 @@ namespace
             --filesLeft;
             UserPreset preset;
             const auto read = readPresetFile (file, preset);
-            into.presets.push_back ({stemOf (file), file, read.wasOk() ? juce::String() : read.getErrorMessage()});
+            into.presets.push_back ({stemOf (file), file, read.wasOk() ? juce::String() : read.getErrorMessage(),
+                                     std::move (preset.values)});
         }
         sortNaturally (into.presets);
         std::sort (into.folders.begin(), into.folders.end(),

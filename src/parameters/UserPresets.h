@@ -90,6 +90,7 @@ public:
         juce::String name; // the file's name without its suffix
         juce::File file;
         juce::String problem;
+        Values values; // as read while listing, when readable
         bool readable() const noexcept { return problem.isEmpty(); }
     };
 
