@@ -7,6 +7,7 @@
 #include "processor/OndrelChorusProcessor.h"
 #include "support/ProcessorHarness.h"
 
+#include <sys/stat.h>
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -256,12 +257,18 @@ TEST_F (UserPresetsTest, DamagedAndForeignFilesAreListedWithTheirReasonAndChange
         ASSERT_TRUE (c.text.empty() ? file.create().wasOk() : file.replaceWithData (c.text.data(), c.text.size()));
     }
     write ("Good.xml", presetXml ("Good", {{"mix", 0.75f}}));
+    // Files that never end or never answer: a link to a device, and a pipe nobody writes to.
+    const Case endless[] = {{"Zeros.xml", {}, "Not a plain file."}, {"Pipe.xml", {}, "Not a plain file."}};
+    ASSERT_TRUE (juce::File ("/dev/zero").createSymbolicLink (store.getFolder().getChildFile ("Zeros.xml"), false));
+    ASSERT_EQ (mkfifo (store.getFolder().getChildFile ("Pipe.xml").getFullPathName().toRawUTF8(), 0600), 0);
 
     ondrel::test::setParam (processor, "mix", 0.3f);
     const auto before = currentValues (processor.apvts);
     const auto listed = store.list();
-    ASSERT_EQ (listed.presets.size(), std::size (cases) + 1);
-    for (const auto& c : cases)
+    ASSERT_EQ (listed.presets.size(), std::size (cases) + std::size (endless) + 1);
+    std::vector<Case> all (std::begin (cases), std::end (cases));
+    all.insert (all.end(), std::begin (endless), std::end (endless));
+    for (const auto& c : all)
     {
         SCOPED_TRACE (c.file);
         const auto name = juce::String (c.file).upToLastOccurrenceOf (".", false, false);
@@ -364,6 +371,9 @@ TEST_F (UserPresetsTest, RenameAndDeleteStayInsideTheFolder)
     EXPECT_TRUE (store.rename (renamed, "B").wasOk()); // in another folder: no clash
     EXPECT_TRUE (store.rename (b, "Alpha").failed());  // taken
     EXPECT_TRUE (store.rename (b, "../B").failed());
+    EXPECT_TRUE (store.rename (b, "b").wasOk()); // only the letter case changes
+    EXPECT_EQ (store.list().presets.size(), 2u);
+    b = store.getFolder().getChildFile ("b.xml");
     EXPECT_TRUE (store.rename (b, "").failed());
     EXPECT_TRUE (b.existsAsFile());
 
@@ -376,6 +386,24 @@ TEST_F (UserPresetsTest, RenameAndDeleteStayInsideTheFolder)
     EXPECT_TRUE (store.getFolder().getChildFile ("Sub").isDirectory());
     EXPECT_TRUE (store.remove (b).wasOk());
     EXPECT_FALSE (b.exists());
+}
+
+TEST_F (UserPresetsTest, NamesDifferingOnlyInLetterCaseAreTwoPresets)
+{
+    // This file system keeps "Pad" and "pad" apart, and so must renaming and finding.
+    juce::File upper, lower;
+    ASSERT_TRUE (store.save ("Pad", {{"mix", 0.1f}}, {}, false, &upper).wasOk());
+    ASSERT_TRUE (store.save ("pad", {{"mix", 0.9f}}, {}, false, &lower).wasOk());
+    const auto upperText = upper.loadFileAsString(), lowerText = lower.loadFileAsString();
+
+    EXPECT_TRUE (store.rename (upper, "pad").failed());
+    EXPECT_EQ (upper.loadFileAsString(), upperText);
+    EXPECT_EQ (lower.loadFileAsString(), lowerText);
+
+    // The name as written first, then any letter case.
+    EXPECT_EQ (store.find ("Pad"), upper);
+    EXPECT_EQ (store.find ("pad"), lower);
+    EXPECT_NE (store.find ("PAD"), juce::File());
 }
 
 TEST_F (UserPresetsTest, AFolderWithoutWriteAccessRefusesWithAReasonAndStaysAsItWas)

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cmath>
+#include <filesystem>
 
 namespace ondrel::presets
 {
@@ -117,13 +118,13 @@ namespace
             listInto (sub, depth + 1, filesLeft);
     }
 
-    juce::File findIn (const UserPresetStore::Folder& folder, const juce::String& name)
+    juce::File findIn (const UserPresetStore::Folder& folder, const juce::String& name, bool ignoringCase)
     {
         for (const auto& entry : folder.presets)
-            if (entry.readable() && entry.name.equalsIgnoreCase (name))
+            if (entry.readable() && (ignoringCase ? entry.name.equalsIgnoreCase (name) : entry.name == name))
                 return entry.file;
         for (const auto& sub : folder.folders)
-            if (auto found = findIn (sub, name); found != juce::File())
+            if (auto found = findIn (sub, name, ignoringCase); found != juce::File())
                 return found;
         return {};
     }
@@ -144,7 +145,8 @@ namespace
             if (out.getStatus().failed())
                 return failure ("Cannot write " + target.getFullPathName() + ": " + out.getStatus().getErrorMessage());
         }
-        if (!temporary.getFile().moveFileTo (target))
+        // One rename over the old file: at every moment the preset is the old or the new.
+        if (!temporary.getFile().replaceFileIn (target))
             return failure ("Cannot replace " + target.getFullPathName());
         return juce::Result::ok();
     }
@@ -198,12 +200,18 @@ juce::Result readPresetFile (const juce::File& file, UserPreset& preset)
 {
     if (!file.existsAsFile())
         return failure ("No such file.");
-    if (file.getSize() > maxFileBytes)
-        return failure ("Too large to be a preset.");
+    // A pipe or a device (perhaps behind a link) would block or never end.
+    std::error_code error;
+    if (!std::filesystem::is_regular_file (file.getFullPathName().toStdString(), error))
+        return failure ("Not a plain file.");
 
     juce::MemoryBlock data;
-    if (!file.loadFileAsData (data))
+    juce::FileInputStream in (file);
+    if (!in.openedOk())
         return failure ("Cannot be read.");
+    in.readIntoMemoryBlock (data, (ssize_t)maxFileBytes + 1);
+    if ((juce::int64)data.getSize() > (juce::int64)maxFileBytes)
+        return failure ("Too large to be a preset.");
     const auto tree = state::readTree (static_cast<const char*> (data.getData()), (int)data.getSize());
     if (!tree.isValid())
         return failure ("Not well-formed XML.");
@@ -322,7 +330,13 @@ UserPresetStore::Folder UserPresetStore::list() const
     return top;
 }
 
-juce::File UserPresetStore::find (const juce::String& name) const { return findIn (list(), name); }
+juce::File UserPresetStore::find (const juce::String& name) const
+{
+    const auto listed = list();
+    if (auto exact = findIn (listed, name, false); exact != juce::File())
+        return exact;
+    return findIn (listed, name, true);
+}
 
 juce::Result UserPresetStore::save (const juce::String& name, const Values& values, const juce::File& subfolder,
                                     bool replace, juce::File* written) const
@@ -366,14 +380,15 @@ juce::Result UserPresetStore::rename (const juce::File& file, const juce::String
 
     const auto directory = file.getParentDirectory();
     const auto target = directory.getChildFile (newName + fileSuffix);
-    // Only the letter case changes: the same file on a file system that ignores case.
-    const bool sameFile = target.getFullPathName().equalsIgnoreCase (file.getFullPathName());
+    // The target is this very file when only the letter case changes on a file system that
+    // ignores case; any other file of that name is another preset, whatever its case.
+    const bool sameFile = target.exists() && target.getFileIdentifier() == file.getFileIdentifier();
     if (target.exists() && !sameFile)
         return failure ("A preset called \"" + newName + "\" exists already.");
 
     if (auto result = writeAtomically (target, presetXml (newName, preset.values)); result.failed())
         return result;
-    if (target != file && file.existsAsFile() && !file.deleteFile())
+    if (!sameFile && file.existsAsFile() && !file.deleteFile())
         return failure ("Renamed, but cannot remove " + file.getFullPathName());
     if (renamed != nullptr)
         *renamed = target;
