@@ -19,11 +19,17 @@
 #include <lv2/core/lv2.h>
 #include <lv2/options/options.h>
 #include <lv2/state/state.h>
+#include <lv2/time/time.h>
 #include <lv2/urid/urid.h>
 
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
+#include <sys/mman.h>
+#include <unistd.h>
+#include <cmath>
+#include <cstring>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -143,7 +149,7 @@ class Hosted
 {
 public:
     /** `maxBlock` > 0 states a maximum block length through the options feature. */
-    explicit Hosted (int maxBlock = 0, bool withMap = true)
+    explicit Hosted (int maxBlock = 0, bool withMap = true, double sampleRate = rate)
     {
         maxBlockLength = maxBlock;
         options[0] = {
@@ -159,7 +165,7 @@ public:
         for (size_t i = 0; i < controls.size(); ++i)
             controls[i] = presets::factoryPresets[0].settings[i].value;
         if ((d = descriptor()) != nullptr)
-            handle = d->instantiate (d, rate, ONDREL_LV2_BUNDLE, list.data());
+            handle = d->instantiate (d, sampleRate, ONDREL_LV2_BUNDLE, list.data());
     }
 
     ~Hosted()
@@ -191,6 +197,9 @@ public:
     }
 
     void activate() { d->activate (handle); }
+
+    /** Connects the host's event input (the transport's time:Position). */
+    void connectEvents (const void* sequence) { d->connect_port (handle, lv2::eventsIn, const_cast<void*> (sequence)); }
 
     /** Sets a control port by its parameter ID. */
     void set (const char* id, float value)
@@ -385,6 +394,156 @@ TEST (Lv2Entry, RunsWithPortsConnectedLate)
             ASSERT_EQ (later.getSample (ch, i), input.getSample (ch, i)) << "channel " << ch << ", sample " << i;
 }
 
+TEST (Lv2Entry, SampleRatesBeyondReasonAreRefusedAndLowOnesRun)
+{
+    // Below about 3 Hz a voice's drift period once rounded to no samples and the run never
+    // returned (ctest's timeout catches that); far above, the delay lines would want
+    // gigabytes.
+    const struct
+    {
+        double rate;
+        bool made;
+    } cases[] = {{0.0, false},     {-48000.0, false}, {std::nan (""), false}, {INFINITY, false}, {2.0e6, false},
+                 {1.0e10, false},  {1.0, true},       {2.5, true},            {8000.0, true},    {768000.0, true}};
+    const auto input = testInput();
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.rate);
+        Hosted host (0, true, c.rate);
+        ASSERT_EQ (host.ok(), c.made);
+        if (!c.made)
+            continue;
+        host.connectControls();
+        host.activate();
+        const auto out = host.render (input, {1024});
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < out.getNumSamples(); ++i)
+                ASSERT_TRUE (std::isfinite (out.getSample (ch, i))) << "channel " << ch << ", sample " << i;
+    }
+}
+
+/** Memory whose last readable byte is followed by a page nobody may touch: reading one
+    byte past what a buffer placed at its end holds faults at once. */
+class GuardedPage
+{
+public:
+    GuardedPage()
+    {
+        page = (size_t)sysconf (_SC_PAGESIZE);
+        base = static_cast<uint8_t*> (mmap (nullptr, 2 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+        if (base != MAP_FAILED)
+            mprotect (base + page, page, PROT_NONE);
+    }
+    ~GuardedPage()
+    {
+        if (base != MAP_FAILED)
+            munmap (base, 2 * page);
+    }
+    bool ok() const { return base != MAP_FAILED; }
+
+    /** `bytes` copied to end exactly where the guard begins. */
+    const void* place (const std::vector<uint8_t>& bytes)
+    {
+        auto* at = base + page - bytes.size();
+        std::memcpy (at, bytes.data(), bytes.size());
+        return at;
+    }
+
+private:
+    size_t page = 0;
+    uint8_t* base = nullptr;
+};
+
+/** A time:Position sequence as a host writes it, whose sizes a test can then damage. */
+struct PositionSequence
+{
+    std::vector<uint8_t> bytes;
+
+    template <typename T> void put (T value)
+    {
+        const auto* p = reinterpret_cast<const uint8_t*> (&value);
+        bytes.insert (bytes.end(), p, p + sizeof (T));
+    }
+    template <typename T> void putAt (size_t offset, T value) { std::memcpy (bytes.data() + offset, &value, sizeof (T)); }
+
+    static constexpr size_t sequenceSizeAt = 0, eventSizeAt = 24, objectEnd = 88;
+
+    explicit PositionSequence (UridMap& map)
+    {
+        // LV2_Atom_Sequence: atom header, body (unit, pad).
+        put<uint32_t> (0);
+        put<uint32_t> (map.map (LV2_ATOM__Sequence));
+        put<uint32_t> (0);
+        put<uint32_t> (0);
+        // LV2_Atom_Event at frame 0, its body an object of two properties.
+        put<int64_t> (0);
+        put<uint32_t> (0); // object size, set below
+        put<uint32_t> (map.map (LV2_ATOM__Object));
+        put<uint32_t> (0); // object id
+        put<uint32_t> (map.map (LV2_TIME__Position));
+        // Properties: key, context, value atom (size, type, body padded to 8).
+        put<uint32_t> (map.map (LV2_TIME__beatsPerMinute));
+        put<uint32_t> (0);
+        put<uint32_t> (sizeof (float));
+        put<uint32_t> (map.map (LV2_ATOM__Float));
+        put<float> (100.0f);
+        put<uint32_t> (0);
+        put<uint32_t> (map.map (LV2_TIME__speed));
+        put<uint32_t> (0);
+        put<uint32_t> (sizeof (float));
+        put<uint32_t> (map.map (LV2_ATOM__Float));
+        put<float> (1.0f);
+        put<uint32_t> (0);
+        putAt<uint32_t> (eventSizeAt, (uint32_t)(bytes.size() - 32));
+        putAt<uint32_t> (sequenceSizeAt, (uint32_t)(bytes.size() - 8));
+    }
+};
+
+TEST (Lv2Entry, DamagedTransportEventsAreNeverReadPastTheirEnd)
+{
+    // Each sequence ends where a guard page begins: a read past it crashes the test.
+    const struct
+    {
+        const char* what;
+        std::function<void (PositionSequence&)> damage;
+    } cases[] = {
+        {"well formed", [] (PositionSequence&) {}},
+        {"an event longer than the sequence", [] (PositionSequence& s) { s.putAt<uint32_t> (s.eventSizeAt, 4096); }},
+        {"a property value past its object",
+         [] (PositionSequence& s) { s.putAt<uint32_t> (s.bytes.size() - 16, 4096); }},
+        {"the sequence ending inside an event's header, half way through its size",
+         [] (PositionSequence& s)
+         {
+             s.bytes.resize (16 + 10);
+             s.putAt<uint32_t> (s.sequenceSizeAt, 8 + 10);
+         }},
+        {"an event cut short by the sequence's size",
+         [] (PositionSequence& s)
+         {
+             s.bytes.resize (s.bytes.size() - 16);
+             s.putAt<uint32_t> (s.sequenceSizeAt, (uint32_t)(s.bytes.size() - 8));
+         }},
+    };
+    const auto input = testInput();
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        Hosted host;
+        ASSERT_TRUE (host.ok());
+        PositionSequence sequence (host.map);
+        c.damage (sequence);
+        GuardedPage guarded;
+        ASSERT_TRUE (guarded.ok());
+        host.connectControls();
+        host.connectEvents (guarded.place (sequence.bytes));
+        host.activate();
+        const auto out = host.render (input, {512});
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < out.getNumSamples(); ++i)
+                ASSERT_TRUE (std::isfinite (out.getSample (ch, i))) << "channel " << ch << ", sample " << i;
+    }
+}
+
 TEST (Lv2Entry, EnabledOffFadesToTheDryInputIn20ms)
 {
     const auto input = testInput();
@@ -461,7 +620,11 @@ TEST (Lv2Entry, SavedStateRestoresInAFreshInstance)
     third.connectControls();
     third.activate();
     third.runEmpty(); // the ports' settings are taken
-    EXPECT_EQ (third.restore (stringState (third, "12.VMjLg.x....")), LV2_STATE_ERR_UNKNOWN);
+    // Texts of a count the characters cannot hold, which the framework's decoder would
+    // take on trust and try to allocate ("-1" is all memory), and texts of no count.
+    for (const auto* damaged : {"12.VMjLg.x....", "-1.AAAA", "4294967295.AAAA", "2000000000.AAAA", "99999999999.A",
+                                "", "garbage", ".AAAA"})
+        EXPECT_EQ (third.restore (stringState (third, damaged)), LV2_STATE_ERR_UNKNOWN) << damaged;
     SavedState program;
     const int32_t unknown = 99;
     program.properties[third.map.map (ONDREL_LV2_URI ":Program")] = {

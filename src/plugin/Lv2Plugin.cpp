@@ -52,6 +52,25 @@ namespace
             return maxLength;
         return nominal > 0 ? std::max (nominal, defaultBlockLength) : defaultBlockLength;
     }
+
+    // Sample rates an instance is made for: anything a sound card or a file has, with room
+    // either side; beyond, the delay lines alone would want gigabytes.
+    constexpr double minSampleRate = 1.0, maxSampleRate = 1536000.0;
+
+    /** The saved block in a saved text, "<bytes>.<characters>" as the framework writes
+        it. A count the characters cannot hold is damage: the framework's decoder would
+        take it on trust and ask for that much memory (for "-1", all of it). */
+    bool decodeSavedText (const juce::String& text, juce::MemoryBlock& block)
+    {
+        const int dot = text.indexOfChar ('.');
+        if (dot <= 0 || dot > 9 || !text.substring (0, dot).containsOnly ("0123456789"))
+            return false;
+        // Each character carries six bits.
+        const auto bytes = text.substring (0, dot).getLargeIntValue();
+        if (bytes * 8 > (juce::int64)(text.length() - dot - 1) * 6)
+            return false;
+        return block.fromBase64Encoding (text);
+    }
 } // namespace
 
 //==============================================================================
@@ -83,12 +102,34 @@ template <typename T> juce::Optional<T> HostPlayHead::number (const LV2_Atom* at
         return (T) * static_cast<const int32_t*> (body);
     if (atom->type == atomLong && atom->size >= sizeof (int64_t))
         return (T) * static_cast<const int64_t*> (body);
+
+    double value = 0.0;
     if (atom->type == atomFloat && atom->size >= sizeof (float))
-        return (T) * static_cast<const float*> (body);
-    if (atom->type == atomDouble && atom->size >= sizeof (double))
-        return (T) * static_cast<const double*> (body);
-    return {};
+        value = (double)*static_cast<const float*> (body);
+    else if (atom->type == atomDouble && atom->size >= sizeof (double))
+        value = *static_cast<const double*> (body);
+    else
+        return {};
+    // A value no T can hold is no value (converting it would be undefined).
+    if (!std::isfinite (value))
+        return {};
+    if constexpr (std::is_integral_v<T>)
+        if (!(value >= (double)std::numeric_limits<T>::lowest() && value < (double)std::numeric_limits<T>::max() + 1.0))
+            return {};
+    return (T)value;
 }
+
+namespace
+{
+    /** Whether an item of `header` bytes plus `bodySize` more, starting at `item`, ends
+        within `end`. The atom walks check where an item starts, not that it fits. The
+        size is read only once the header is known to fit. */
+    bool fits (const void* item, size_t header, const uint32_t& bodySize, const void* end) noexcept
+    {
+        const auto room = (size_t)(static_cast<const uint8_t*> (end) - static_cast<const uint8_t*> (item));
+        return room >= header && bodySize <= room - header;
+    }
+} // namespace
 
 void HostPlayHead::read (const LV2_Atom& body, double sampleRate) noexcept
 {
@@ -100,9 +141,12 @@ void HostPlayHead::read (const LV2_Atom& body, double sampleRate) noexcept
 
     const LV2_Atom *atomFrame = nullptr, *atomSpeed = nullptr, *atomBar = nullptr, *atomBeat = nullptr,
                    *atomBeatUnit = nullptr, *atomBeatsPerBar = nullptr, *atomBpm = nullptr;
+    const auto* end = reinterpret_cast<const uint8_t*> (&object->body) + object->atom.size;
     for (auto* p = lv2_atom_object_begin (&object->body); !lv2_atom_object_is_end (&object->body, object->atom.size, p);
          p = lv2_atom_object_next (p))
     {
+        if (!fits (p, sizeof (LV2_Atom_Property_Body), p->value.size, end))
+            break;
         if (p->key == frame)
             atomFrame = &p->value;
         else if (p->key == speed)
@@ -249,9 +293,15 @@ void Instance::run (uint32_t frames) noexcept
     playHead.startRun();
     if (events != nullptr && events->atom.type == atomSequence)
     {
+        const auto* end = reinterpret_cast<const uint8_t*> (&events->body) + events->atom.size;
         for (auto* ev = lv2_atom_sequence_begin (&events->body);
              !lv2_atom_sequence_is_end (&events->body, events->atom.size, ev); ev = lv2_atom_sequence_next (ev))
+        {
+            // A damaged sequence ends where its first item does not fit.
+            if (!fits (ev, sizeof (LV2_Atom_Event), ev->body.size, end))
+                break;
             playHead.read (ev->body, sampleRate);
+        }
     }
     // An empty sequence: the plug-in sends nothing to the host.
     if (eventsOutPort != nullptr && eventsOutPort->atom.size >= sizeof (LV2_Atom_Sequence_Body))
@@ -362,11 +412,13 @@ LV2_State_Status Instance::restore (LV2_State_Retrieve_Function retrieve, LV2_St
     {
         if (type != atomString)
             return LV2_STATE_ERR_BAD_TYPE;
-        startFresh();
         juce::MemoryBlock block;
         // The text may or may not end in its zero byte.
-        block.fromBase64Encoding (juce::String::fromUTF8 (static_cast<const char*> (text),
-                                                          (int)strnlen (static_cast<const char*> (text), size)));
+        if (!decodeSavedText (juce::String::fromUTF8 (static_cast<const char*> (text),
+                                                      (int)strnlen (static_cast<const char*> (text), size)),
+                              block))
+            return LV2_STATE_ERR_UNKNOWN;
+        startFresh();
         if (!ondrel::state::restore (processor.apvts, block.getData(), (int)block.getSize()))
         {
             undo();
@@ -402,7 +454,7 @@ namespace
     LV2_Handle instantiate (const LV2_Descriptor*, double rate, const char*, const LV2_Feature* const* features)
     {
         const auto* mapFeature = findFeature (features, LV2_URID__map);
-        if (mapFeature == nullptr || mapFeature->data == nullptr || !(rate > 0.0) || !std::isfinite (rate))
+        if (mapFeature == nullptr || mapFeature->data == nullptr || !(rate >= minSampleRate && rate <= maxSampleRate))
             return nullptr;
         const auto& map = *static_cast<const LV2_URID_Map*> (mapFeature->data);
         const auto* options = findFeature (features, LV2_OPTIONS__options);
@@ -418,16 +470,31 @@ namespace
         }
     }
 
+    // Nothing may leave through the host's C calls, not even running out of memory.
     LV2_State_Status saveState (LV2_Handle h, LV2_State_Store_Function store, LV2_State_Handle handle, uint32_t,
                                 const LV2_Feature* const*)
     {
-        return static_cast<Instance*> (h)->save (store, handle);
+        try
+        {
+            return static_cast<Instance*> (h)->save (store, handle);
+        }
+        catch (...)
+        {
+            return LV2_STATE_ERR_UNKNOWN;
+        }
     }
 
     LV2_State_Status restoreState (LV2_Handle h, LV2_State_Retrieve_Function retrieve, LV2_State_Handle handle,
                                    uint32_t, const LV2_Feature* const*)
     {
-        return static_cast<Instance*> (h)->restore (retrieve, handle);
+        try
+        {
+            return static_cast<Instance*> (h)->restore (retrieve, handle);
+        }
+        catch (...)
+        {
+            return LV2_STATE_ERR_UNKNOWN;
+        }
     }
 
     const LV2_State_Interface stateInterface{saveState, restoreState};

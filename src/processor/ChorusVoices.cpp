@@ -228,7 +228,10 @@ void ChorusVoices::reset() noexcept
             {
                 const auto record = (size_t)(8 * b + 4 * ch + v);
                 driftRng[record].setSeed (1000 + 97 * b + 31 * ch + 7 * v);
-                driftPeriod[record] = (int)((0.35f + 0.3f * driftRng[record].nextFloat()) * sampleRate);
+                // At least a sample: below about 3 Hz the product rounds to none, and a drift
+                // that never moves on would hold the render loop forever.
+                driftPeriod[record] =
+                    std::max (1, (int)((0.35f + 0.3f * driftRng[record].nextFloat()) * sampleRate));
             }
     // Every drift draws its first target at its voice's first evaluation.
     driftRemaining.fill (1);
