@@ -1776,6 +1776,11 @@ TEST_F (PresetBarFixture, TypingAValueTheArrowKeysAndTheRightClickMenu)
     type (depth, "10%", juce::KeyPress::escapeKey);
     type (depth, "  ", juce::KeyPress::returnKey);
     EXPECT_FLOAT_EQ (valueOf ("depth"), 0.72f);
+    // Text that names no value changes nothing and is no step (the undo below would meet it).
+    type (depth, "nan", juce::KeyPress::returnKey);
+    type (output, "-inf dB", juce::KeyPress::returnKey);
+    EXPECT_FLOAT_EQ (valueOf ("depth"), 0.72f);
+    EXPECT_FLOAT_EQ (valueOf ("output"), -6.0f);
     // A click on the dial itself opens no field.
     depth.mouseDown (
         event (depth, depth.slider.getBounds().getCentre().toFloat(), depth.slider.getBounds().getCentre().toFloat()));

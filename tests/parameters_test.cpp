@@ -145,6 +145,31 @@ TEST (Parameters, ValueTexts) { expectValueTexts ("classic locale"); }
 
 TEST (Parameters, TextToValueThroughTheHostInterface) { expectTextToValue ("classic locale"); }
 
+TEST (Parameters, TextThatNamesNoValueLeavesTheParameterAsItIs)
+{
+    // The framework's readers take "nan" and "inf" for numbers (a parameter holding NaN
+    // silences the whole output) and text that names no choice for the first choice.
+    OndrelChorusProcessor p;
+    struct Case
+    {
+        const char* id;
+        const char* text;
+    };
+    const Case cases[] = {
+        { "depth", "nan" },      { "depth", "-nan %" }, { "depth", "inf" },      { "rate", "nan Hz" },
+        { "output", "-inf dB" }, { "split2", "inf k" }, { "syncnote", "1/7" },   { "syncnote", "triplet" },
+    };
+    for (const auto& c : cases)
+    {
+        auto* param = p.apvts.getParameter (c.id);
+        param->setValueNotifyingHost (0.3f);
+        EXPECT_EQ (param->getValueForText (c.text), param->getValue()) << c.id << " " << c.text;
+    }
+    // A choice's name in another letter case is that choice.
+    auto* note = p.apvts.getParameter ("syncnote");
+    EXPECT_EQ (note->getText (note->getValueForText ("1/8t"), 64), "1/8T");
+}
+
 // A host may install a locale of its own at any time; the texts must not follow it.
 TEST (Parameters, TextsIgnoreACommaDecimalLocale)
 {

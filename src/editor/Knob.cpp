@@ -176,7 +176,9 @@ void Knob::applyTypedValue (const juce::String& text)
     closeValueField();
     if (param == nullptr || text.trim().isEmpty())
         return;
-    setNormalised (param->getValueForText (text.trim()));
+    // Text that names no value reads as the value as it is: no change, no undo step.
+    if (const auto typed = param->getValueForText (text.trim()); typed != param->getValue())
+        setNormalised (typed);
 }
 
 void Knob::setNormalised (float value)

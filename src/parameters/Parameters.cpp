@@ -40,12 +40,52 @@ namespace
     // Round half to even, as the value texts require ("12%" for 0.125).
     int roundHalfEven (float x) { return (int) std::nearbyint (x); }
 
+    // Text typed in the window or in a host's field goes through getValueForText. The
+    // framework's readers take "nan" and "inf" for numbers and an unknown choice for the
+    // first one; here text that names no value changes nothing.
+
+    /** The normalised value now (the framework keeps getValue private in its parameters). */
+    float asItIs (const juce::AudioProcessorParameter& p) { return p.getValue(); }
+
+    class FloatParameter final : public juce::AudioParameterFloat
+    {
+    public:
+        FloatParameter (const char* id, const char* parameterName, juce::NormalisableRange<float> valueRange,
+                        float defaultValue, const juce::AudioParameterFloatAttributes& attributes)
+            : juce::AudioParameterFloat (juce::ParameterID { id, versionHint }, parameterName, valueRange, defaultValue,
+                                         attributes),
+              parse (attributes.getValueFromStringFunction())
+        {
+        }
+
+    private:
+        float getValueForText (const juce::String& text) const override
+        {
+            const float plain = parse != nullptr ? parse (text) : text.getFloatValue();
+            return std::isfinite (plain) ? convertTo0to1 (plain) : asItIs (*this);
+        }
+
+        std::function<float (const juce::String&)> parse;
+    };
+
+    class ChoiceParameter final : public juce::AudioParameterChoice
+    {
+    public:
+        using juce::AudioParameterChoice::AudioParameterChoice;
+
+    private:
+        float getValueForText (const juce::String& text) const override
+        {
+            const int index = choices.indexOf (text.trim(), true);
+            return index >= 0 ? convertTo0to1 ((float) index) : asItIs (*this);
+        }
+    };
+
     std::unique_ptr<juce::AudioParameterFloat> makeFloat (const char* id, const char* name,
                                                           juce::NormalisableRange<float> range, float defaultValue,
                                                           const juce::AudioParameterFloatAttributes& attributes)
     {
-        return std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { id, versionHint }, name, range,
-                                                            defaultValue, attributes);
+        return std::make_unique<FloatParameter> (id, name, range, defaultValue, attributes);
     }
 } // namespace
 
@@ -135,8 +175,8 @@ juce::AudioProcessorValueTreeState::ParameterLayout createLayout()
         noteNames.add (note.name);
     layout.add (
         std::make_unique<juce::AudioParameterBool> (juce::ParameterID{ParamIDs::sync, versionHint}, "Sync", false),
-        std::make_unique<juce::AudioParameterChoice> (juce::ParameterID{ParamIDs::syncNote, versionHint}, "Sync Note",
-                                                      noteNames, defaultSyncNote));
+        std::make_unique<ChoiceParameter> (juce::ParameterID{ParamIDs::syncNote, versionHint}, "Sync Note", noteNames,
+                                           defaultSyncNote));
 
     return layout;
 }
