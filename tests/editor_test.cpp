@@ -1712,11 +1712,19 @@ TEST_F (PresetBarFixture, ABComparesTwoSettingsAndCopiesTheCurrentOneOver)
     EXPECT_EQ (values(), b);
     editor->timerCallback();
     EXPECT_TRUE (bar.isChanged());
-    // The switch is a step of its own.
+    // The switch is a step of its own, and undoing it switches back: the side left keeps
+    // its setting, and each side its name.
     click (bar.undoButton);
     EXPECT_EQ (values(), a);
+    EXPECT_EQ (bar.activeSlot(), 0);
+    EXPECT_EQ (bar.shownName(), "Vocal Doubler");
+    click (bar.bButton);
+    EXPECT_EQ (values(), b);
+    click (bar.undoButton);
     click (bar.redoButton);
     EXPECT_EQ (values(), b);
+    EXPECT_EQ (bar.activeSlot(), 1);
+    EXPECT_TRUE (bar.bButton.getToggleState());
 
     // Copy B over A: both sides hold B's setting.
     EXPECT_EQ (bar.copyButton.getButtonText(), "B > A");

@@ -1307,6 +1307,24 @@ TEST (RenderTool, SavesUserPresetsAndStartsFromThemByNameOrPath)
     EXPECT_EQ (folder.file ("data").findChildFiles (juce::File::findFilesAndDirectories, true).size(), before);
     EXPECT_FALSE (folder.file ("Escape.xml").exists());
     EXPECT_FALSE (folder.file ("data/quorrel/ondrel-chorus/Escape.xml").exists());
+
+    // A preset that cannot be written fails the whole run: no other output appears either.
+    ASSERT_TRUE (presetFolder.getChildFile ("Taken.xml").createDirectory());
+    TempFolder blocked;
+    ASSERT_TRUE (blocked.file ("quorrel/ondrel-chorus").createDirectory());
+    ASSERT_TRUE (blocked.file ("quorrel/ondrel-chorus/presets").replaceWithText ("a file where the folder goes"));
+    for (const auto& [data, name, says] : std::vector<std::tuple<juce::File, const char*, const char*>>{
+             {folder.file ("data"), "Taken", "is in the way"},
+             {blocked.path(), "Mine", "Cannot make the preset folder"}})
+    {
+        SCOPED_TRACE (name);
+        const auto r = runTool (folder.path(), {"mix=0.3", "--save-state", "s.bin", "--save-preset", name}, false,
+                                {"XDG_DATA_HOME=" + data.getFullPathName()});
+        EXPECT_EQ (r.exitCode, 1);
+        EXPECT_TRUE (isOneLine (r.err.trimEnd())) << r.err;
+        EXPECT_TRUE (r.err.contains (says)) << r.err;
+        EXPECT_FALSE (folder.file ("s.bin").exists());
+    }
 }
 
 TEST (RenderTool, EditorPictureAtASizeAndWithThePresetMenuOpen)

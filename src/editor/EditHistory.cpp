@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "editor/EditHistory.h"
 
+#include <utility>
+
 EditHistory::EditHistory (juce::AudioProcessor& processor) : parameters (processor.getParameters())
 {
     for (auto* p : parameters)
@@ -24,10 +26,11 @@ void EditHistory::parameterGestureChanged (int, bool starting)
         end();
 }
 
-void EditHistory::begin()
+void EditHistory::begin (Replay replay)
 {
     if (openGestures++ > 0)
         return;
+    replayOfOpenStep = std::move (replay);
     valuesAtStart.resize ((size_t)parameters.size());
     for (int i = 0; i < parameters.size(); ++i)
         valuesAtStart[(size_t)i] = parameters[i]->getValue();
@@ -38,10 +41,11 @@ void EditHistory::end()
     if (openGestures == 0 || --openGestures > 0)
         return;
     Step step;
+    step.replay = std::exchange (replayOfOpenStep, {});
     for (int i = 0; i < parameters.size(); ++i)
         if (const auto now = parameters[i]->getValue(); now != valuesAtStart[(size_t)i])
-            step.push_back ({parameters[i], valuesAtStart[(size_t)i], now});
-    if (step.empty())
+            step.changes.push_back ({parameters[i], valuesAtStart[(size_t)i], now});
+    if (step.changes.empty() && step.replay == nullptr)
         return;
     undoSteps.push_back (std::move (step));
     if (undoSteps.size() > maxSteps)
@@ -53,7 +57,9 @@ void EditHistory::end()
 void EditHistory::apply (const Step& step, bool forwards)
 {
     const juce::ScopedValueSetter<bool> quiet (replaying, true);
-    for (const auto& change : step)
+    if (step.replay != nullptr && step.replay (forwards))
+        return;
+    for (const auto& change : step.changes)
     {
         change.parameter->beginChangeGesture();
         change.parameter->setValueNotifyingHost (forwards ? change.after : change.before);

@@ -38,11 +38,17 @@ public:
     /** Called after every change of what can be undone or redone. */
     std::function<void()> onChange;
 
-    /** Makes everything changed while it lives one step. */
+    /** Undoes or redoes a step in place of setting its parameters back: for a change of
+        more than parameters (which of the A/B settings is active). Returns false when it
+        cannot, and the parameters are set back as usual. Nothing it sets is recorded. */
+    using Replay = std::function<bool (bool forwards)>;
+
+    /** Makes everything changed while it lives one step, with `replay` (if any) as the
+        way to undo and redo it; such a step is kept even when no parameter changed. */
     class ScopedStep
     {
     public:
-        explicit ScopedStep (EditHistory& h) : history (h) { history.begin(); }
+        explicit ScopedStep (EditHistory& h, Replay replay = {}) : history (h) { history.begin (std::move (replay)); }
         ~ScopedStep() { history.end(); }
 
     private:
@@ -59,18 +65,23 @@ private:
         juce::AudioProcessorParameter* parameter;
         float before, after; // normalised
     };
-    using Step = std::vector<Change>;
+    struct Step
+    {
+        std::vector<Change> changes;
+        Replay replay;
+    };
 
     void parameterValueChanged (int, float) override {}
     void parameterGestureChanged (int index, bool starting) override;
 
-    void begin();
+    void begin (Replay replay = {});
     void end();
     void apply (const Step& step, bool forwards);
     void changed();
 
     juce::Array<juce::AudioProcessorParameter*> parameters;
     std::vector<float> valuesAtStart;
+    Replay replayOfOpenStep;
     std::vector<Step> undoSteps, redoSteps;
     int openGestures = 0;
     bool replaying = false;

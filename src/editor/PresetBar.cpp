@@ -431,13 +431,25 @@ void PresetBar::writePreset (const juce::String& name, const juce::File& folder,
 
 void PresetBar::switchSlot()
 {
+    // A switch is its own undo: undoing it switches back, keeping what the side left holds.
+    juce::Component::SafePointer<PresetBar> safe (this);
+    const EditHistory::ScopedStep step (history,
+                                        [safe] (bool)
+                                        {
+                                            if (safe == nullptr)
+                                                return false;
+                                            safe->swapSlots();
+                                            return true;
+                                        });
+    swapSlots();
+}
+
+void PresetBar::swapSlots()
+{
     slots[(size_t)active] = {presets::currentValues (apvts), loaded};
     active = 1 - active;
     const auto& slot = slots[(size_t)active];
-    {
-        const EditHistory::ScopedStep step (history);
-        presets::applyValues (apvts, slot.values);
-    }
+    presets::applyValues (apvts, slot.values);
     setLoaded (slot.loaded);
 }
 

@@ -124,6 +124,7 @@ private:
     };
 
     static ondrel::presets::Values factoryValues (size_t index);
+    void swapSlots(); // the switch itself, which switchSlot records
     /** Factory presets, then the user's readable ones in menu order, until `visit`
         returns false; false when it did. */
     bool forEachChoice (const std::function<bool (Choice&)>& visit) const;

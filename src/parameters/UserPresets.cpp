@@ -338,8 +338,8 @@ juce::File UserPresetStore::find (const juce::String& name) const
     return findIn (listed, name, true);
 }
 
-juce::Result UserPresetStore::save (const juce::String& name, const Values& values, const juce::File& subfolder,
-                                    bool replace, juce::File* written) const
+juce::Result UserPresetStore::placeFor (const juce::String& name, const juce::File& subfolder, bool replace,
+                                        juce::File& target) const
 {
     if (auto check = checkName (name); check.failed())
         return check;
@@ -347,20 +347,29 @@ juce::Result UserPresetStore::save (const juce::String& name, const Values& valu
     if (directory != folder && !holds (directory))
         return failure ("Presets are kept only in " + folder.getFullPathName());
 
-    const auto target = directory.getChildFile (name + fileSuffix);
+    const auto file = directory.getChildFile (name + fileSuffix);
     // The checks above keep the name from reaching anywhere else; this is the last word.
-    if (target.getParentDirectory() != directory)
+    if (file.getParentDirectory() != directory)
         return failure ("A preset name cannot be a path.");
-    if (target.exists() && !replace)
+    if (file.exists() && !replace)
         return failure ("A preset called \"" + name + "\" exists already.");
-    if (target.isDirectory())
+    if (file.isDirectory())
         return failure ("A folder called \"" + name + fileSuffix + "\" is in the way.");
 
     if (!directory.isDirectory())
         if (auto made = directory.createDirectory(); made.failed())
             return failure ("Cannot make the preset folder " + directory.getFullPathName() + ": " +
                             made.getErrorMessage());
+    target = file;
+    return juce::Result::ok();
+}
 
+juce::Result UserPresetStore::save (const juce::String& name, const Values& values, const juce::File& subfolder,
+                                    bool replace, juce::File* written) const
+{
+    juce::File target;
+    if (auto placed = placeFor (name, subfolder, replace, target); placed.failed())
+        return placed;
     if (auto result = writeAtomically (target, presetXml (name, values)); result.failed())
         return result;
     if (written != nullptr)

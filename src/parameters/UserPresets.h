@@ -107,6 +107,11 @@ public:
         the preset suffix are left out). A missing folder lists nothing. Any thread. */
     Folder list() const;
 
+    /** The file the preset `name` goes to in `subfolder` (as for save), with every check
+        save makes and the folder made: what a caller that writes the file itself (through
+        its own temporary file, say) asks first. Fails with a one-line reason. */
+    juce::Result placeFor (const juce::String& name, const juce::File& subfolder, bool replace, juce::File& target) const;
+
     /** Writes `values` as the preset `name` in `subfolder` (the top folder when empty, else
         a folder inside the store), replacing a preset of that name only when `replace`
         is true. The write is atomic: a temporary file in the same folder, renamed over

@@ -825,18 +825,26 @@ int execute (const Options& options, std::ostream& out, std::ostream& err, bool 
             return fail (result);
     }
 
-    for (auto* pending : {picture ? &*picture : nullptr, audio ? &*audio : nullptr, state ? &*state : nullptr})
-        if (pending != nullptr)
-            if (auto result = pending->commit(); result.failed())
-                return fail (result);
-    // Written atomically by the store, and last, so that a failure above leaves no preset.
+    // The preset too is complete under a hidden name before anything takes its real one,
+    // so a preset folder that cannot take it leaves no other file behind either.
+    std::optional<PendingFile> preset;
     if (options.savePreset.isNotEmpty())
     {
         const presets::UserPresetStore store (presets::UserPresetStore::defaultFolder());
-        if (auto result = store.save (options.savePreset, presets::currentValues (processor.apvts), {}, true);
-            result.failed())
+        juce::File target;
+        if (auto result = store.placeFor (options.savePreset, {}, true, target); result.failed())
             return fail (result);
+        preset.emplace (target);
+        if (!preset->file().replaceWithText (
+                presets::presetXml (options.savePreset, presets::currentValues (processor.apvts)), false, false, "\n"))
+            return fail (juce::Result::fail ("cannot write " + quoted (target)));
     }
+
+    for (auto* pending : {picture ? &*picture : nullptr, audio ? &*audio : nullptr, state ? &*state : nullptr,
+                          preset ? &*preset : nullptr})
+        if (pending != nullptr)
+            if (auto result = pending->commit(); result.failed())
+                return fail (result);
     for (const auto& warning : report.warnings)
         err << toolName << ": warning: " << oneLine (warning) << std::endl;
     return 0;
