@@ -417,6 +417,112 @@ float largestBend (const juce::AudioBuffer<float>& y, int from, int to)
     return worst;
 }
 
+// A start before the song's start (a pre-roll, a count-in) moves from beat 0 on as a start
+// at beat 0 does, whatever the host tells: beats, beats and time, or time alone. The
+// drifts hold still until the song starts, as they do before a start there.
+TEST (TempoSync, AStartBeforeTheSongsStartMovesFromBeat0AsAStartThere)
+{
+    constexpr double bpm = 120.0;
+    const int after = (int)(3.0 * fs);
+    const auto song = noise (2, after, 0.3f, 11);
+    struct Host
+    {
+        const char* tells;
+        bool beats, time;
+    };
+    const Host hosts[] = {{"beats", true, false}, {"beats and time", true, true}, {"time alone", false, true}};
+    // What comes out from the song's start on.
+    const auto fromSongStart = [&] (const Host& host, double startBeats)
+    {
+        const int before = (int)std::llround (-startBeats * 60.0 / bpm * fs);
+        juce::AudioBuffer<float> input (2, before + after);
+        const auto countIn = noise (2, std::max (before, 1), 0.3f, 5);
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            if (before > 0)
+                input.copyFrom (ch, 0, countIn, ch, 0, before);
+            input.copyFrom (ch, before, song, ch, 0, after);
+        }
+        OndrelChorusProcessor p;
+        SongHead head;
+        head.bpm = bpm;
+        head.beats = startBeats;
+        head.tellsBeats = host.beats;
+        if (host.time)
+            head.time = -(juce::int64)before;
+        lively (p);
+        setSync (p, "1/2");
+        p.setPlayHead (&head);
+        p.prepareToPlay (fs, block);
+        const auto out = play (p, head, input);
+        juce::AudioBuffer<float> tail (2, after);
+        for (int ch = 0; ch < 2; ++ch)
+            tail.copyFrom (ch, 0, out, ch, before, after);
+        return tail;
+    };
+
+    const int linesEmpty = (int)(0.040 * fs) + block;
+    for (const auto& host : hosts)
+    {
+        const auto reference = fromSongStart (host, 0.0);
+        for (const double start : {-2.0, -0.25})
+        {
+            SCOPED_TRACE (std::string ("told ") + host.tells + ", from beat " + std::to_string (start));
+            const auto early = fromSongStart (host, start);
+            float worst = 0.0f, peak = 0.0f;
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = linesEmpty; i < after; ++i)
+                {
+                    worst = std::max (worst, std::abs (early.getSample (ch, i) - reference.getSample (ch, i)));
+                    peak = std::max (peak, std::abs (reference.getSample (ch, i)));
+                }
+            EXPECT_LT (worst / peak, 0.02f) << worst << " of a peak of " << peak;
+        }
+    }
+}
+
+// Positions no song reaches (and those that are no numbers) are the host telling nothing:
+// the movement runs on without a click, where such a position once landed every block.
+TEST (TempoSync, PositionsNoSongReachesAreNoPosition)
+{
+    const auto tone = sine ((int)(3.0 * fs), 1500.0f); // inside MIDS
+    const auto runWith = [&tone] (double beats, std::optional<juce::int64> time)
+    {
+        OndrelChorusProcessor p;
+        SongHead head;
+        head.beats = beats;
+        head.time = time;
+        midsAlone (p);
+        setParam (p, ParamIDs::mix, 0.5f);
+        setSync (p, "1/4");
+        p.setPlayHead (&head);
+        p.prepareToPlay (fs, block);
+        return play (p, head, tone);
+    };
+    const int from = (int)(0.5 * fs);
+    const float steady = largestBend (runWith (10.0, std::nullopt), from, tone.getNumSamples());
+    const struct
+    {
+        const char* what;
+        double beats;
+        std::optional<juce::int64> time;
+    } cases[] = {
+        {"NaN beats", std::nan (""), std::nullopt},
+        {"infinite beats", INFINITY, std::nullopt},
+        {"1e8 beats", 1.0e8, std::nullopt},
+        {"-1e15 beats", -1.0e15, std::nullopt},
+        {"a time of 2^62 samples", 10.0, (juce::int64)1 << 62},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto out = runWith (c.beats, c.time);
+        for (int i = 0; i < out.getNumSamples(); ++i)
+            ASSERT_TRUE (std::isfinite (out.getSample (0, i))) << i;
+        EXPECT_LT (largestBend (out, from, out.getNumSamples()), 1.5f * steady) << "steady " << steady;
+    }
+}
+
 // Switching sync on deep into a song, and changing the note, glide the movement to the
 // song's phases: the chorus of a steady tone bends no more sharply than it does while it
 // simply moves. A jump in the song position, which lands at once, shows what a click

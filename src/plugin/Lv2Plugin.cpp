@@ -167,10 +167,10 @@ void HostPlayHead::read (const LV2_Atom& body, double sampleRate) noexcept
     // host exactly as they did: the beat as the position in quarter notes, playing
     // while the speed is not 0, the frame as the time in samples.
     PositionInfo news;
-    const auto numerator = number<float> (atomBeatsPerBar);
+    const auto numerator = number<int32_t> (atomBeatsPerBar);
     const auto denominator = number<int32_t> (atomBeatUnit);
     if (numerator.hasValue() && denominator.hasValue())
-        news.setTimeSignature (TimeSignature{(int)*numerator, (int)*denominator});
+        news.setTimeSignature (TimeSignature{*numerator, *denominator});
     const auto bpm = number<float> (atomBpm);
     news.setBpm (bpm.hasValue() ? juce::makeOptional ((double)*bpm) : juce::nullopt);
     news.setPpqPosition (number<double> (atomBeat));

@@ -350,6 +350,8 @@ void ChorusVoices::driftsAfter (juce::int64 evaluations) noexcept
             }
             remaining = period - sinceLastDraw + 1;
         }
+        else // before the song's start: still, the first draw at its start as for a start there
+            remaining = std::min (1 - evaluations, (juce::int64)std::numeric_limits<int>::max());
         lanes.driftCurrent[lane] = (float)current;
         lanes.driftTarget[lane] = (float)target;
         if (const int mirror = mirrorOfLane[(size_t)lane]; mirror >= 0)

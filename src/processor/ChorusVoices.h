@@ -89,7 +89,8 @@ public:
         its band ratio and, below a spread of 0.05, the pull toward the master phase; the
         shimmer the phase it would hold after `songSample` samples. With `land` (a start,
         a jump or a loop) the phases take those values now, and the drifts the values
-        they would hold after `songSample` samples from preparation; otherwise the phases
+        they would hold after `songSample` samples from preparation (before the song's
+        start, negative: the drifts hold still until it); otherwise the phases
         glide there over the next `samples` samples, each moving at most `glideShare`
         faster or slower than its rate, so that a tempo, note or spread change never
         makes the movement jump. */

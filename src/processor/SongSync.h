@@ -25,8 +25,11 @@ public:
     static constexpr double jumpBeats = 1.0 / 64.0;
     // How far hosts round the beats they report: Ardour's ticks are a 1920th of a beat.
     static constexpr double hostRoundingBeats = 1.0 / 960.0;
-    // Where the song's time in samples stops counting: weeks of music at any tempo.
+    // Positions beyond these are no song's (weeks of music at any tempo; a time that
+    // doubles still count exactly, and far from where 64-bit counting overflows): a host
+    // that tells one has told nothing.
     static constexpr double maxBeats = 1.0e7;
+    static constexpr juce::int64 maxSamples = (juce::int64)1 << 53;
 
     /** Forgets the song: the next playing position lands. */
     void reset() noexcept
@@ -40,13 +43,15 @@ public:
         start (null for what it does not tell). A host that tells the time but not the
         beats gives the beats the song would have reached at this tempo. Without either
         (stopped, or no transport) the movement runs free. */
-    void hostNews (bool playing, const double* beats, const double* bpm, const juce::int64* timeInSamples,
+    void hostNews (bool playing, const double* beats, const double* bpm, const juce::int64* toldTime,
                    double sampleRate) noexcept
     {
         if (bpm != nullptr && std::isfinite (*bpm) && *bpm > 0.0)
             tempo = std::clamp (*bpm, minBpm, maxBpm);
 
-        const bool hasBeats = beats != nullptr && std::isfinite (*beats);
+        const bool hasBeats = beats != nullptr && std::isfinite (*beats) && std::abs (*beats) <= maxBeats;
+        const juce::int64* timeInSamples =
+            toldTime != nullptr && *toldTime >= -maxSamples && *toldTime <= maxSamples ? toldTime : nullptr;
         if (!playing || (!hasBeats && timeInSamples == nullptr))
         {
             following = false;
@@ -59,7 +64,7 @@ public:
         const double at = !hasBeats ? fromTime
                           : timeInSamples != nullptr && std::abs (fromTime - *beats) <= hostRoundingBeats
                               ? fromTime
-                              : std::clamp (*beats, -maxBeats, maxBeats);
+                              : *beats;
 
         // A jump is a time, or beats told by the host, that do not go on from the last
         // ones (a host may loop its beats while its time runs on). A tempo change alone
@@ -71,13 +76,13 @@ public:
         following = true;
         position = at;
         timeKnown = timeInSamples != nullptr;
-        // Time from the song's start, for what moves in seconds: the host's, or as if the
-        // song had run at this tempo all along. Between jumps it counts the samples
-        // played.
+        // Time from the song's start (negative before it: a pre-roll, a count-in), for what
+        // moves in seconds: the host's, or as if the song had run at this tempo all along.
+        // Between jumps it counts the samples played.
         if (timeKnown)
             sample = *timeInSamples;
         else if (jumps)
-            sample = (juce::int64)std::llround (std::clamp (position, 0.0, maxBeats) * 60.0 / tempo * sampleRate);
+            sample = (juce::int64)std::llround (position * 60.0 / tempo * sampleRate);
         landing = landing || jumps;
     }
 
@@ -91,8 +96,8 @@ public:
     double beats() const noexcept { return position; }
 
     /** The position at the start of the next chunk, in samples from the song's start
-        (0 before it). */
-    juce::int64 samples() const noexcept { return std::max (sample, (juce::int64)0); }
+        (negative before it). */
+    juce::int64 samples() const noexcept { return sample; }
 
     /** Whether the next chunk lands on the position rather than gliding there. */
     bool lands() const noexcept { return landing; }
