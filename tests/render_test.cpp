@@ -14,9 +14,11 @@
 #include "support/RenderTool.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <unistd.h>
 
+#include <filesystem>
 #include <limits>
 #include <map>
 #include <optional>
@@ -613,11 +615,36 @@ std::map<juce::String, juce::MemoryBlock> contents (const juce::File& folder)
     for (const auto& entry : juce::RangedDirectoryIterator (folder, true, "*", juce::File::findFilesAndDirectories))
     {
         juce::MemoryBlock data;
-        if (!entry.isDirectory())
+        // Pipes and devices are listed by name only: reading them would never end.
+        std::error_code error;
+        if (std::filesystem::is_regular_file (entry.getFile().getFullPathName().toStdString(), error))
             entry.getFile().loadFileAsData (data);
         files[entry.getFile().getRelativePathFrom (folder)] = data;
     }
     return files;
+}
+
+/** A 16-bit PCM WAV file written byte by byte, whose header may say what it likes: the
+    sample rate, the bits per sample and how many bytes of data follow. */
+juce::MemoryBlock rawWav (juce::uint32 rate, int bits, juce::uint32 claimedBytes, int dataBytes)
+{
+    juce::MemoryOutputStream out;
+    const int channels = 1, blockAlign = channels * ((bits + 7) / 8);
+    out.write ("RIFF", 4);
+    out.writeInt (36 + dataBytes);
+    out.write ("WAVEfmt ", 8);
+    out.writeInt (16);
+    out.writeShort (1); // PCM
+    out.writeShort ((short)channels);
+    out.writeInt ((int)rate);
+    out.writeInt ((int)(rate * (juce::uint32)blockAlign));
+    out.writeShort ((short)blockAlign);
+    out.writeShort ((short)bits);
+    out.write ("data", 4);
+    out.writeInt ((int)claimedBytes);
+    for (int i = 0; i < dataBytes; ++i)
+        out.writeByte ((char)(i * 7));
+    return out.getMemoryBlock();
 }
 
 TEST (RenderTool, EveryErrorIsOneLineAndLeavesTheFolderAsItWas)
@@ -640,6 +667,31 @@ TEST (RenderTool, EveryErrorIsOneLineAndLeavesTheFolderAsItWas)
         deep.writeByte (0);
         ASSERT_TRUE (folder.file ("deep.bin").replaceWithData (deep.getData(), deep.getDataSize()));
     }
+    // Files whose headers claim what they do not hold, and files that never end.
+    for (const auto& [name, wav] : std::vector<std::pair<const char*, juce::MemoryBlock>>{
+             {"cut-short.wav", rawWav (48000, 16, 96000, 2000)},
+             {"claims-4-gigabytes.wav", rawWav (48000, 16, 0xfffffff0u, 2000)},
+             {"12-bit.wav", rawWav (48000, 12, 2000, 2000)},
+             {"2-gigahertz.wav", rawWav (2000000000u, 16, 2000, 2000)}})
+        ASSERT_TRUE (folder.file (name).replaceWithData (wav.getData(), wav.getSize()));
+    {
+        // A FLAC whose stream header claims 2^36 - 1 samples (most of the 36 bits it has).
+        const auto flac = folder.file ("claims-a-day.flac");
+        juce::FlacAudioFormat format;
+        ASSERT_TRUE (writeAudio (format, flac, noise (2, 4800), rate48, 16));
+        juce::MemoryBlock bytes;
+        ASSERT_TRUE (flac.loadFileAsData (bytes));
+        ASSERT_GT (bytes.getSize(), 26u);
+        auto* b = static_cast<juce::uint8*> (bytes.getData());
+        b[21] |= 0x0f;
+        for (int i = 22; i < 26; ++i)
+            b[i] = 0xff;
+        ASSERT_TRUE (flac.replaceWithData (bytes.getData(), bytes.getSize()));
+    }
+    ASSERT_EQ (mkfifo (folder.file ("pipe.wav").getFullPathName().toRawUTF8(), 0600), 0);
+    ASSERT_TRUE (juce::File ("/dev/zero").createSymbolicLink (folder.file ("zeros.state"), false));
+    ASSERT_TRUE (folder.file ("p.xml").replaceWithText (
+        "<OndrelChorusPreset name=\"P\"><PARAM id=\"mix\" value=\"0.9\"/></OndrelChorusPreset>"));
     ASSERT_TRUE (folder.file ("existing.wav").replaceWithText ("an earlier render"));
     ASSERT_TRUE (folder.file ("existing.png").replaceWithText ("an earlier picture"));
     ASSERT_TRUE (folder.file ("folder.wav").createDirectory());
@@ -650,6 +702,15 @@ TEST (RenderTool, EveryErrorIsOneLineAndLeavesTheFolderAsItWas)
         {"input not audio", {"notaudio.wav", "out.wav"}},
         {"input a folder", {"folder.wav", "out.wav"}},
         {"three channels", {"three.wav", "out.wav"}},
+        {"input cut short", {"cut-short.wav", "out.wav"}},
+        {"input claiming gigabytes", {"claims-4-gigabytes.wav", "out.wav"}},
+        {"FLAC claiming a day", {"claims-a-day.flac", "out.wav"}},
+        {"12-bit samples", {"12-bit.wav", "out.wav"}},
+        {"2 GHz", {"2-gigahertz.wav", "out.wav"}},
+        {"input a pipe", {"pipe.wav", "out.wav"}},
+        {"state a pipe", {"--state", "pipe.wav", "--save-state", "s.bin"}},
+        {"state a device", {"--state", "zeros.state", "--save-state", "s.bin"}},
+        {"preset file as the state written", {"--preset", "./p.xml", "--save-state", "p.xml"}},
         {"unknown parameter", {"in.wav", "out.wav", "wobble=1"}},
         {"unparsable value", {"in.wav", "out.wav", "depth=deep"}},
         {"number out of range", {"in.wav", "out.wav", "split1=20000"}},
@@ -685,6 +746,22 @@ TEST (RenderTool, EveryErrorIsOneLineAndLeavesTheFolderAsItWas)
         EXPECT_EQ (run.out, "") << name;
         EXPECT_TRUE (contents (folder.path()) == before) << name << " left files behind or changed them";
     }
+}
+
+TEST (RenderTool, NamesInAnyScriptNameTheirFiles)
+{
+    // Arguments are UTF-8, as the terminal and the file system have them.
+    TempFolder folder;
+    const juce::StringArray environment{"XDG_DATA_HOME=" + folder.file ("data").getFullPathName()};
+    const juce::String input (juce::CharPointer_UTF8 ("\xc3\x9c" "bung.wav"));
+    const juce::String output (juce::CharPointer_UTF8 ("Caf\xc3\xa9 1.wav"));
+    const juce::String preset (juce::CharPointer_UTF8 ("Ch\xc5\x93ur \xe6\x97\xa5\xe6\x9c\xac"));
+    ASSERT_TRUE (writeFloatWav (folder.file (input), noise (2, 4800), rate48));
+    const auto run = runTool (folder.path(), {input, output, "--save-preset", preset}, false, environment);
+    ASSERT_EQ (run.exitCode, 0) << run.err;
+    EXPECT_TRUE (folder.file (output).existsAsFile());
+    const auto listed = runTool (folder.path(), {"--list-presets"}, false, environment);
+    EXPECT_TRUE (listed.out.contains (preset)) << listed.out;
 }
 
 /** A 1 kHz sine at -0.1 dBFS in both channels: the walkthrough's full-scale test. */

@@ -53,10 +53,6 @@ namespace
         return nominal > 0 ? std::max (nominal, defaultBlockLength) : defaultBlockLength;
     }
 
-    // Sample rates an instance is made for: anything a sound card or a file has, with room
-    // either side; beyond, the delay lines alone would want gigabytes.
-    constexpr double minSampleRate = 1.0, maxSampleRate = 1536000.0;
-
     /** The saved block in a saved text, "<bytes>.<characters>" as the framework writes
         it. A count the characters cannot hold is damage: the framework's decoder would
         take it on trust and ask for that much memory (for "-1", all of it). */
@@ -454,7 +450,7 @@ namespace
     LV2_Handle instantiate (const LV2_Descriptor*, double rate, const char*, const LV2_Feature* const* features)
     {
         const auto* mapFeature = findFeature (features, LV2_URID__map);
-        if (mapFeature == nullptr || mapFeature->data == nullptr || !(rate >= minSampleRate && rate <= maxSampleRate))
+        if (mapFeature == nullptr || mapFeature->data == nullptr || !(rate >= OndrelChorusProcessor::minSampleRate && rate <= OndrelChorusProcessor::maxSampleRate))
             return nullptr;
         const auto& map = *static_cast<const LV2_URID_Map*> (mapFeature->data);
         const auto* options = findFeature (features, LV2_OPTIONS__options);

@@ -60,6 +60,9 @@ public:
     void setStateInformation (const void* data, int sizeInBytes) override;
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 
+    // Sample rates it is made for: anything a sound card or a file has, with room either
+    // side; beyond, the delay lines alone would want gigabytes.
+    static constexpr double minSampleRate = 1.0, maxSampleRate = 1536000.0;
     static constexpr double tailSeconds = 0.05;
     static constexpr double bypassFadeSeconds = 0.02;
     static constexpr double smoothingSeconds = 0.05;

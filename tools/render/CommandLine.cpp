@@ -97,6 +97,7 @@ juce::Result findAnyPreset (const juce::String& argument, Options& options)
             return juce::Result::fail ("--preset '" + shown + "': " + read.getErrorMessage());
         options.preset.reset();
         options.presetValues = std::move (preset.values);
+        options.presetFile = file;
         return juce::Result::ok();
     };
 
@@ -110,6 +111,7 @@ juce::Result findAnyPreset (const juce::String& argument, Options& options)
     {
         options.preset = index;
         options.presetValues.reset();
+        options.presetFile = juce::File();
         return factory;
     }
     const presets::UserPresetStore store (presets::UserPresetStore::defaultFolder());

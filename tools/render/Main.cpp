@@ -5,6 +5,7 @@
 #include <juce_events/juce_events.h>
 
 #include <iostream>
+#include <limits>
 #include <unistd.h>
 
 int main (int argc, char* argv[])
@@ -13,9 +14,20 @@ int main (int argc, char* argv[])
     // message thread (this one).
     juce::ScopedJuceInitialiser_GUI framework;
 
+    // Arguments are UTF-8 (file names with accents, preset names in any script).
+    juce::StringArray args;
+    for (int i = 1; i < argc; ++i)
+    {
+        if (!juce::CharPointer_UTF8::isValidString (argv[i], std::numeric_limits<int>::max()))
+        {
+            std::cerr << "ondrel-render: argument " << i << " is not UTF-8 text" << std::endl;
+            return ondrel::render::exitUsage;
+        }
+        args.add (juce::String::fromUTF8 (argv[i]));
+    }
+
     ondrel::render::Options options;
-    if (const auto result = ondrel::render::parseCommandLine (juce::StringArray (argv + 1, argc - 1), options);
-        result.failed())
+    if (const auto result = ondrel::render::parseCommandLine (args, options); result.failed())
     {
         std::cerr << "ondrel-render: " << result.getErrorMessage() << std::endl;
         return ondrel::render::exitUsage;

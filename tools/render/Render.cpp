@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <filesystem>
 #include <csignal>
 #include <cstring>
 #include <optional>
@@ -32,6 +33,13 @@ namespace
     constexpr const char* toolName = "ondrel-render";
 
     juce::String quoted (const juce::File& file) { return "'" + file.getFullPathName() + "'"; }
+
+    /** A file that ends: not a pipe or a device (followed through links). */
+    bool isPlainFile (const juce::File& file)
+    {
+        std::error_code error;
+        return std::filesystem::is_regular_file (file.getFullPathName().toStdString(), error);
+    }
 
     // The final rename would replace an empty folder with the file.
     juce::Result checkNotAFolder (const juce::File& target)
@@ -216,6 +224,8 @@ namespace
             return juce::Result::fail ("cannot read " + quoted (file) + ": no such file");
         if (file.isDirectory())
             return juce::Result::fail (quoted (file) + " is a folder, not an audio file");
+        if (!isPlainFile (file))
+            return juce::Result::fail (quoted (file) + " is not a plain file (a pipe or a device never ends)");
 
         formats.registerFormat (new juce::WavAudioFormat(), true);
         formats.registerFormat (new juce::AiffAudioFormat(), false);
@@ -232,6 +242,26 @@ namespace
         if (reader->numChannels < 1 || reader->numChannels > 2)
             return juce::Result::fail (quoted (file) + " has " + juce::String (reader->numChannels) +
                                        " channels; the chorus takes mono or stereo");
+        const double rate = reader->sampleRate;
+        if (!(rate >= OndrelChorusProcessor::minSampleRate && rate <= OndrelChorusProcessor::maxSampleRate))
+            return juce::Result::fail (quoted (file) + " has a sample rate of " + juce::String (rate, rate == std::floor (rate) ? 0 : 3) +
+                                       " Hz; the chorus runs at 1 Hz to 1.536 MHz");
+
+        // The framework's readers take a header on trust and read past the end of the data
+        // as silence; a damaged header would render silence for hours (a FLAC of 142 KB once
+        // claimed 2^36 samples) or, at a sample size they do not read, divide by zero.
+        const bool pcm = reader->getFormatName() == "WAV file" || reader->getFormatName() == "AIFF file";
+        const auto bits = reader->bitsPerSample;
+        if (pcm && bits != 8 && bits != 16 && bits != 24 && bits != 32)
+            return juce::Result::fail (quoted (file) + " holds " + juce::String (bits) +
+                                       "-bit samples; the tool reads 8, 16, 24 or 32");
+        // What the file could hold at most: every byte a sample's share for PCM; for FLAC
+        // and Ogg Vorbis, far more than silence compresses to (a few hundred frames a byte).
+        const auto bytes = file.getSize();
+        const auto claimed = reader->lengthInSamples;
+        const auto most = pcm ? bytes / (juce::int64)(reader->numChannels * bits / 8) : bytes * 4096;
+        if (claimed < 0 || claimed > most)
+            return juce::Result::fail (quoted (file) + " says it holds more audio than it does (damaged or cut short?)");
         return juce::Result::ok();
     }
 
@@ -494,10 +524,18 @@ juce::Result loadState (OndrelChorusProcessor& processor, const juce::File& file
 {
     if (!file.existsAsFile())
         return juce::Result::fail ("cannot read state file " + quoted (file) + ": no such file");
+    if (!isPlainFile (file))
+        return juce::Result::fail (quoted (file) + " is not a plain file (a pipe or a device never ends)");
 
+    // Saved states are a few kilobytes; a file far beyond is none, and is not read whole.
+    constexpr juce::int64 largestState = 16 * 1024 * 1024;
     juce::MemoryBlock block;
-    if (!file.loadFileAsData (block))
+    juce::FileInputStream in (file);
+    if (!in.openedOk())
         return juce::Result::fail ("cannot read state file " + quoted (file));
+    in.readIntoMemoryBlock (block, (ssize_t)largestState + 1);
+    if ((juce::int64)block.getSize() > largestState)
+        return juce::Result::fail (quoted (file) + " is not a saved " + processor.getName() + " state (far too large)");
 
     // The plug-in's own restore decides, so the tool accepts exactly what a host's restore does.
     if (!ondrel::state::restore (processor.apvts, block.getData(), (int)block.getSize()))
@@ -661,6 +699,11 @@ juce::Result renderAudio (OndrelChorusProcessor& processor, const Options& optio
             for (int i = 0; i < length; ++i)
             {
                 const float magnitude = std::abs (view.getSample (ch, i));
+                if (!std::isfinite (magnitude))
+                {
+                    ++said.samplesNotFinite;
+                    continue;
+                }
                 said.peak = std::max (said.peak, magnitude);
                 if (magnitude > 1.0f)
                     ++said.samplesBeyondFullScale;
@@ -694,6 +737,8 @@ juce::Result checkOutputsAreNotInputs (const Options& options)
     }
     if (options.stateIn != juce::File())
         inputs.push_back ({"--state", options.stateIn});
+    if (options.presetFile != juce::File())
+        inputs.push_back ({"--preset", options.presetFile});
     if (options.stateOut != juce::File())
         outputs.push_back ({"--save-state", options.stateOut});
     if (options.editorPng != juce::File())
@@ -817,6 +862,10 @@ int execute (const Options& options, std::ostream& out, std::ostream& err, bool 
             return fail (result);
         if (report.peak > 1.0f)
             report.warnings.add (fullScaleWarning (options, report));
+        if (report.samplesNotFinite > 0)
+            report.warnings.add (juce::String (report.samplesNotFinite) + " samples of " + quoted (options.output) +
+                                 " are not numbers (NaN or infinite), as samples of " + quoted (options.input) +
+                                 " are");
     }
     if (options.stateOut != juce::File())
     {

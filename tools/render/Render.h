@@ -36,7 +36,8 @@ struct RenderReport
 {
     juce::int64 samplesBeyondFullScale = 0; // over all channels: |x| above 1
     juce::int64 totalSamples = 0;           // over all channels
-    float peak = 0.0f;                      // largest |x| written
+    float peak = 0.0f;                      // largest finite |x| written
+    juce::int64 samplesNotFinite = 0;       // over all channels: NaN or infinite
     juce::StringArray warnings;             // one line each, said after a successful render
 };
 
