@@ -133,3 +133,14 @@ python3 -c "import sys; sys.exit(0 if float('$silent') < 1e-4 and float('$sine')
 
 kill -0 "$app_pid" 2>/dev/null || { cat "$dir/app.log"; echo "the program ended by itself"; exit 1; }
 echo "the Standalone runs on JACK"
+
+# Ctrl+C in the terminal ends it, and it keeps its setting as closing the window does.
+kill -INT "$app_pid"
+for _ in $(seq 100); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.1; done
+kill -0 "$app_pid" 2>/dev/null && { echo "the program did not end on Ctrl+C"; exit 1; }
+grep -q 'name="filterState"' "$dir/.config/Ondrel Chorus.settings" || {
+  cat "$dir/.config/Ondrel Chorus.settings"
+  echo "after Ctrl+C the settings do not hold the plug-in's setting"
+  exit 1
+}
+echo "Ctrl+C ends it and its setting is kept"

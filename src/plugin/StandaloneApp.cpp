@@ -38,6 +38,9 @@ namespace
 
         void shutdown() override
         {
+            // Also on Ctrl+C in a terminal, which quits without asking the window to close.
+            if (window != nullptr)
+                savePluginState (*window);
             window = nullptr;
             properties.saveIfNeeded();
         }
