@@ -3,8 +3,10 @@
 // effect needs (JACK offered, no MIDI, a word when there is no device) and the files its
 // state dialogs list.
 #include "plugin/StandaloneWindow.h"
+#include "processor/OndrelChorusProcessor.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <functional>
@@ -125,5 +127,36 @@ TEST (StandaloneStates, DialogsListSavedStatesOnly)
     EXPECT_TRUE (filter.isFileSuitable (juce::File ("/tmp/mine.STATE")));
     for (const char* other : {"/tmp/take.wav", "/tmp/notes.txt", "/tmp/state", "/tmp/a.state.bak"})
         EXPECT_FALSE (filter.isFileSuitable (juce::File (other))) << other;
+}
+
+TEST (StandaloneStates, SavedUnderTheirEndingAndLoadedOnlyWhenTheyAreStates)
+{
+    using ondrel::standalone::stateFileFor;
+    EXPECT_EQ (stateFileFor (juce::File ("/tmp/take2")), juce::File ("/tmp/take2.state"));
+    EXPECT_EQ (stateFileFor (juce::File ("/tmp/take2.txt")), juce::File ("/tmp/take2.state"));
+    EXPECT_EQ (stateFileFor (juce::File ("/tmp/take2.STATE")), juce::File ("/tmp/take2.STATE"));
+
+    const auto folder = juce::File::createTempFile ("standalone-states");
+    ASSERT_TRUE (folder.createDirectory());
+    const juce::ScopeGuard removeFolder{[&folder] { folder.deleteRecursively(); }};
+    OndrelChorusProcessor saved, running;
+    saved.apvts.getParameter ("depth")->setValueNotifyingHost (0.9f);
+    juce::MemoryBlock block;
+    saved.getStateInformation (block);
+    const auto good = folder.getChildFile ("good.state");
+    ASSERT_TRUE (good.replaceWithData (block.getData(), block.getSize()));
+    const auto notState = folder.getChildFile ("notes.state");
+    ASSERT_TRUE (notState.replaceWithText ("not a saved state"));
+    const auto pipe = folder.getChildFile ("pipe.state");
+    ASSERT_EQ (mkfifo (pipe.getFullPathName().toRawUTF8(), 0600), 0);
+
+    running.apvts.getParameter ("depth")->setValueNotifyingHost (0.2f);
+    for (const auto& file : {notState, pipe, folder.getChildFile ("missing.state")})
+    {
+        EXPECT_TRUE (ondrel::standalone::loadStateFile (running, file).failed()) << file.getFileName();
+        EXPECT_FLOAT_EQ (running.apvts.getParameter ("depth")->getValue(), 0.2f) << file.getFileName();
+    }
+    EXPECT_TRUE (ondrel::standalone::loadStateFile (running, good).wasOk());
+    EXPECT_FLOAT_EQ (running.apvts.getParameter ("depth")->getValue(), 0.9f);
 }
 } // namespace

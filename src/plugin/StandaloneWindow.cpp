@@ -1,6 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "plugin/StandaloneWindow.h"
 
+#include "processor/OndrelChorusProcessor.h"
+
+#include <filesystem>
+
 namespace ondrel::standalone
 {
 namespace
@@ -325,19 +329,36 @@ namespace
                                       juce::FileBrowserComponent::warnAboutOverwriting,
                                   [this] (const juce::FileChooser& fc)
                                   {
-                                      auto file = fc.getResult();
-                                      if (file == juce::File())
+                                      const auto chosen = fc.getResult();
+                                      if (chosen == juce::File())
                                           return;
-                                      if (!file.hasFileExtension (stateSuffix))
-                                          file = file.withFileExtension (stateSuffix);
                                       holder->setLastFile (fc);
-                                      juce::MemoryBlock data;
-                                      holder->processor->getStateInformation (data);
-                                      if (!file.replaceWithData (data.getData(), data.getSize()))
-                                          juce::AlertWindow::showMessageBoxAsync (
-                                              juce::MessageBoxIconType::WarningIcon, "Error whilst saving",
-                                              "Couldn't write " + file.getFullPathName());
+                                      const auto file = stateFileFor (chosen);
+                                      // The dialog asked about the name as typed; with the
+                                      // ending added it may name another file that exists.
+                                      if (file == chosen || !file.exists())
+                                          return saveStateTo (file);
+                                      juce::Component::SafePointer<MainWindow> safe (this);
+                                      juce::AlertWindow::showOkCancelBox (
+                                          juce::MessageBoxIconType::WarningIcon, "Replace the saved state?",
+                                          "\"" + file.getFileName() + "\" exists already. Replace it?", "Replace",
+                                          "Cancel", nullptr,
+                                          juce::ModalCallbackFunction::create (
+                                              [safe, file] (int result)
+                                              {
+                                                  if (result != 0 && safe != nullptr)
+                                                      safe->saveStateTo (file);
+                                              }));
                                   });
+        }
+
+        void saveStateTo (const juce::File& file)
+        {
+            juce::MemoryBlock data;
+            holder->processor->getStateInformation (data);
+            if (!file.replaceWithData (data.getData(), data.getSize()))
+                juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, "Error whilst saving",
+                                                        "Couldn't write " + file.getFullPathName());
         }
 
         void askToLoadState()
@@ -351,13 +372,10 @@ namespace
                                       if (file == juce::File())
                                           return;
                                       holder->setLastFile (fc);
-                                      juce::MemoryBlock data;
-                                      if (file.loadFileAsData (data))
-                                          holder->processor->setStateInformation (data.getData(), (int)data.getSize());
-                                      else
-                                          juce::AlertWindow::showMessageBoxAsync (
-                                              juce::MessageBoxIconType::WarningIcon, "Error whilst loading",
-                                              "Couldn't read " + file.getFullPathName());
+                                      if (const auto loaded = loadStateFile (*holder->processor, file); loaded.failed())
+                                          juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon,
+                                                                                  "Error whilst loading",
+                                                                                  loaded.getErrorMessage());
                                   });
         }
 
@@ -381,6 +399,32 @@ namespace
 } // namespace
 
 juce::String stateFilePattern() { return juce::String ("*") + stateSuffix; }
+
+juce::File stateFileFor (const juce::File& chosen)
+{
+    return chosen.hasFileExtension (stateSuffix) ? chosen : chosen.withFileExtension (stateSuffix);
+}
+
+juce::Result loadStateFile (juce::AudioProcessor& processor, const juce::File& file)
+{
+    // Saved states are a few kilobytes; a pipe or a device would never end.
+    constexpr juce::int64 largestState = 16 * 1024 * 1024;
+    std::error_code error;
+    if (!std::filesystem::is_regular_file (file.getFullPathName().toStdString(), error))
+        return juce::Result::fail ("Couldn't read " + file.getFullPathName());
+    juce::MemoryBlock data;
+    juce::FileInputStream in (file);
+    if (!in.openedOk())
+        return juce::Result::fail ("Couldn't read " + file.getFullPathName());
+    in.readIntoMemoryBlock (data, (ssize_t)largestState + 1);
+
+    auto* plugin = dynamic_cast<OndrelChorusProcessor*> (&processor);
+    if ((juce::int64)data.getSize() > largestState || plugin == nullptr ||
+        !plugin->restoreState (data.getData(), (int)data.getSize()))
+        return juce::Result::fail ("\"" + file.getFileName() + "\" is not a saved state of " + processor.getName() +
+                                   "; nothing changed.");
+    return juce::Result::ok();
+}
 
 std::unique_ptr<juce::Component> createAudioSettings (juce::StandalonePluginHolder& holder, int maxInputs,
                                                       int maxOutputs)

@@ -26,6 +26,14 @@ inline constexpr const char* stateSuffix = ".state";
 /** "*.state": the files the load and save dialogs list. */
 juce::String stateFilePattern();
 
+/** The file a state saved under the name `chosen` goes to: the name with the ending. */
+juce::File stateFileFor (const juce::File& chosen);
+
+/** Restores the saved state in `file` into `processor` (the plug-in's own restore decides);
+    a file that is none, or cannot be read, changes nothing and fails with a reason.
+    Message thread. */
+juce::Result loadStateFile (juce::AudioProcessor& processor, const juce::File& file);
+
 /** The audio settings: audio system, devices, rates, buffer size and channels (up to the
     given counts), the input mute, and a line on what to do when the chosen system has no
     device. No MIDI: the chorus takes none. Message thread. */

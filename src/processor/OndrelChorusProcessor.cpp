@@ -498,5 +498,10 @@ void OndrelChorusProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void OndrelChorusProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    ondrel::state::restore (apvts, data, sizeInBytes);
+    restoreState (data, sizeInBytes);
+}
+
+bool OndrelChorusProcessor::restoreState (const void* data, int sizeInBytes)
+{
+    return ondrel::state::restore (apvts, data, sizeInBytes);
 }
