@@ -67,30 +67,21 @@ void EditHistory::apply (const Step& step, bool forwards)
     }
 }
 
-void EditHistory::undo()
+void EditHistory::undo() { replayLast (undoSteps, redoSteps, false); }
+
+void EditHistory::redo() { replayLast (redoSteps, undoSteps, true); }
+
+void EditHistory::replayLast (std::vector<Step>& from, std::vector<Step>& to, bool forwards)
 {
     // A drag still held: its step is what the user undoes.
     while (openGestures > 0)
         end();
-    if (undoSteps.empty())
+    if (from.empty())
         return;
-    auto step = std::move (undoSteps.back());
-    undoSteps.pop_back();
-    apply (step, false);
-    redoSteps.push_back (std::move (step));
-    changed();
-}
-
-void EditHistory::redo()
-{
-    while (openGestures > 0)
-        end();
-    if (redoSteps.empty())
-        return;
-    auto step = std::move (redoSteps.back());
-    redoSteps.pop_back();
-    apply (step, true);
-    undoSteps.push_back (std::move (step));
+    auto step = std::move (from.back());
+    from.pop_back();
+    apply (step, forwards);
+    to.push_back (std::move (step));
     changed();
 }
 

@@ -77,6 +77,7 @@ private:
     void begin (Replay replay = {});
     void end();
     void apply (const Step& step, bool forwards);
+    void replayLast (std::vector<Step>& from, std::vector<Step>& to, bool forwards);
     void changed();
 
     juce::Array<juce::AudioProcessorParameter*> parameters;

@@ -7,6 +7,9 @@
 // tagged binary block ("VC2!", length, text, zero byte).
 namespace ondrel::state
 {
+/** Largest saved-state file read: states are a few kilobytes, a file far beyond is none. */
+inline constexpr juce::int64 largestFileBytes = 16 * 1024 * 1024;
+
 /** Replaces `dest` with the block for the tree's current values. Message thread. */
 void save (juce::AudioProcessorValueTreeState& apvts, juce::MemoryBlock& dest);
 

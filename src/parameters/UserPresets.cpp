@@ -3,11 +3,11 @@
 
 #include "ondrel/BuildInfo.h"
 #include "parameters/NumberText.h"
+#include "parameters/PlainFile.h"
 #include "parameters/SavedState.h"
 
 #include <array>
 #include <cmath>
-#include <filesystem>
 
 namespace ondrel::presets
 {
@@ -200,18 +200,18 @@ juce::Result readPresetFile (const juce::File& file, UserPreset& preset)
 {
     if (!file.existsAsFile())
         return failure ("No such file.");
-    // A pipe or a device (perhaps behind a link) would block or never end.
-    std::error_code error;
-    if (!std::filesystem::is_regular_file (file.getFullPathName().toStdString(), error))
-        return failure ("Not a plain file.");
-
     juce::MemoryBlock data;
-    juce::FileInputStream in (file);
-    if (!in.openedOk())
+    switch (readPlainFile (file, maxFileBytes, data))
+    {
+    case FileRead::ok:
+        break;
+    case FileRead::notPlain:
+        return failure ("Not a plain file.");
+    case FileRead::unreadable:
         return failure ("Cannot be read.");
-    in.readIntoMemoryBlock (data, (ssize_t)maxFileBytes + 1);
-    if ((juce::int64)data.getSize() > (juce::int64)maxFileBytes)
+    case FileRead::tooLarge:
         return failure ("Too large to be a preset.");
+    }
     const auto tree = state::readTree (static_cast<const char*> (data.getData()), (int)data.getSize());
     if (!tree.isValid())
         return failure ("Not well-formed XML.");

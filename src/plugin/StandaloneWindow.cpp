@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "plugin/StandaloneWindow.h"
 
+#include "parameters/PlainFile.h"
+#include "parameters/SavedState.h"
 #include "processor/OndrelChorusProcessor.h"
-
-#include <filesystem>
 
 namespace ondrel::standalone
 {
@@ -407,19 +407,13 @@ juce::File stateFileFor (const juce::File& chosen)
 
 juce::Result loadStateFile (juce::AudioProcessor& processor, const juce::File& file)
 {
-    // Saved states are a few kilobytes; a pipe or a device would never end.
-    constexpr juce::int64 largestState = 16 * 1024 * 1024;
-    std::error_code error;
-    if (!std::filesystem::is_regular_file (file.getFullPathName().toStdString(), error))
-        return juce::Result::fail ("Couldn't read " + file.getFullPathName());
     juce::MemoryBlock data;
-    juce::FileInputStream in (file);
-    if (!in.openedOk())
+    const auto read = readPlainFile (file, state::largestFileBytes, data);
+    if (read == FileRead::notPlain || read == FileRead::unreadable)
         return juce::Result::fail ("Couldn't read " + file.getFullPathName());
-    in.readIntoMemoryBlock (data, (ssize_t)largestState + 1);
 
     auto* plugin = dynamic_cast<OndrelChorusProcessor*> (&processor);
-    if ((juce::int64)data.getSize() > largestState || plugin == nullptr ||
+    if (read == FileRead::tooLarge || plugin == nullptr ||
         !plugin->restoreState (data.getData(), (int)data.getSize()))
         return juce::Result::fail ("\"" + file.getFileName() + "\" is not a saved state of " + processor.getName() +
                                    "; nothing changed.");

@@ -5,6 +5,7 @@
 #include "editor/OndrelChorusEditor.h"
 #include "ondrel/BuildInfo.h"
 #include "parameters/NumberText.h"
+#include "parameters/PlainFile.h"
 #include "parameters/SavedState.h"
 #include "render/ParameterValues.h"
 #include "render/TestSignal.h"
@@ -14,7 +15,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <filesystem>
 #include <csignal>
 #include <cstring>
 #include <optional>
@@ -34,12 +34,6 @@ namespace
 
     juce::String quoted (const juce::File& file) { return "'" + file.getFullPathName() + "'"; }
 
-    /** A file that ends: not a pipe or a device (followed through links). */
-    bool isPlainFile (const juce::File& file)
-    {
-        std::error_code error;
-        return std::filesystem::is_regular_file (file.getFullPathName().toStdString(), error);
-    }
 
     // The final rename would replace an empty folder with the file.
     juce::Result checkNotAFolder (const juce::File& target)
@@ -524,18 +518,18 @@ juce::Result loadState (OndrelChorusProcessor& processor, const juce::File& file
 {
     if (!file.existsAsFile())
         return juce::Result::fail ("cannot read state file " + quoted (file) + ": no such file");
-    if (!isPlainFile (file))
-        return juce::Result::fail (quoted (file) + " is not a plain file (a pipe or a device never ends)");
-
-    // Saved states are a few kilobytes; a file far beyond is none, and is not read whole.
-    constexpr juce::int64 largestState = 16 * 1024 * 1024;
     juce::MemoryBlock block;
-    juce::FileInputStream in (file);
-    if (!in.openedOk())
+    switch (readPlainFile (file, ondrel::state::largestFileBytes, block))
+    {
+    case FileRead::ok:
+        break;
+    case FileRead::notPlain:
+        return juce::Result::fail (quoted (file) + " is not a plain file (a pipe or a device never ends)");
+    case FileRead::unreadable:
         return juce::Result::fail ("cannot read state file " + quoted (file));
-    in.readIntoMemoryBlock (block, (ssize_t)largestState + 1);
-    if ((juce::int64)block.getSize() > largestState)
+    case FileRead::tooLarge:
         return juce::Result::fail (quoted (file) + " is not a saved " + processor.getName() + " state (far too large)");
+    }
 
     // The plug-in's own restore decides, so the tool accepts exactly what a host's restore does.
     if (!ondrel::state::restore (processor.apvts, block.getData(), (int)block.getSize()))
