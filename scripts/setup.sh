@@ -1,19 +1,34 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
-# Installs every build and test dependency on Debian 12 (run as root, or with sudo
-# available). Idempotent: when everything is present it only checks and returns.
+# Installs what building needs on Debian 12 (run as root, or with sudo available); with
+# --tests, also the hosts, checkers and tools the test suite runs. Idempotent: when
+# everything is present it only checks and returns.
+#   scripts/setup.sh           the plug-ins, the render tool and the demo (README command 1)
+#   scripts/setup.sh --tests   all of that and the test suite (README command 2)
 set -euo pipefail
 
+tests=0
+case "${1:-}" in
+  --tests) tests=1 ;;
+  "") ;;
+  *) echo "usage: scripts/setup.sh [--tests]" >&2; exit 2 ;;
+esac
+
+# Building the VST3, the LV2, the Standalone and the render tool, and the demo it renders.
 packages=(
-  build-essential cmake pkg-config git ccache
+  build-essential cmake pkg-config ccache
   juce-modules-source juce-tools
   libasound2-dev libjack-jackd2-dev libcurl4-openssl-dev
   libfreetype-dev libfontconfig1-dev
   libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev libxcomposite-dev
   libflac-dev libvorbis-dev libogg-dev libexpat1-dev
-  libgtest-dev libgmock-dev libbenchmark-dev
-  lilv-utils lv2-dev sordi xvfb xauth x11-apps x11-utils imagemagick
+  lv2-dev lilv-utils
   python3 python3-fonttools python3-brotli
+)
+# The test suite: its libraries, the real hosts it loads the plug-ins in, and the checkers.
+test_packages=(
+  git libgtest-dev libgmock-dev libbenchmark-dev
+  sordi xvfb xauth x11-apps x11-utils imagemagick
   clang libclang-rt-14-dev valgrind
   ardour jalv jackd2 gdb
   ffmpeg lv2file gstreamer1.0-plugins-bad gstreamer1.0-tools xdotool
@@ -21,6 +36,7 @@ packages=(
   dpkg-dev lintian desktop-file-utils help2man librsvg2-bin man-db bsdextrautils
   python3-matplotlib python3-numpy
 )
+((tests)) && packages+=("${test_packages[@]}")
 
 missing=()
 # Node's own packaging may already ship npm inside nodejs; only ask Debian for what is absent.
@@ -41,7 +57,7 @@ fi
 
 # A comma-decimal system locale, for the tests that value texts and saved states ignore
 # the locale a host installs.
-if ! locale -a 2>/dev/null | grep -qix 'de_DE.utf8'; then
+if ((tests)) && ! locale -a 2>/dev/null | grep -qix 'de_DE.utf8'; then
   echo "setup: generating the de_DE.UTF-8 locale"
   SUDO=""
   [ "$(id -u)" -eq 0 ] || SUDO="sudo"

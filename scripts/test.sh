@@ -12,8 +12,8 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${BUILD_DIR:-$root/build}
-bash "$root/scripts/setup.sh"
-bash "$root/scripts/build.sh"
+bash "$root/scripts/setup.sh" --tests
+ONDREL_WITH_TESTS=1 bash "$root/scripts/build.sh"
 status=0
 # The arm64 checks (label arm64) need the cross build: in CI, or by hand with ONDREL_ARM64=1.
 arm64=(-LE arm64)
