@@ -202,4 +202,11 @@ if(ONDREL_BUILD_TESTS AND TARGET ondrel_juce_host)
         COMMAND "${PROJECT_SOURCE_DIR}/tests/package_check.sh" "${PROJECT_SOURCE_DIR}" "${PROJECT_BINARY_DIR}-package"
                 "$<TARGET_FILE:package_vst3_load>" "${PROJECT_VERSION}")
     set_tests_properties(package_deb PROPERTIES LABELS package TIMEOUT 2400)
+
+    # README command 1's install, from a build directory of its own beside this one (so
+    # ccache shares the compiles), into an empty home where hosts must find the plug-ins.
+    add_test(NAME install_plugins_for_a_new_user
+        COMMAND "${PROJECT_SOURCE_DIR}/tests/install_check.sh" "${PROJECT_SOURCE_DIR}" "${PROJECT_BINARY_DIR}-install"
+                "$<TARGET_FILE:package_vst3_load>" "${PROJECT_VERSION}" "${ONDREL_LV2_URI}")
+    set_tests_properties(install_plugins_for_a_new_user PROPERTIES LABELS install TIMEOUT 2400)
 endif()

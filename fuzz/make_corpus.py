@@ -98,6 +98,29 @@ def seeds():
     # Kept as it came, and saved back escaped four times as long.
     yield "valid-kept-element-grows-escaped", block(
         document(DEFAULTS[:2], header=False)[:-15] + '<Later note="' + ">" * 20000 + '"/></OndrelChorus>')
+    # Each of the reader's limits, at the limit (a state) and one past it (damage): on the
+    # root, on an element inside it, and ending in the last of the 16 kB pieces a long state
+    # is read in.
+    depth = '<PARAM id="depth" value="0.1"/>'
+    text = "t" * (40 * 1024)
+
+    def attrs(n):
+        return "".join(f' a{i}=""' for i in range(n))
+
+    def doc(inner, root_attrs=""):
+        return HEADER + f"<OndrelChorus{root_attrs}>{inner}</OndrelChorus>"
+
+    for n, kind in ((32, "valid"), (33, "damaged")):
+        yield f"{kind}-edge-{n}-attributes-empty-root", block(HEADER + f"<OndrelChorus{attrs(n)}/>")
+        yield f"{kind}-edge-{n}-attributes-root", block(doc(depth, attrs(n)))
+        yield f"{kind}-edge-{n}-attributes-last-piece", block(doc(text + depth + f"<X{attrs(n)}/>"))
+        yield f"{kind}-edge-{n}-levels", block(doc(depth + "<a>" * (n - 1) + "</a>" * (n - 1)))
+    for n, kind in ((4096, "valid"), (4097, "damaged")):
+        yield f"{kind}-edge-{n}-elements", block(doc(text + depth + "<a/>" * (n - 2)))
+    for n, kind in ((64 * 1024, "valid"), (64 * 1024 + 1, "damaged")):
+        yield f"{kind}-edge-{n}-byte-root-tag", block(doc(depth, ' a="' + "x" * (n - 19) + '"'))
+        yield f"{kind}-edge-{n}-byte-tag-last-piece", block(doc(depth + text + '<X a="' + "x" * (n - 9) + '"/>'))
+        yield f"{kind}-edge-{n}-byte-comment", block(doc(depth + "<!--" + "c" * (n - 7) + "-->" + text))
     yield "damaged-zero-inside", MAGIC + struct.pack("<i", 30) + b"<OndrelChorus>\0<PARAM/></OndrelChorus>\0"
 
 

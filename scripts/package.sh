@@ -28,7 +28,7 @@ arm64)
   exit 2
   ;;
 esac
-[ "${ONDREL_SKIP_SETUP:-0}" = 1 ] || bash "$root/scripts/setup.sh"
+[ "${ONDREL_SKIP_SETUP:-0}" = 1 ] || bash "$root/scripts/setup.sh" --tests
 
 # Compiles keyed on paths relative to the checkout, so this build directory reuses what
 # the plain build compiled.

@@ -92,7 +92,8 @@ fuzz() {
   mkdir -p "$asan/fuzz-corpus" "$asan/fuzz-artifacts"
   local log="$asan/fuzz-artifacts/fuzz.log"
   # Any input that takes more than a second is a finding: a restore must never freeze a host.
-  if "$asan/state_fuzz" -seed="${FUZZ_SEED:-1}" -max_total_time="$fuzz_seconds" -max_len=65536 -timeout=1 \
+  # Inputs up to 128 kB, so the seeds at the 64 kB limit on one tag keep their shape.
+  if "$asan/state_fuzz" -seed="${FUZZ_SEED:-1}" -max_total_time="$fuzz_seconds" -max_len=131072 -timeout=1 \
     -dict="$root/fuzz/state.dict" \
     -print_final_stats=1 \
     -artifact_prefix="$asan/fuzz-artifacts/" "$asan/fuzz-corpus" "$root/fuzz/corpus" >"$log" 2>&1; then

@@ -7,7 +7,7 @@
 #
 # The app runs with a temporary HOME and its update check pointed at a dead local address:
 # it touches neither the network nor the user's settings. Needs xvfb-run, xwininfo and
-# ImageMagick's import (scripts/setup.sh installs them).
+# ImageMagick's import (scripts/setup.sh --tests installs them).
 set -euo pipefail
 
 build=${1:?usage: $0 <build-dir> [picture.png]}

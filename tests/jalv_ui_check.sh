@@ -21,7 +21,7 @@ uri=$2
 out=$3
 state052=${4:-}
 for tool in jackd jack_lsp jalv.gtk3 xwininfo xdotool import compare convert; do
-  command -v "$tool" >/dev/null || { echo "missing $tool (scripts/setup.sh installs it)"; exit 1; }
+  command -v "$tool" >/dev/null || { echo "missing $tool (scripts/setup.sh --tests installs it)"; exit 1; }
 done
 [ -n "${DISPLAY:-}" ] || { echo "no X display (run under xvfb-run)"; exit 1; }
 mkdir -p "$out"

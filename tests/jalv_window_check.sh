@@ -14,7 +14,7 @@ bundle=$1
 uri=$2
 shot=$3
 for tool in jackd jack_lsp jalv.gtk3 xwininfo import identify; do
-  command -v "$tool" >/dev/null || { echo "missing $tool (scripts/setup.sh installs it)"; exit 1; }
+  command -v "$tool" >/dev/null || { echo "missing $tool (scripts/setup.sh --tests installs it)"; exit 1; }
 done
 [ -n "${DISPLAY:-}" ] || { echo "no X display (run under xvfb-run)"; exit 1; }
 

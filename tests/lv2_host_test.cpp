@@ -17,21 +17,26 @@
 #include <lv2/atom/atom.h>
 #include <lv2/buf-size/buf-size.h>
 #include <lv2/core/lv2.h>
+#include <lv2/instance-access/instance-access.h>
 #include <lv2/options/options.h>
 #include <lv2/state/state.h>
 #include <lv2/time/time.h>
+#include <lv2/ui/ui.h>
 #include <lv2/urid/urid.h>
 
 #include <gtest/gtest.h>
 
+#include <X11/Xlib.h>
 #include <dlfcn.h>
 #include <sys/mman.h>
 #include <unistd.h>
 #include <cmath>
+#include <chrono>
 #include <cstring>
 #include <functional>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace
@@ -178,6 +183,8 @@ public:
     }
 
     bool ok() const { return handle != nullptr; }
+    /** The instance, as a window in the same process gets it (instance access). */
+    LV2_Handle instance() const { return handle; }
 
     void connectControls()
     {
@@ -882,4 +889,130 @@ INSTANTIATE_TEST_SUITE_P (Debian, Lv2Hosts,
                                            HostRow{Program::lv2file, false}, HostRow{Program::lv2file, true},
                                            HostRow{Program::gstreamer, false}, HostRow{Program::gstreamer, true}),
                           hostRowName);
+
+//==============================================================================
+/** The plug-in's window as a host opens it with instance access: embedded in a window of
+    the host's own on the X display, the host's port values sent in, and its idle call
+    made while a test waits. What it writes to the host's ports is kept. */
+class HostedWindow
+{
+public:
+    explicit HostedWindow (Hosted& host)
+    {
+        display = XOpenDisplay (nullptr);
+        if (display == nullptr)
+            return;
+        parent = XCreateSimpleWindow (display, DefaultRootWindow (display), 0, 0, 996, 570, 0, 0, 0);
+        XMapWindow (display, parent);
+        XFlush (display);
+
+        static void* library = dlopen (ONDREL_LV2_BINARY, RTLD_NOW | RTLD_LOCAL);
+        auto entry = reinterpret_cast<const LV2UI_Descriptor* (*)(uint32_t)> (dlsym (library, "lv2ui_descriptor"));
+        if (entry == nullptr || (ui = entry (0)) == nullptr)
+            return;
+        parentFeature = {LV2_UI__parent, reinterpret_cast<void*> (parent)};
+        instanceFeature = {LV2_INSTANCE_ACCESS_URI, host.instance()};
+        mapFeature = {LV2_URID__map, &host.map.feature};
+        const LV2_Feature* features[] = {&parentFeature, &instanceFeature, &mapFeature, nullptr};
+        LV2UI_Widget widget = nullptr;
+        handle = ui->instantiate (
+            ui, lv2::uiUri, ONDREL_LV2_BUNDLE,
+            [] (LV2UI_Controller self, uint32_t port, uint32_t size, uint32_t format, const void* buffer)
+            {
+                if (format == 0 && size == sizeof (float))
+                    static_cast<HostedWindow*> (self)->written.push_back ({port, *static_cast<const float*> (buffer)});
+            },
+            this, &widget, features);
+        idle = static_cast<const LV2UI_Idle_Interface*> (ui->extension_data (LV2_UI__idleInterface));
+        // As hosts do on opening: every control port's value.
+        for (size_t i = 0; i < host.controls.size(); ++i)
+            ui->port_event (handle, lv2::firstParameter + (uint32_t)i, sizeof (float), 0, &host.controls[i]);
+    }
+
+    ~HostedWindow()
+    {
+        if (handle != nullptr)
+            ui->cleanup (handle);
+        if (display != nullptr)
+        {
+            XDestroyWindow (display, parent);
+            XCloseDisplay (display);
+        }
+    }
+
+    bool ok() const { return handle != nullptr && idle != nullptr; }
+
+    /** The host's idle calls for `seconds`, at about 60 a second. */
+    void runFor (double seconds)
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double> (seconds);
+        while (std::chrono::steady_clock::now() < end)
+        {
+            idle->idle (handle);
+            std::this_thread::sleep_for (std::chrono::milliseconds (16));
+        }
+    }
+
+    struct Write
+    {
+        uint32_t port;
+        float value;
+    };
+    std::vector<Write> written;
+
+private:
+    Display* display = nullptr;
+    Window parent = 0;
+    const LV2UI_Descriptor* ui = nullptr;
+    const LV2UI_Idle_Interface* idle = nullptr;
+    LV2UI_Handle handle = nullptr;
+    LV2_Feature parentFeature{}, instanceFeature{}, mapFeature{};
+};
+
+uint32_t portOf (const char* id)
+{
+    for (size_t i = 0; i < params::numParameters; ++i)
+        if (juce::String (presets::factoryPresets[0].settings[i].id) == id)
+            return lv2::firstParameter + (uint32_t)i;
+    return 0;
+}
+
+// On opening, the window checks the host's ports against what the plug-in runs with. A
+// value the host set while the plug-in was not running (stopped engine, deactivated) is
+// the newer one and stays; a restored state the host's ports never knew of (a 0.5.2
+// session) is what sounds, and the window hands it to the host.
+TEST (Lv2Window, OpeningKeepsTheHostsNewerValuesAndShowsARestoredState)
+{
+    const auto input = testInput();
+    {
+        Hosted host;
+        ASSERT_TRUE (host.ok());
+        host.connectControls();
+        host.activate();
+        host.render (input, {512});
+        host.set ("depth", 0.9f); // the plug-in has not run since
+
+        HostedWindow window (host);
+        ASSERT_TRUE (window.ok()) << "no X display, or no window";
+        window.runFor (0.6);
+        for (const auto& w : window.written)
+            ADD_FAILURE() << "the window wrote " << w.value << " to port " << w.port;
+    }
+    {
+        Hosted host;
+        ASSERT_TRUE (host.ok());
+        host.connectControls(); // the session has no values for these ports: they hold defaults
+        host.activate();
+        ASSERT_EQ (host.restore (stringState (host, stateStringOf052Session())), LV2_STATE_SUCCESS);
+        host.render (input, {512});
+
+        HostedWindow window (host);
+        ASSERT_TRUE (window.ok()) << "no X display, or no window";
+        window.runFor (0.6);
+        const auto depth = std::find_if (window.written.begin(), window.written.end(),
+                                         [] (const auto& w) { return w.port == portOf ("depth"); });
+        ASSERT_NE (depth, window.written.end()) << "the window did not hand the restored depth to the host";
+        EXPECT_FLOAT_EQ (depth->value, 0.9f);
+    }
+}
 } // namespace

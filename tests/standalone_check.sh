@@ -12,7 +12,7 @@ trap 'echo "standalone_check.sh: line $LINENO failed (exit $?)"' ERR
 app=$1
 shot=$2
 for tool in jackd jack_lsp jack_connect jack_rec jack_simple_client xwininfo import python3; do
-  command -v "$tool" >/dev/null || { echo "missing $tool (scripts/setup.sh installs it)"; exit 1; }
+  command -v "$tool" >/dev/null || { echo "missing $tool (scripts/setup.sh --tests installs it)"; exit 1; }
 done
 [ -n "${DISPLAY:-}" ] || { echo "no X display (run under xvfb-run)"; exit 1; }
 display=$DISPLAY

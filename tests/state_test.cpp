@@ -1,9 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "parameters/NumberText.h"
+#include "parameters/SavedState.h"
 #include "support/Locales.h"
 #include "support/ProcessorHarness.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace
 {
@@ -183,6 +186,80 @@ TEST (SavedState, DamagedBlocksChangeNothing)
     }
     p.setStateInformation (nullptr, 0);
     EXPECT_EQ (save (p), before);
+}
+
+// Every limit of the reader holds exactly wherever it is met: on the root, on an element
+// inside it, early in a long state and in its last piece (a long state is read in 16 kB
+// pieces). At the limit the state restores; one past it, it is refused and nothing changes.
+TEST (SavedState, LimitsHoldExactlyWherever)
+{
+    constexpr int levels = 32, elements = 4096, attributes = 32, markupBytes = 64 * 1024;
+    const std::string header = "<?xml version=\"1.0\" encoding=\"UTF-8\"?> ";
+    const std::string depth = "<PARAM id=\"depth\" value=\"0.1\"/>";
+    // Text may run on between tags; 40 kB of it puts what follows into a later piece.
+    const std::string longText (40 * 1024, 't');
+    const auto repeated = [] (const std::string& s, int n)
+    {
+        std::string r;
+        for (int i = 0; i < n; ++i)
+            r += s;
+        return r;
+    };
+    const auto doc = [&] (const std::string& rootAttributes, const std::string& inner)
+    { return header + "<OndrelChorus" + rootAttributes + ">" + inner + "</OndrelChorus>"; };
+    // Levels counted from the root's, elements with the root and the depth parameter.
+    const auto nestedTo = [&] (int level) { return repeated ("<a>", level - 1) + repeated ("</a>", level - 1); };
+    const auto emptyUpTo = [&] (int count) { return repeated ("<a/>", count - 2); };
+    const auto spaced = [] (int n) { return " " + attributeRun (n); };
+    // Markup of exactly `bytes` bytes, from its '<' to its '>'.
+    const auto tagOf = [] (int bytes) { return "<X a=\"" + std::string ((size_t) bytes - 9, 'x') + "\"/>"; };
+    const auto commentOf = [] (int bytes) { return "<!--" + std::string ((size_t) bytes - 7, 'c') + "-->"; };
+    const auto rootTagOf = [] (int bytes) { return " a=\"" + std::string ((size_t) bytes - 19, 'x') + "\""; };
+    const auto endTagOf = [&] (int bytes)
+    { return header + "<OndrelChorus>" + longText + depth + "</OndrelChorus" + std::string ((size_t) bytes - 15, ' ') + ">"; };
+
+    const struct
+    {
+        const char* name;
+        std::function<std::string (int)> document; // the document with the limit's value at n
+        int limit;
+        bool namesDepth;
+    } cases[] = {
+        { "attributes on an empty root", [&] (int n) { return header + "<OndrelChorus " + attributeRun (n) + "/>"; }, attributes, false },
+        { "attributes on the root", [&] (int n) { return doc (spaced (n), depth); }, attributes, true },
+        { "attributes on a parameter",
+          [&] (int n) { return doc ("", "<PARAM id=\"depth\" value=\"0.1\" " + attributeRun (n - 2) + "/>"); }, attributes, true },
+        { "attributes in the last piece", [&] (int n) { return doc ("", longText + depth + "<X" + spaced (n) + "/>"); }, attributes, true },
+        { "levels", [&] (int n) { return doc ("", depth + nestedTo (n)); }, levels, true },
+        { "levels ending in an empty element",
+          [&] (int n) { return doc ("", depth + repeated ("<a>", n - 2) + "<a/>" + repeated ("</a>", n - 2)); }, levels, true },
+        { "levels in the last piece", [&] (int n) { return doc ("", longText + depth + nestedTo (n)); }, levels, true },
+        { "elements", [&] (int n) { return doc ("", depth + emptyUpTo (n)); }, elements, true },
+        { "elements in the last piece", [&] (int n) { return doc ("", longText + depth + emptyUpTo (n)); }, elements, true },
+        { "the root's tag, in the last piece", [&] (int n) { return doc (rootTagOf (n), depth); }, markupBytes, true },
+        { "the root's tag, early", [&] (int n) { return doc (rootTagOf (n), depth + longText); }, markupBytes, true },
+        { "a tag, early", [&] (int n) { return doc ("", depth + tagOf (n) + longText); }, markupBytes, true },
+        { "a tag, in the last piece", [&] (int n) { return doc ("", depth + longText + tagOf (n)); }, markupBytes, true },
+        { "the closing tag, in the last piece", endTagOf, markupBytes, true },
+        { "a comment, early", [&] (int n) { return doc ("", depth + commentOf (n) + longText); }, markupBytes, true },
+        { "a comment, in the last piece", [&] (int n) { return doc ("", depth + longText + commentOf (n)); }, markupBytes, true },
+        { "a comment before the root", [&] (int n) { return header + commentOf (n) + doc ("", depth).substr (header.size()); },
+          markupBytes, true },
+    };
+    for (const auto& c : cases)
+    {
+        OndrelChorusProcessor p;
+        setParam (p, "depth", 0.9f);
+        const auto before = save (p);
+        const auto refused = blockAround (c.document (c.limit + 1));
+        EXPECT_FALSE (ondrel::state::restore (p.apvts, refused.getData(), (int) refused.getSize())) << c.name;
+        EXPECT_EQ (save (p), before) << c.name << ": one past the limit changed the setting";
+
+        const auto taken = blockAround (c.document (c.limit));
+        EXPECT_TRUE (ondrel::state::restore (p.apvts, taken.getData(), (int) taken.getSize())) << c.name;
+        if (c.namesDepth)
+            EXPECT_FLOAT_EQ (p.apvts.getRawParameterValue ("depth")->load(), 0.1f) << c.name;
+    }
 }
 
 // Comments are no damage, whatever they hold and wherever the reader allows them: each

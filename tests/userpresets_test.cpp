@@ -347,6 +347,40 @@ TEST_F (UserPresetsTest, AFolderOfThousandsOfFilesListsThemAll)
         std::all_of (listed.presets.begin(), listed.presets.end(), [] (const auto& e) { return e.readable(); }));
 }
 
+// A listing looks at a bounded number of folder entries, whatever they are: a folder link
+// to the whole disk, or folders of anything but presets, cost no more than that many
+// presets would. The folder's own presets come first, so they are always listed.
+TEST_F (UserPresetsTest, AListingLooksAtABoundedNumberOfEntries)
+{
+    const auto xml = presetXml ("x", {});
+    write ("Mine.xml", xml);
+    write ("B Later/Keep.xml", xml);
+    const auto big = store.getFolder().getChildFile ("A Big");
+    ASSERT_TRUE (big.createDirectory().wasOk());
+    for (int i = 0; i < maxVisitedEntries; ++i)
+        ASSERT_TRUE (big.getChildFile ("note " + juce::String (i) + ".txt").create().wasOk());
+
+    auto listed = store.list();
+    ASSERT_EQ (listed.presets.size(), 1u);
+    EXPECT_EQ (listed.presets[0].name, "Mine");
+    ASSERT_EQ (listed.folders.size(), 2u);
+    EXPECT_TRUE (listed.folders[1].presets.empty()) << "the walk went on past its bound";
+
+    // A link to the root of the file system lists, and the preset beside it is there.
+    ASSERT_TRUE (big.deleteRecursively());
+    const auto link = store.getFolder().getChildFile ("Everything");
+    ASSERT_TRUE (juce::File ("/").createSymbolicLink (link, false));
+    // Gone before the fixture's clean-up walks the folder, which must never reach the disk.
+    const struct Unlink
+    {
+        juce::File link;
+        ~Unlink() { link.deleteFile(); }
+    } unlink{link};
+    listed = store.list();
+    ASSERT_FALSE (listed.presets.empty());
+    EXPECT_EQ (listed.presets[0].name, "Mine");
+}
+
 TEST_F (UserPresetsTest, RenameAndDeleteStayInsideTheFolder)
 {
     const auto values = currentValues (processor.apvts);

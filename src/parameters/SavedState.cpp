@@ -93,6 +93,17 @@ namespace
             r.settled = XML_GetCurrentByteIndex (r.parser.get()) + XML_GetCurrentByteCount (r.parser.get());
         }
 
+        /** The same for a tag, comment or declaration, which may span at most maxMarkupBytes:
+            the check between pieces sees only what is still unread, so a tag that ends in
+            the last piece is measured here. */
+        static void reportedMarkup (void* self)
+        {
+            auto& r = *static_cast<StateReader*> (self);
+            if (XML_GetCurrentByteCount (r.parser.get()) > maxMarkupBytes)
+                return r.refuse();
+            reported (self);
+        }
+
         StateReader()
         {
             auto* p = parser.get();
@@ -101,8 +112,10 @@ namespace
             XML_SetUserData (p, this);
             XML_SetElementHandler (p, &StateReader::started, &StateReader::ended);
             XML_SetCharacterDataHandler (p, [] (void* self, const XML_Char*, int) { reported (self); });
-            XML_SetCommentHandler (p, [] (void* self, const XML_Char*) { reported (self); });
-            XML_SetXmlDeclHandler (p, [] (void* self, const XML_Char*, const XML_Char*, int) { reported (self); });
+            XML_SetCommentHandler (p, [] (void* self, const XML_Char*) { reportedMarkup (self); });
+            XML_SetXmlDeclHandler (p, [] (void* self, const XML_Char*, const XML_Char*, int) { reportedMarkup (self); });
+            // What no other handler reports (white space around the root) is read too.
+            XML_SetDefaultHandlerExpand (p, [] (void* self, const XML_Char*, int) { reported (self); });
             XML_SetStartDoctypeDeclHandler (p, [] (void* self, const XML_Char*, const XML_Char*, const XML_Char*, int)
                                             { static_cast<StateReader*> (self)->refuse(); });
             XML_SetEntityDeclHandler (p, [] (void* self, const XML_Char*, int, const XML_Char*, int, const XML_Char*,
@@ -125,7 +138,9 @@ namespace
             auto& r = *static_cast<StateReader*> (self);
             if ((int) r.stack.size() >= maxNesting || ++r.elements > maxElements)
                 return r.refuse();
-            reported (self);
+            reportedMarkup (self);
+            if (r.damaged)
+                return;
 
             juce::ValueTree element { juce::Identifier (juce::String::fromUTF8 (name)) };
             for (int i = 0; attributes[i] != nullptr; i += 2)
@@ -151,8 +166,16 @@ namespace
 
         static void ended (void* self, const XML_Char*)
         {
-            static_cast<StateReader*> (self)->stack.pop_back();
-            reported (self);
+            // The parser still reports the end of an element whose start was refused (an
+            // empty-element tag is its own end): nothing of it was kept, so nothing is
+            // taken off.
+            auto& r = *static_cast<StateReader*> (self);
+            if (r.damaged)
+                return;
+            if (r.stack.empty())
+                return r.refuse();
+            r.stack.pop_back();
+            reportedMarkup (self);
         }
     };
 

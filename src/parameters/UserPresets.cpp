@@ -85,15 +85,18 @@ namespace
                    [] (const auto& a, const auto& b) { return a.name.compareNatural (b.name) < 0; });
     }
 
-    void listInto (UserPresetStore::Folder& into, int depth, int& filesLeft)
+    void listInto (UserPresetStore::Folder& into, int depth, int& entriesLeft)
     {
         // Subfolders and files in two passes, so a folder's own presets never wait on a
         // deep tree beside them.
         for (const auto& item :
              juce::RangedDirectoryIterator (into.directory, false, "*", juce::File::findFilesAndDirectories))
         {
-            if (filesLeft <= 0)
+            // Every entry looked at counts, whatever it is: a link to a far bigger tree (the
+            // whole disk) costs no more than a folder of that many presets.
+            if (entriesLeft <= 0)
                 break;
+            --entriesLeft;
             const auto& file = item.getFile();
             if (file.getFileName().startsWithChar ('.'))
                 continue;
@@ -105,7 +108,6 @@ namespace
             }
             if (!isPresetFile (file))
                 continue;
-            --filesLeft;
             UserPreset preset;
             const auto read = readPresetFile (file, preset);
             into.presets.push_back ({stemOf (file), file, read.wasOk() ? juce::String() : read.getErrorMessage(),
@@ -115,7 +117,7 @@ namespace
         std::sort (into.folders.begin(), into.folders.end(),
                    [] (const auto& a, const auto& b) { return a.name.compareNatural (b.name) < 0; });
         for (auto& sub : into.folders)
-            listInto (sub, depth + 1, filesLeft);
+            listInto (sub, depth + 1, entriesLeft);
     }
 
     juce::File findIn (const UserPresetStore::Folder& folder, const juce::String& name, bool ignoringCase)
@@ -324,8 +326,8 @@ UserPresetStore::Folder UserPresetStore::list() const
     Folder top{{}, folder, {}, {}};
     if (folder.isDirectory())
     {
-        int filesLeft = maxListedFiles;
-        listInto (top, 0, filesLeft);
+        int entriesLeft = maxVisitedEntries;
+        listInto (top, 0, entriesLeft);
     }
     return top;
 }

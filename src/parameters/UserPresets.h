@@ -39,9 +39,10 @@ inline constexpr int maxNameLength = 64;
 inline constexpr int maxNameBytes = 200;
 /** Largest preset file read; ours are about a kilobyte. */
 inline constexpr juce::int64 maxFileBytes = 64 * 1024;
-/** How deep subfolders are followed, and how many files one listing reads at most. */
+/** How deep subfolders are followed, and how many folder entries (files, folders and
+    anything else) one listing looks at, at most. */
 inline constexpr int maxFolderDepth = 8;
-inline constexpr int maxListedFiles = 10000;
+inline constexpr int maxVisitedEntries = 10000;
 
 inline constexpr const char* fileSuffix = ".xml";
 

@@ -84,6 +84,11 @@ public:
 
     /** The value the signal path runs with for parameter `index` (host order). Any thread. */
     float currentValue (int index) const noexcept { return current[(size_t)index].load(); }
+    /** The host's port value for parameter `index` that the signal path last took (or
+        passed over for a restored state's), NaN when the next run takes whatever the port
+        holds. A port holding another value has news the signal path has not run yet. Any
+        thread. */
+    float lastPortValue (int index) const noexcept { return lastPort[(size_t)index].load(); }
 
 private:
     void applyPortValues() noexcept;
@@ -104,7 +109,7 @@ private:
     // What the signal path runs with (plain values), and the host's port values the last
     // run took: a port moves a parameter only when it differs from this.
     std::array<std::atomic<float>, params::numParameters> current{};
-    std::array<float, params::numParameters> lastPort{};
+    std::array<std::atomic<float>, params::numParameters> lastPort{};
     // The tree's values in a fresh instance, where every restore starts from.
     std::array<float, params::numParameters> initial{};
     std::array<float, params::numParameters> plainDefault{};

@@ -199,7 +199,7 @@ Instance::Instance (double rate, const LV2_URID_Map& map, int maxBlockLength)
         parameters[i] = p;
         raw[i] = processor.apvts.getRawParameterValue (p->getParameterID());
         current[i] = raw[i]->load();
-        lastPort[i] = current[i];
+        lastPort[i] = current[i].load();
         initial[i] = current[i];
         // The default as the bundle states it (lv2:default): what a fresh parameter holds.
         auto* f = dynamic_cast<juce::AudioParameterFloat*> (p);
@@ -272,9 +272,9 @@ void Instance::applyPortValues() noexcept
         if (const float* port = controls[i])
         {
             const float v = *port;
-            if (v != lastPort[i] && std::isfinite (v))
+            if (v != lastPort[i].load (std::memory_order_relaxed) && std::isfinite (v))
             {
-                lastPort[i] = v;
+                lastPort[i].store (v, std::memory_order_relaxed);
                 current[i].store (storedValue ((int)i, v), std::memory_order_relaxed);
             }
         }

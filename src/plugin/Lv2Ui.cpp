@@ -17,7 +17,9 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <cmath>
 #include <cstring>
+#include <limits>
 
 namespace juce
 {
@@ -87,6 +89,7 @@ namespace
             std::memcpy (&value, buffer, sizeof value);
             if (!std::isfinite (value))
                 return;
+            hostValue[(size_t)index] = value;
             auto* p = parameters[(size_t)index];
             const float normalised = p->convertTo0to1 (value);
             if (normalised == p->getValue())
@@ -208,10 +211,14 @@ namespace
                 // The host has sent its port values by the first tick. Where the plug-in runs
                 // with another value (a restored state the host's ports do not know of, as in
                 // a 0.5.2 session), the window takes the plug-in's and tells the host, so its
-                // controls show what sounds. A rounding step apart is the same value.
+                // controls show what sounds. A rounding step apart is the same value. A port
+                // the host has moved since the plug-in last ran (stopped, or not yet run)
+                // holds the newer value: the plug-in takes it at its next run.
                 portsChecked = true;
                 for (size_t i = 0; i < parameters.size(); ++i)
                 {
+                    if (!std::isnan (hostValue[i]) && hostValue[i] != instance->lastPortValue ((int)i))
+                        continue;
                     auto* p = parameters[i];
                     const auto& range = p->getNormalisableRange();
                     const float running = instance->currentValue ((int)i);
@@ -231,6 +238,8 @@ namespace
 
         OndrelChorusProcessor shadow;
         std::vector<juce::RangedAudioParameter*> parameters;
+        // The last value of each port the host sent (NaN until it sends one).
+        std::vector<float> hostValue = std::vector<float> (params::numParameters, std::numeric_limits<float>::quiet_NaN());
         std::unique_ptr<juce::AudioProcessorEditor> editor;
         LV2UI_Write_Function write;
         LV2UI_Controller controller;
