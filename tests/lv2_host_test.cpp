@@ -902,6 +902,10 @@ public:
         display = XOpenDisplay (nullptr);
         if (display == nullptr)
             return;
+        // As GTK and Qt hosts do: an X error is reported, never the end of the process.
+        // (The framework's window asks for a window-manager property that a bare X server
+        // does not have.)
+        XSetErrorHandler ([] (Display*, XErrorEvent*) { return 0; });
         parent = XCreateSimpleWindow (display, DefaultRootWindow (display), 0, 0, 996, 570, 0, 0, 0);
         XMapWindow (display, parent);
         XFlush (display);
@@ -916,13 +920,15 @@ public:
         const LV2_Feature* features[] = {&parentFeature, &instanceFeature, &mapFeature, nullptr};
         LV2UI_Widget widget = nullptr;
         handle = ui->instantiate (
-            ui, lv2::uiUri, ONDREL_LV2_BUNDLE,
+            ui, lv2::pluginUri, ONDREL_LV2_BUNDLE,
             [] (LV2UI_Controller self, uint32_t port, uint32_t size, uint32_t format, const void* buffer)
             {
                 if (format == 0 && size == sizeof (float))
                     static_cast<HostedWindow*> (self)->written.push_back ({port, *static_cast<const float*> (buffer)});
             },
             this, &widget, features);
+        if (handle == nullptr)
+            return;
         idle = static_cast<const LV2UI_Idle_Interface*> (ui->extension_data (LV2_UI__idleInterface));
         // As hosts do on opening: every control port's value.
         for (size_t i = 0; i < host.controls.size(); ++i)
