@@ -17,12 +17,7 @@ namespace
     public:
         Application()
         {
-            juce::PropertiesFile::Options options;
-            options.applicationName = getApplicationName();
-            options.filenameSuffix = ".settings";
-            options.osxLibrarySubFolder = "Application Support";
-            options.folderName = "~/.config"; // where earlier versions kept it
-            properties.setStorageParameters (options);
+            properties.setStorageParameters (settingsOptions (getApplicationName()));
         }
 
         const juce::String getApplicationName() override { return JucePlugin_Name; }
