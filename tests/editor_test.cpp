@@ -1534,7 +1534,8 @@ TEST_F (PresetBarFixture, AFactoryPresetsNameIsRefusedForSaveAsAndRename)
 
     // Written by an earlier version under a factory name: listed, loaded, saved over.
     set ("depth", 0.9f);
-    ASSERT_TRUE (presetFolder().getChildFile ("Subtle Widener.xml")
+    ASSERT_TRUE (presetFolder()
+                     .getChildFile ("Subtle Widener.xml")
                      .replaceWithText (ondrel::presets::presetXml ("Subtle Widener", values())));
     set ("depth", 0.2f);
     openMenu();
@@ -1785,21 +1786,24 @@ TEST_F (PresetBarFixture, TheNameFollowsEveryReplacedSettingAndAHostsReplacement
         {"a restore of values no preset holds",
          [&]
          {
-             const auto block = stateWith ([] (OndrelChorusProcessor& p) { ondrel::test::setParam (p, "width", 0.33f); });
+             const auto block =
+                 stateWith ([] (OndrelChorusProcessor& p) { ondrel::test::setParam (p, "width", 0.33f); });
              processor.setStateInformation (block.getData(), (int)block.getSize());
          },
          PresetBar::ownSettingText},
         {"a restore of a user preset's values",
          [&]
          {
-             const auto block = stateWith ([&] (OndrelChorusProcessor& p) { ondrel::presets::applyValues (p.apvts, session); });
+             const auto block =
+                 stateWith ([&] (OndrelChorusProcessor& p) { ondrel::presets::applyValues (p.apvts, session); });
              ASSERT_TRUE (processor.restoreState (block.getData(), (int)block.getSize()));
          },
          "Session Sound"},
         {"a restore of a factory preset's values",
          [&]
          {
-             const auto block = stateWith ([&] (OndrelChorusProcessor& p) { p.setCurrentProgram (programOf ("Fast Warble")); });
+             const auto block =
+                 stateWith ([&] (OndrelChorusProcessor& p) { p.setCurrentProgram (programOf ("Fast Warble")); });
              processor.setStateInformation (block.getData(), (int)block.getSize());
          },
          "Fast Warble"},
@@ -1847,9 +1851,9 @@ TEST_F (PresetBarFixture, UndoAndRedoOfPresetLoadsBringBackTheirNames)
         bool changed;
     };
     const Step steps[] = {
-        {true, "Fast Warble", false},  {true, "Vocal Doubler", true},  {true, "Vocal Doubler", false},
+        {true, "Fast Warble", false},      {true, "Vocal Doubler", true},   {true, "Vocal Doubler", false},
         {true, "Default Settings", false}, {false, "Vocal Doubler", false}, {false, "Vocal Doubler", true},
-        {false, "Fast Warble", false}, {false, "Bloom Pluck", false},
+        {false, "Fast Warble", false},     {false, "Bloom Pluck", false},
     };
     for (const auto& step : steps)
     {

@@ -2,8 +2,8 @@
 // The Standalone program's window parts, without a display: the audio settings an audio
 // effect needs (JACK offered, no MIDI, a word when there is no device) and the files its
 // state dialogs list.
-#include "plugin/StandaloneWindow.h"
 #include "editor/OndrelChorusEditor.h"
+#include "plugin/StandaloneWindow.h"
 #include "processor/OndrelChorusProcessor.h"
 
 #include <gtest/gtest.h>
@@ -271,7 +271,7 @@ TEST (StandaloneStates, DialogsStartInAFolderThatIsThere)
     };
     const auto button = [] (juce::Component& root, const juce::String& text)
     {
-        std::function<juce::Button* (juce::Component&)> find = [&] (juce::Component& c) -> juce::Button*
+        std::function<juce::Button*(juce::Component&)> find = [&] (juce::Component& c) -> juce::Button*
         {
             if (auto* b = dynamic_cast<juce::Button*> (&c); b != nullptr && b->getButtonText() == text)
                 return b;

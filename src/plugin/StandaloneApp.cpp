@@ -15,10 +15,7 @@ namespace
     class Application : public juce::JUCEApplication
     {
     public:
-        Application()
-        {
-            properties.setStorageParameters (settingsOptions (getApplicationName()));
-        }
+        Application() { properties.setStorageParameters (settingsOptions (getApplicationName())); }
 
         const juce::String getApplicationName() override { return JucePlugin_Name; }
         const juce::String getApplicationVersion() override { return JucePlugin_VersionString; }

@@ -365,8 +365,8 @@ namespace
 
         void askToLoadState()
         {
-            chooser = std::make_unique<juce::FileChooser> (
-                "Load a saved state", loadDialogStart (holder->getLastFile()), stateFilePattern());
+            chooser = std::make_unique<juce::FileChooser> ("Load a saved state",
+                                                           loadDialogStart (holder->getLastFile()), stateFilePattern());
             chooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
                                   [this] (const juce::FileChooser& fc)
                                   {
