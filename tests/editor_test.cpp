@@ -23,10 +23,12 @@
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <iostream>
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include <unistd.h>
 #include <vector>
@@ -1502,6 +1504,64 @@ TEST_F (PresetBarFixture, UnsafeNamesAreRefusedWithAReasonAndWriteNothing)
     EXPECT_FALSE (presetFolder().exists());
 }
 
+// A factory preset answers to its name first (the menu, the render tool's --preset), so a
+// preset of the user's under it is refused with the reason; one already on disk from an
+// earlier version still loads.
+TEST_F (PresetBarFixture, AFactoryPresetsNameIsRefusedForSaveAsAndRename)
+{
+    for (const juce::String name : {"Vocal Doubler", "vocal doubler", "FAST WARBLE"})
+    {
+        SCOPED_TRACE (name.toStdString());
+        desktop.told.clear();
+        desktop.names.push_back (name);
+        menu ("Save As...");
+        ASSERT_EQ (desktop.told.size(), 1);
+        EXPECT_TRUE (desktop.told[0].contains ("factory preset")) << desktop.told[0];
+        EXPECT_FALSE (desktop.told[0].containsChar ('\n'));
+    }
+    EXPECT_TRUE (presetFiles().isEmpty()) << presetFiles().joinIntoString (", ");
+
+    desktop.names.push_back (juce::String ("Mine"));
+    menu ("Save As...");
+    ASSERT_EQ (presetFiles(), juce::StringArray ("Mine.xml"));
+    desktop.told.clear();
+    desktop.names.push_back (juce::String ("bloom pluck"));
+    menu ("Rename...");
+    ASSERT_EQ (desktop.told.size(), 1);
+    EXPECT_TRUE (desktop.told[0].contains ("factory preset")) << desktop.told[0];
+    EXPECT_EQ (presetFiles(), juce::StringArray ("Mine.xml"));
+    EXPECT_EQ (bar.shownName(), "Mine");
+
+    // Written by an earlier version under a factory name: listed, loaded, saved over.
+    set ("depth", 0.9f);
+    ASSERT_TRUE (presetFolder()
+                     .getChildFile ("Subtle Widener.xml")
+                     .replaceWithText (ondrel::presets::presetXml ("Subtle Widener", values())));
+    set ("depth", 0.2f);
+    openMenu();
+    juce::PopupMenu::Item found;
+    int count = 0;
+    for (juce::PopupMenu::MenuItemIterator it (*desktop.menu, true); it.next();)
+        if (it.getItem().text == "Subtle Widener")
+        {
+            ++count;
+            found = it.getItem();
+        }
+    ASSERT_EQ (count, 2); // the factory preset and the file
+    desktop.menu.reset();
+    std::exchange (desktop.chosen, {}) (found.itemID);
+    tick();
+    EXPECT_FLOAT_EQ (valueOf ("depth"), 0.9f);
+    set ("depth", 0.4f);
+    tick();
+    desktop.told.clear();
+    menu ("Save");
+    EXPECT_TRUE (desktop.told.isEmpty()) << desktop.told.joinIntoString (" | ");
+    ondrel::presets::UserPreset read;
+    ASSERT_TRUE (ondrel::presets::readPresetFile (presetFolder().getChildFile ("Subtle Widener.xml"), read).wasOk());
+    EXPECT_FLOAT_EQ (read.values.at ("depth"), 0.4f);
+}
+
 TEST_F (PresetBarFixture, ADamagedFileChangesNothing)
 {
     ondrel::presets::UserPresetStore store (presetFolder());
@@ -1676,6 +1736,147 @@ TEST_F (PresetBarFixture, UndoAndRedoAcrossAKnobDragABandDragAResetASwitchAndAPr
     EXPECT_FALSE (editor->keyPressed (juce::KeyPress ('x', juce::ModifierKeys::commandModifier, 0)));
 }
 
+// The name says which preset holds the values after anything else replaced them: the host's
+// program menu, a restored project (a host's, or the Standalone's load, which restores the
+// same way), undo and redo. What the host replaced is the host's to undo: Undo in the
+// window never steps back past it.
+TEST_F (PresetBarFixture, TheNameFollowsEveryReplacedSettingAndAHostsReplacementEndsTheUndoSteps)
+{
+    auto& depth = probe().motionKnobs()[1]->slider;
+    const auto programOf = [] (const juce::String& name)
+    {
+        for (size_t i = 0; i < ondrel::presets::factoryPresets.size(); ++i)
+            if (name == ondrel::presets::factoryPresets[i].name)
+                return (int)i;
+        return -1;
+    };
+    const auto stateWith = [] (std::function<void (OndrelChorusProcessor&)> setUp)
+    {
+        OndrelChorusProcessor other;
+        setUp (other);
+        juce::MemoryBlock block;
+        other.getStateInformation (block);
+        return block;
+    };
+    ondrel::presets::UserPresetStore store (presetFolder());
+    ondrel::presets::Values session;
+    {
+        OndrelChorusProcessor other;
+        ondrel::test::setParam (other, "depth", 0.31f);
+        ondrel::test::setParam (other, "split2", 1234.0f);
+        session = ondrel::presets::currentValues (other.apvts);
+    }
+    ASSERT_TRUE (store.save ("Session Sound", session).wasOk());
+
+    // Chosen in the window, a preset stays one step.
+    menu ("Vocal Doubler");
+    EXPECT_EQ (bar.shownName(), "Vocal Doubler");
+    EXPECT_TRUE (history.canUndo());
+
+    struct Case
+    {
+        const char* what;
+        std::function<void()> replace;
+        juce::String name;
+    };
+    const std::vector<Case> cases{
+        {"the host's program menu", [&] { processor.setCurrentProgram (programOf ("Airy Shimmer")); }, "Airy Shimmer"},
+        // The program already current, chosen again after a change: its values come back.
+        {"the same program again", [&] { processor.setCurrentProgram (programOf ("Airy Shimmer")); }, "Airy Shimmer"},
+        {"a restore of values no preset holds",
+         [&]
+         {
+             const auto block =
+                 stateWith ([] (OndrelChorusProcessor& p) { ondrel::test::setParam (p, "width", 0.33f); });
+             processor.setStateInformation (block.getData(), (int)block.getSize());
+         },
+         PresetBar::ownSettingText},
+        {"a restore of a user preset's values",
+         [&]
+         {
+             const auto block =
+                 stateWith ([&] (OndrelChorusProcessor& p) { ondrel::presets::applyValues (p.apvts, session); });
+             ASSERT_TRUE (processor.restoreState (block.getData(), (int)block.getSize()));
+         },
+         "Session Sound"},
+        {"a restore of a factory preset's values",
+         [&]
+         {
+             const auto block =
+                 stateWith ([&] (OndrelChorusProcessor& p) { p.setCurrentProgram (programOf ("Fast Warble")); });
+             processor.setStateInformation (block.getData(), (int)block.getSize());
+         },
+         "Fast Warble"},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        drag (depth, -40.0f); // a step of the window's first
+        ASSERT_TRUE (history.canUndo());
+        c.replace();
+        tick();
+        EXPECT_EQ (bar.shownName(), c.name);
+        EXPECT_FALSE (bar.isChanged());
+        EXPECT_FALSE (history.canUndo());
+        EXPECT_FALSE (history.canRedo());
+        EXPECT_FALSE (bar.undoButton.isEnabled());
+    }
+
+    // A block that is no state changes nothing, and the steps stay.
+    drag (depth, -40.0f);
+    const auto before = values();
+    const char junk[] = "not a state";
+    processor.setStateInformation (junk, (int)sizeof (junk));
+    tick();
+    EXPECT_EQ (values(), before);
+    EXPECT_EQ (bar.shownName(), "Fast Warble");
+    EXPECT_TRUE (bar.isChanged());
+    EXPECT_TRUE (history.canUndo());
+}
+
+// Undo and redo bring back the name the values had: the preset they were loaded as (with
+// the mark when they had moved from it), or the preset that holds them.
+TEST_F (PresetBarFixture, UndoAndRedoOfPresetLoadsBringBackTheirNames)
+{
+    auto& depth = probe().motionKnobs()[1]->slider;
+    menu ("Vocal Doubler");
+    drag (depth, -40.0f);
+    menu ("Fast Warble");
+    menu ("Bloom Pluck");
+
+    struct Step
+    {
+        bool undo;
+        juce::String name;
+        bool changed;
+    };
+    const Step steps[] = {
+        {true, "Fast Warble", false},      {true, "Vocal Doubler", true},   {true, "Vocal Doubler", false},
+        {true, "Default Settings", false}, {false, "Vocal Doubler", false}, {false, "Vocal Doubler", true},
+        {false, "Fast Warble", false},     {false, "Bloom Pluck", false},
+    };
+    for (const auto& step : steps)
+    {
+        SCOPED_TRACE ((step.undo ? "undo to " : "redo to ") + step.name.toStdString());
+        key (step.undo ? 'z' : 'y', juce::ModifierKeys::commandModifier);
+        tick();
+        EXPECT_EQ (bar.shownName(), step.name);
+        EXPECT_EQ (bar.isChanged(), step.changed);
+    }
+
+    // The values a step brings back may be another preset's than the one they were loaded
+    // as: the one that holds them is named.
+    ondrel::presets::UserPresetStore store (presetFolder());
+    menu ("Fast Warble");
+    drag (depth, 30.0f);
+    ASSERT_TRUE (store.save ("Warble Deep", values()).wasOk());
+    key ('z', juce::ModifierKeys::commandModifier);
+    key ('y', juce::ModifierKeys::commandModifier);
+    tick();
+    EXPECT_EQ (bar.shownName(), "Warble Deep");
+    EXPECT_FALSE (bar.isChanged());
+}
+
 TEST_F (PresetBarFixture, ABComparesTwoSettingsAndCopiesTheCurrentOneOver)
 {
     // Both sides start as the setting the window opened with; a preset loads into A only.
@@ -1753,6 +1954,54 @@ struct FakeHostContext : public juce::AudioProcessorEditorHostContext
         return std::make_unique<Menu> (const_cast<FakeHostContext&> (*this), p);
     }
 };
+
+// A preset chosen from the menu, then a click on a value text to type one: the keys the
+// window gets go into the field, whichever component the desktop left the focus with, and
+// Return sets the value instead of opening the menu again. At two window sizes.
+TEST_F (PresetBarFixture, TypingAValueWorksRightAfterChoosingAPreset)
+{
+    for (const float scale : {1.0f, 1.32f})
+    {
+        SCOPED_TRACE (scale);
+        editor->setSize (juce::roundToInt (OndrelChorusEditor::windowWidth * scale),
+                         juce::roundToInt (OndrelChorusEditor::windowHeight * scale));
+        ASSERT_NEAR (editor->getContentScale(), scale, 0.005f);
+
+        // The menu opened by a click on the name, as the mouse gives it.
+        auto& name = bar.nameButton;
+        const auto centre = name.getLocalBounds().getCentre().toFloat();
+        static_cast<juce::Component&> (name).mouseDown (event (name, centre, centre));
+        static_cast<juce::Component&> (name).mouseUp (event (name, centre, centre));
+        pumpMessages();
+        ASSERT_TRUE (desktop.menu.has_value());
+        desktop.choose ("Vocal Doubler");
+        tick();
+        ASSERT_EQ (bar.shownName(), "Vocal Doubler");
+        // The click left no bar button holding the keys.
+        for (auto* b : bar.getChildren())
+            EXPECT_FALSE (b->getWantsKeyboardFocus() || b->getMouseClickGrabsKeyboardFocus())
+                << b->getName() << " " << b->getTitle();
+
+        auto& depth = *probe().motionKnobs()[1];
+        const juce::Point<float> inText ((float)depth.getWidth() * 0.5f, (float)depth.getHeight() - 6.0f);
+        depth.mouseDown (event (depth, inText, inText));
+        depth.mouseUp (event (depth, inText, inText));
+        ASSERT_TRUE (depth.isTypingValue());
+        auto& field = depth.getValueField();
+        EXPECT_EQ (field.getHighlightedText(), field.getText()); // all of it, ready to be typed over
+
+        // The keys as the window receives them.
+        for (const auto c : juce::String ("65%"))
+            EXPECT_TRUE (editor->keyPressed (juce::KeyPress (c, {}, c)));
+        EXPECT_EQ (field.getText(), "65%");
+        EXPECT_TRUE (editor->keyPressed (juce::KeyPress (juce::KeyPress::returnKey)));
+        pumpMessages();
+        EXPECT_FALSE (depth.isTypingValue());
+        EXPECT_FALSE (desktop.menu.has_value()) << "Return opened the preset menu";
+        EXPECT_FLOAT_EQ (valueOf ("depth"), 0.65f);
+        EXPECT_TRUE (bar.isChanged() || bar.shownName() != "Vocal Doubler");
+    }
+}
 
 TEST_F (PresetBarFixture, TypingAValueTheArrowKeysAndTheRightClickMenu)
 {

@@ -847,6 +847,21 @@ TEST (RenderTool, RefusesToOverwriteItsInputsReadsValuesWhollyAndWarnsWhatItDidN
          "warning: --bypass-at 0.5 is at or after the end of the render (0.2 s with its tail): nothing is "
          "bypassed"},
         {"an input without samples", {"empty.wav", "empty-out.wav"}, 0, "holds no samples: '"},
+        // A note length moves nothing while sync stays off: said, and rendered as without it.
+        {"a note and a tempo without sync",
+         {"dry.wav", "nosync.wav", "syncnote=1/8", "--bpm", "96"},
+         0,
+         "warning: syncnote=1/8 --bpm 96 changes nothing while sync is off: add sync=on"},
+        {"a note without sync", {"dry.wav", "nosync2.wav", "syncnote=1/4"}, 0, "warning: syncnote=1/4 changes nothing"},
+        {"a note with sync off by name",
+         {"dry.wav", "nosync3.wav", "sync=off", "--change-at", "0.01", "syncnote=1/2", "--bpm", "120"},
+         0,
+         "warning: syncnote=1/2 --bpm 120 changes nothing while sync is off"},
+        {"a note with sync on", {"dry.wav", "sync.wav", "sync=on", "syncnote=1/8", "--bpm", "96"}, 0, ""},
+        {"a note with sync turned on later",
+         {"dry.wav", "sync2.wav", "syncnote=1/8", "--bpm", "96", "--change-at", "0.05", "sync=on"},
+         0,
+         ""},
     };
 
     for (const auto& c : cases)
@@ -1369,6 +1384,8 @@ TEST (RenderTool, SavesUserPresetsAndStartsFromThemByNameOrPath)
         {{"--save-preset", "../Escape"}, "cannot contain"},
         {{"--save-preset", ""}, "needs a name"},
         {{"--save-preset", ".."}, "cannot start with a dot"},
+        {{"--save-preset", "vocal doubler"}, "\"Vocal Doubler\" is the name of a factory preset"},
+        {{"--save-preset", "FAST WARBLE", "--save-state", "x.bin"}, "is the name of a factory preset"},
         {{"--generate", "1", "g.wav", "--save-preset", "G"}, "--generate"},
     };
     const auto before = folder.file ("data").findChildFiles (juce::File::findFilesAndDirectories, true).size();

@@ -2,6 +2,7 @@
 // The Standalone program's window parts, without a display: the audio settings an audio
 // effect needs (JACK offered, no MIDI, a word when there is no device) and the files its
 // state dialogs list.
+#include "editor/OndrelChorusEditor.h"
 #include "plugin/StandaloneWindow.h"
 #include "processor/OndrelChorusProcessor.h"
 
@@ -10,6 +11,14 @@
 
 #include <cstdlib>
 #include <functional>
+#include <optional>
+#include <string>
+
+namespace juce
+{
+// The framework's own message pump step; modal loops are off in this build.
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+} // namespace juce
 
 namespace
 {
@@ -158,5 +167,147 @@ TEST (StandaloneStates, SavedUnderTheirEndingAndLoadedOnlyWhenTheyAreStates)
     }
     EXPECT_TRUE (ondrel::standalone::loadStateFile (running, good).wasOk());
     EXPECT_FLOAT_EQ (running.apvts.getParameter ("depth")->getValue(), 0.9f);
+}
+
+// Sets an environment variable for the life of a scope, or unsets it.
+struct ScopedEnvironment
+{
+    std::string name;
+    std::optional<std::string> was;
+    ScopedEnvironment (const char* n, const char* value) : name (n)
+    {
+        if (const char* old = std::getenv (n))
+            was = old;
+        if (value != nullptr)
+            ::setenv (n, value, 1);
+        else
+            ::unsetenv (n);
+    }
+    ~ScopedEnvironment()
+    {
+        if (was)
+            ::setenv (name.c_str(), was->c_str(), 1);
+        else
+            ::unsetenv (name.c_str());
+    }
+};
+
+// The program's settings live where the plug-in window's own do: in $XDG_CONFIG_HOME when
+// that is an absolute path, else in ~/.config as before.
+TEST (StandaloneSettings, FileFollowsTheUsersConfigHomeAsTheWindowsSizeFileDoes)
+{
+    const auto home = juce::File::createTempFile ("standalone-home");
+    ASSERT_TRUE (home.createDirectory());
+    const juce::ScopeGuard removeHome{[&home] { home.deleteRecursively(); }};
+    const ScopedEnvironment homeVariable ("HOME", home.getFullPathName().toRawUTF8());
+
+    struct Case
+    {
+        const char* configHome;
+        juce::File folder;
+    };
+    const Case cases[] = {
+        {"/tmp/ondrel-config-home", juce::File ("/tmp/ondrel-config-home")},
+        {nullptr, home.getChildFile (".config")},
+        {"relative/config", home.getChildFile (".config")}, // not a valid value: ignored
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.configHome != nullptr ? c.configHome : "unset");
+        const ScopedEnvironment config ("XDG_CONFIG_HOME", c.configHome);
+        EXPECT_EQ (ondrel::standalone::settingsOptions ("Ondrel Chorus").getDefaultFile(),
+                   c.folder.getChildFile ("Ondrel Chorus.settings"));
+        EXPECT_TRUE (OndrelChorusEditor::getSettingsFile().isAChildOf (c.folder));
+    }
+}
+
+// The Save dialog proposes a file name in a folder that exists; the Load dialog opens on a
+// folder with no name filled in, and Open comes on once a saved state is chosen. (Without
+// a documents folder the framework's last file names one that is not there, which a
+// dialog took for a file called "Documents".)
+TEST (StandaloneStates, DialogsStartInAFolderThatIsThere)
+{
+    const auto home = juce::File::createTempFile ("standalone-home");
+    ASSERT_TRUE (home.createDirectory());
+    const juce::ScopeGuard removeHome{[&home] { home.deleteRecursively(); }};
+    const ScopedEnvironment homeVariable ("HOME", home.getFullPathName().toRawUTF8());
+    const ScopedEnvironment config ("XDG_CONFIG_HOME", nullptr);
+    const auto documents = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory);
+    ASSERT_TRUE (documents.isAChildOf (home)) << documents.getFullPathName();
+
+    using ondrel::standalone::loadDialogStart;
+    using ondrel::standalone::saveDialogStart;
+    const juce::String name = "Ondrel Chorus";
+
+    // No documents folder: the home folder.
+    EXPECT_EQ (saveDialogStart (documents, name), home.getChildFile ("Ondrel Chorus.state"));
+    EXPECT_EQ (loadDialogStart (documents), home);
+    ASSERT_TRUE (documents.createDirectory());
+    EXPECT_EQ (saveDialogStart (documents, name), documents.getChildFile ("Ondrel Chorus.state"));
+    EXPECT_EQ (loadDialogStart (documents), documents);
+    // The last state file, while it is there.
+    const auto last = home.getChildFile ("takes/take2.state");
+    ASSERT_TRUE (last.getParentDirectory().createDirectory());
+    ASSERT_TRUE (last.replaceWithText ("x"));
+    EXPECT_EQ (saveDialogStart (last, name), last);
+    EXPECT_EQ (loadDialogStart (last), last.getParentDirectory());
+    ASSERT_TRUE (last.deleteFile());
+    EXPECT_EQ (saveDialogStart (last, name), last.getParentDirectory().getChildFile ("Ondrel Chorus.state"));
+    EXPECT_EQ (loadDialogStart (last), last.getParentDirectory());
+
+    // The dialogs as the framework draws them without a desktop's own.
+    const auto filenameText = [] (juce::Component& root)
+    {
+        std::function<juce::String (juce::Component&)> find = [&] (juce::Component& c) -> juce::String
+        {
+            if (auto* editor = dynamic_cast<juce::TextEditor*> (&c))
+                return editor->getText();
+            for (auto* child : c.getChildren())
+                if (auto text = find (*child); text.isNotEmpty())
+                    return text;
+            return {};
+        };
+        return find (root);
+    };
+    const auto button = [] (juce::Component& root, const juce::String& text)
+    {
+        std::function<juce::Button*(juce::Component&)> find = [&] (juce::Component& c) -> juce::Button*
+        {
+            if (auto* b = dynamic_cast<juce::Button*> (&c); b != nullptr && b->getButtonText() == text)
+                return b;
+            for (auto* child : c.getChildren())
+                if (auto* found = find (*child))
+                    return found;
+            return nullptr;
+        };
+        return find (root);
+    };
+    juce::WildcardFileFilter filter (ondrel::standalone::stateFilePattern(), "*", "saved states");
+    ASSERT_TRUE (last.replaceWithText ("x"));
+    {
+        juce::FileBrowserComponent browser (juce::FileBrowserComponent::saveMode |
+                                                juce::FileBrowserComponent::canSelectFiles,
+                                            saveDialogStart (documents, name), &filter, nullptr);
+        EXPECT_EQ (filenameText (browser), "Ondrel Chorus.state");
+        EXPECT_EQ (browser.getRoot(), documents);
+    }
+    {
+        juce::FileBrowserComponent browser (juce::FileBrowserComponent::openMode |
+                                                juce::FileBrowserComponent::canSelectFiles,
+                                            loadDialogStart (last), &filter, nullptr);
+        juce::FileChooserDialogBox box ("Load a saved state", {}, browser, false, juce::Colours::grey);
+        EXPECT_EQ (filenameText (browser), "");
+        EXPECT_EQ (browser.getRoot(), last.getParentDirectory());
+        auto* open = button (box, browser.getActionVerb());
+        ASSERT_NE (open, nullptr);
+        EXPECT_FALSE (open->isEnabled());
+        browser.setFileName (last.getFileName());
+        // The box hears of the new name through a message.
+        for (int i = 0; i < 200 && !open->isEnabled(); ++i)
+            if (!juce::dispatchNextMessageOnSystemQueue (true))
+                juce::Thread::sleep (5);
+        EXPECT_TRUE (open->isEnabled());
+        EXPECT_EQ (browser.getSelectedFile (0), last);
+    }
 }
 } // namespace

@@ -440,6 +440,40 @@ TEST_F (UserPresetsTest, NamesDifferingOnlyInLetterCaseAreTwoPresets)
     EXPECT_NE (store.find ("PAD"), juce::File());
 }
 
+// A factory preset answers to its name first, so no new preset of the user's takes one (in
+// any letter case); a file an earlier version saved under one still reads and can be
+// saved over.
+TEST_F (UserPresetsTest, AFactoryPresetsNameIsNoNewPresetsName)
+{
+    for (const juce::String name : {"Default Settings", "default settings", "BLOOM PERCUSSION"})
+    {
+        SCOPED_TRACE (name.toStdString());
+        const auto check = ondrel::presets::checkNewName (name);
+        EXPECT_TRUE (check.failed());
+        EXPECT_TRUE (check.getErrorMessage().contains ("is the name of a factory preset")) << check.getErrorMessage();
+        EXPECT_TRUE (ondrel::presets::checkName (name).wasOk()); // a name a file can hold
+        EXPECT_TRUE (store.save (name, {{"mix", 0.2f}}).failed());
+        juce::File target;
+        EXPECT_TRUE (store.placeFor (name, {}, true, target).failed());
+    }
+    EXPECT_TRUE (ondrel::presets::checkNewName ("Default Settings 2").wasOk());
+    EXPECT_TRUE (everything().isEmpty()) << everything().joinIntoString (", ");
+
+    juce::File mine;
+    ASSERT_TRUE (store.save ("Mine", {{"mix", 0.2f}}, {}, false, &mine).wasOk());
+    EXPECT_TRUE (store.rename (mine, "vocal doubler").failed());
+    EXPECT_TRUE (mine.existsAsFile());
+
+    write ("Vocal Doubler.xml", ondrel::presets::presetXml ("Vocal Doubler", {{"mix", 0.3f}}));
+    const auto old = store.getFolder().getChildFile ("Vocal Doubler.xml");
+    EXPECT_EQ (store.find ("Vocal Doubler"), old);
+    EXPECT_TRUE (store.save ("Vocal Doubler", {{"mix", 0.4f}}, {}, true).wasOk());
+    UserPreset read;
+    ASSERT_TRUE (ondrel::presets::readPresetFile (old, read).wasOk());
+    EXPECT_FLOAT_EQ (read.values.at ("mix"), 0.4f);
+    EXPECT_TRUE (store.rename (old, "Doubled").wasOk());
+}
+
 TEST_F (UserPresetsTest, AFolderWithoutWriteAccessRefusesWithAReasonAndStaysAsItWas)
 {
     if (geteuid() == 0)

@@ -539,15 +539,19 @@ juce::File UpdateCheck::getSettingsFile (const juce::String& maker)
 {
 #if JUCE_LINUX || JUCE_BSD
     // Where Linux users look for settings, rather than a new folder in their home.
-    // A relative XDG_CONFIG_HOME is invalid and ignored.
-    const auto configHome = juce::SystemStats::getEnvironmentVariable ("XDG_CONFIG_HOME", {});
-    const auto base = configHome.startsWithChar ('/') ? juce::File (configHome) : juce::File (linuxConfigFallback);
-
-    return base.getChildFile (juce::File::createLegalFileName (maker))
+    return getUserSettingsFolder()
+        .getChildFile (juce::File::createLegalFileName (maker))
         .getChildFile (juce::String (settingsName) + settingsSuffix);
 #else
     return settingsOptions (maker).getDefaultFile();
 #endif
+}
+
+juce::File UpdateCheck::getUserSettingsFolder()
+{
+    // A relative XDG_CONFIG_HOME is invalid and ignored.
+    const auto configHome = juce::SystemStats::getEnvironmentVariable ("XDG_CONFIG_HOME", {});
+    return configHome.startsWithChar ('/') ? juce::File (configHome) : juce::File (linuxConfigFallback);
 }
 
 bool UpdateCheck::isBuiltIn() { return CORVEL_UPDATE_CHECK_ENABLED != 0; }

@@ -90,6 +90,10 @@ public:
     /** Where the settings live for this maker on this system. Any thread. */
     static juce::File getSettingsFile (const juce::String& maker);
 
+    /** The folder of the user's settings on Linux: $XDG_CONFIG_HOME when it is an absolute
+        path, else ~/.config. Any thread. */
+    static juce::File getUserSettingsFolder();
+
     /** False for builds made without the check. Any thread. */
     static bool isBuiltIn();
 

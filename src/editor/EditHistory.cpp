@@ -31,6 +31,7 @@ void EditHistory::begin (Replay replay)
     if (openGestures++ > 0)
         return;
     replayOfOpenStep = std::move (replay);
+    contextAtStart = capture();
     valuesAtStart.resize ((size_t)parameters.size());
     for (int i = 0; i < parameters.size(); ++i)
         valuesAtStart[(size_t)i] = parameters[i]->getValue();
@@ -42,11 +43,13 @@ void EditHistory::end()
         return;
     Step step;
     step.replay = std::exchange (replayOfOpenStep, {});
+    step.before = std::exchange (contextAtStart, {});
     for (int i = 0; i < parameters.size(); ++i)
         if (const auto now = parameters[i]->getValue(); now != valuesAtStart[(size_t)i])
             step.changes.push_back ({parameters[i], valuesAtStart[(size_t)i], now});
     if (step.changes.empty() && step.replay == nullptr)
         return;
+    step.after = capture();
     undoSteps.push_back (std::move (step));
     if (undoSteps.size() > maxSteps)
         undoSteps.erase (undoSteps.begin());
@@ -65,6 +68,8 @@ void EditHistory::apply (const Step& step, bool forwards)
         change.parameter->setValueNotifyingHost (forwards ? change.after : change.before);
         change.parameter->endChangeGesture();
     }
+    if (restoreContext)
+        restoreContext (forwards ? step.after : step.before);
 }
 
 void EditHistory::undo() { replayLast (undoSteps, redoSteps, false); }

@@ -3,6 +3,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <any>
 #include <functional>
 #include <vector>
 
@@ -38,6 +39,12 @@ public:
     /** Called after every change of what can be undone or redone. */
     std::function<void()> onChange;
 
+    /** What the window shows beside the parameters (the preset the setting was loaded
+        as): taken as a step begins and as it ends, and given back after the step's
+        parameters are set back by undo (the first) or redo (the second). */
+    std::function<std::any()> captureContext;
+    std::function<void (const std::any& context)> restoreContext;
+
     /** Undoes or redoes a step in place of setting its parameters back: for a change of
         more than parameters (which of the A/B settings is active). Returns false when it
         cannot, and the parameters are set back as usual. Nothing it sets is recorded. */
@@ -69,6 +76,7 @@ private:
     {
         std::vector<Change> changes;
         Replay replay;
+        std::any before, after; // captureContext's, as the step began and ended
     };
 
     void parameterValueChanged (int, float) override {}
@@ -77,12 +85,14 @@ private:
     void begin (Replay replay = {});
     void end();
     void apply (const Step& step, bool forwards);
+    std::any capture() const { return captureContext ? captureContext() : std::any(); }
     void replayLast (std::vector<Step>& from, std::vector<Step>& to, bool forwards);
     void changed();
 
     juce::Array<juce::AudioProcessorParameter*> parameters;
     std::vector<float> valuesAtStart;
     Replay replayOfOpenStep;
+    std::any contextAtStart;
     std::vector<Step> undoSteps, redoSteps;
     int openGestures = 0;
     bool replaying = false;

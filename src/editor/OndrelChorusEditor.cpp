@@ -396,6 +396,12 @@ float OndrelChorusEditor::lampTarget (float mix, float lfoPhase, float chorusLev
 
 bool OndrelChorusEditor::keyPressed (const juce::KeyPress& key)
 {
+    // A value being typed takes every key that reaches the window: its field may not hold
+    // the keyboard focus (the desktop can leave it elsewhere after a menu closes).
+    for (auto* knob : allKnobs())
+        if (knob->isTypingValue())
+            return knob->getValueField().keyPressed (key);
+
     // Arrows with no knob holding the keys go to the knob under the pointer.
     if (const auto code = key.getKeyCode(); code == juce::KeyPress::upKey || code == juce::KeyPress::downKey ||
                                             code == juce::KeyPress::leftKey || code == juce::KeyPress::rightKey)

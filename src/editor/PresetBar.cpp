@@ -3,6 +3,7 @@
 
 #include "corvel/Look.h"
 #include "parameters/FactoryPresets.h"
+#include "processor/OndrelChorusProcessor.h"
 
 namespace look = corvel::look;
 namespace presets = ondrel::presets;
@@ -66,8 +67,9 @@ void askNameInWindow (const juce::String& title, const juce::String& initial,
 
 PresetBar::PresetBar (juce::AudioProcessor& p, juce::AudioProcessorValueTreeState& state, EditHistory& h,
                       presets::UserPresetStore s)
-    : processor (p), apvts (state), history (h), store (std::move (s)), lastProgram (p.getCurrentProgram())
+    : processor (p), apvts (state), history (h), store (std::move (s))
 {
+    seenReplacements = replacementsNow();
     dialogs.showMenu = [this] (const juce::PopupMenu& menu, std::function<void (int)> chosen)
     { offerMenu (nameButton, menu, std::move (chosen)); };
     dialogs.askName = askNameInWindow;
@@ -87,6 +89,16 @@ PresetBar::PresetBar (juce::AudioProcessor& p, juce::AudioProcessorValueTreeStat
         addAndMakeVisible (*b);
     }
     addAndMakeVisible (nameButton);
+    // A click leaves the keys where they were: a button holding them would take the Return
+    // and the letters meant for a value typed next, and reopen the menu.
+    for (auto* b : {static_cast<juce::Button*> (&previousButton), static_cast<juce::Button*> (&nextButton),
+                    static_cast<juce::Button*> (&nameButton), static_cast<juce::Button*> (&undoButton),
+                    static_cast<juce::Button*> (&redoButton), static_cast<juce::Button*> (&aButton),
+                    static_cast<juce::Button*> (&bButton), static_cast<juce::Button*> (&copyButton)})
+    {
+        b->setWantsKeyboardFocus (false);
+        b->setMouseClickGrabsKeyboardFocus (false);
+    }
 
     previousButton.setTooltip ("Previous preset.");
     nextButton.setTooltip ("Next preset.");
@@ -114,13 +126,31 @@ PresetBar::PresetBar (juce::AudioProcessor& p, juce::AudioProcessorValueTreeStat
     };
     copyButton.onClick = [this] { copyToOtherSlot(); };
 
+    // Undo and redo bring back the name the setting had, as well as its values.
+    history.captureContext = [this] { return std::any (loaded); };
+    history.restoreContext = [this] (const std::any& context)
+    {
+        if (const auto* then = std::any_cast<Loaded> (&context))
+            followUndo (*then);
+    };
+
     identify();
     for (auto& slot : slots)
         slot = {presets::currentValues (apvts), loaded};
     updateButtons();
 }
 
-PresetBar::~PresetBar() = default;
+PresetBar::~PresetBar()
+{
+    history.captureContext = nullptr;
+    history.restoreContext = nullptr;
+}
+
+unsigned int PresetBar::replacementsNow() const
+{
+    const auto* plugin = dynamic_cast<const OndrelChorusProcessor*> (&processor);
+    return plugin != nullptr ? plugin->settingReplacements() : 0;
+}
 
 presets::Values PresetBar::factoryValues (size_t index)
 {
@@ -169,9 +199,8 @@ std::vector<PresetBar::Choice> PresetBar::allChoices() const
     return choices;
 }
 
-void PresetBar::identify()
+PresetBar::Loaded PresetBar::findHolder() const
 {
-    // The first preset, factory before the user's, whose values the setting holds.
     Loaded found;
     forEachChoice ([&] (Choice& choice)
                    {
@@ -180,7 +209,19 @@ void PresetBar::identify()
                        found = {choice.name, std::move (choice.values), choice.file};
                        return false;
                    });
-    setLoaded (std::move (found));
+    return found;
+}
+
+void PresetBar::identify() { setLoaded (findHolder()); }
+
+void PresetBar::followUndo (const Loaded& then)
+{
+    if (then.name.isEmpty() || !presets::holdsValues (apvts, then.values))
+        if (auto holder = findHolder(); holder.name.isNotEmpty())
+            return setLoaded (std::move (holder));
+    // The preset it was loaded as, with the mark when the values have moved from it since.
+    setLoaded (then);
+    changed = then.name.isNotEmpty() && !presets::holdsValues (apvts, then.values);
 }
 
 void PresetBar::setLoaded (Loaded l)
@@ -195,16 +236,12 @@ juce::String PresetBar::shownName() const { return loaded.name.isEmpty() ? ownSe
 
 void PresetBar::refresh()
 {
-    // A program the host chose.
-    if (const auto program = processor.getCurrentProgram(); program != lastProgram)
+    // The host replaced the whole setting: a program from its menu, a restored project.
+    if (const auto replacements = replacementsNow(); replacements != seenReplacements)
     {
-        lastProgram = program;
-        if (juce::isPositiveAndBelow (program, (int)presets::factoryPresets.size()))
-        {
-            auto values = factoryValues ((size_t)program);
-            if (presets::holdsValues (apvts, values))
-                setLoaded ({presets::factoryPresets[(size_t)program].name, std::move (values), {}});
-        }
+        seenReplacements = replacements;
+        history.clear();
+        identify();
     }
 
     const bool nowChanged = loaded.name.isNotEmpty() && !presets::holdsValues (apvts, loaded.values);
@@ -232,18 +269,17 @@ void PresetBar::updateButtons()
 
 void PresetBar::load (const Choice& choice)
 {
+    const EditHistory::ScopedStep step (history);
+    // A factory preset is a program: chosen as a host's program menu chooses it, so the
+    // host's display of the program follows. Chosen here, it stays a step of the window's.
+    if (choice.program >= 0)
     {
-        const EditHistory::ScopedStep step (history);
-        // A factory preset is a program: chosen as a host's program menu chooses it, so the
-        // host's display of the program follows.
-        if (choice.program >= 0)
-        {
-            processor.setCurrentProgram (choice.program);
-            lastProgram = processor.getCurrentProgram();
-        }
-        else
-            presets::applyValues (apvts, choice.values);
+        processor.setCurrentProgram (choice.program);
+        seenReplacements = replacementsNow();
     }
+    else
+        presets::applyValues (apvts, choice.values);
+    // Before the step ends, so its redo brings this name back.
     setLoaded ({choice.name, choice.values, choice.file});
 }
 
@@ -404,7 +440,7 @@ void PresetBar::saveAs (const juce::String& suggestion)
                          if (safe == nullptr || !answer)
                              return;
                          const auto name = answer->trim();
-                         if (const auto check = presets::checkName (name); check.failed())
+                         if (const auto check = presets::checkNewName (name); check.failed())
                              return safe->dialogs.tell (check.getErrorMessage());
                          const auto target = safe->store.getFolder().getChildFile (name + presets::fileSuffix);
                          if (!target.exists())

@@ -48,8 +48,11 @@ public:
                ondrel::presets::UserPresetStore store);
     ~PresetBar() override;
 
-    /** Keeps the mark, the A/B buttons and the undo buttons current; follows a program the
-        host chose. Called by the window's tick. */
+    /** Keeps the mark, the A/B buttons and the undo buttons current. After the host
+        replaced the whole setting (its program menu, a restored project, the Standalone's
+        load) it names the preset that holds the values, or the setting its own, and
+        forgets the window's undo steps: they would undo what the host did, which is the
+        host's to undo. Called by the window's tick. */
     void refresh();
 
     /** The name shown: the preset's, or "Own setting". */
@@ -134,6 +137,12 @@ private:
     void menuChosen (int id, const std::vector<juce::File>& files);
     void load (const Choice& choice);
     void identify();
+    /** The first preset, factory before the user's, whose values the setting holds. */
+    Loaded findHolder() const;
+    /** Shows `then` (what the setting was loaded as when it held the values it holds again
+        after an undo or redo), unless another preset holds them and it does not. */
+    void followUndo (const Loaded& then);
+    unsigned int replacementsNow() const;
     void setLoaded (Loaded l);
     void saveAs (const juce::String& suggestion);
     void writePreset (const juce::String& name, const juce::File& folder, bool replace);
@@ -145,7 +154,7 @@ private:
     ondrel::presets::UserPresetStore store;
     Loaded loaded;
     bool changed = false;
-    int lastProgram = 0;
+    unsigned int seenReplacements = 0;
     std::array<Slot, 2> slots;
     int active = 0;
 

@@ -2,6 +2,7 @@
 #include "parameters/UserPresets.h"
 
 #include "ondrel/BuildInfo.h"
+#include "parameters/FactoryPresets.h"
 #include "parameters/NumberText.h"
 #include "parameters/PlainFile.h"
 #include "parameters/SavedState.h"
@@ -183,6 +184,18 @@ juce::Result checkName (const juce::String& name)
     return juce::Result::ok();
 }
 
+juce::Result checkNewName (const juce::String& name)
+{
+    if (auto check = checkName (name); check.failed())
+        return check;
+    // A factory preset answers to its name first (the render tool's --preset, the menu),
+    // so a preset of the user's under it would be hard to reach.
+    for (const auto& factory : factoryPresets)
+        if (name.equalsIgnoreCase (factory.name))
+            return failure ("\"" + juce::String (factory.name) + "\" is the name of a factory preset: choose another.");
+    return juce::Result::ok();
+}
+
 juce::String presetXml (const juce::String& name, const Values& values)
 {
     juce::XmlElement root (rootType);
@@ -355,6 +368,9 @@ juce::Result UserPresetStore::placeFor (const juce::String& name, const juce::Fi
         return failure ("A preset name cannot be a path.");
     if (file.exists() && !replace)
         return failure ("A preset called \"" + name + "\" exists already.");
+    if (!(replace && file.existsAsFile()))
+        if (auto check = checkNewName (name); check.failed())
+            return check;
     if (file.isDirectory())
         return failure ("A folder called \"" + name + fileSuffix + "\" is in the way.");
 
@@ -383,7 +399,7 @@ juce::Result UserPresetStore::rename (const juce::File& file, const juce::String
 {
     if (!holds (file) || !isPresetFile (file))
         return failure ("Not a preset of this folder.");
-    if (auto check = checkName (newName); check.failed())
+    if (auto check = checkNewName (newName); check.failed())
         return check;
     UserPreset preset;
     if (auto read = readPresetFile (file, preset); read.failed())

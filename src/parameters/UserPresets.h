@@ -53,6 +53,11 @@ inline constexpr const char* fileSuffix = ".xml";
     some systems reserve. Fails with a one-line reason. Any thread. */
 juce::Result checkName (const juce::String& name);
 
+/** checkName, and not a factory preset's name in any letter case: the name a preset is
+    saved or renamed under, which is never one that a factory preset would answer to
+    first. Fails with a one-line reason. Any thread. */
+juce::Result checkNewName (const juce::String& name);
+
 /** The file's text for a preset named `name` with `values`. Any thread. */
 juce::String presetXml (const juce::String& name, const Values& values);
 
@@ -110,7 +115,9 @@ public:
 
     /** The file the preset `name` goes to in `subfolder` (as for save), with every check
         save makes and the folder made: what a caller that writes the file itself (through
-        its own temporary file, say) asks first. Fails with a one-line reason. */
+        its own temporary file, say) asks first. A new preset needs a name checkNewName
+        takes; one already there under a factory preset's name (from an earlier version)
+        can still be saved over. Fails with a one-line reason. */
     juce::Result placeFor (const juce::String& name, const juce::File& subfolder, bool replace, juce::File& target) const;
 
     /** Writes `values` as the preset `name` in `subfolder` (the top folder when empty, else
@@ -120,8 +127,9 @@ public:
     juce::Result save (const juce::String& name, const Values& values, const juce::File& subfolder = {},
                        bool replace = false, juce::File* written = nullptr) const;
 
-    /** Gives the preset in `file` the name `newName`, in the same folder. Fails when the
-        file is not a readable preset in the store or a preset of that name exists. */
+    /** Gives the preset in `file` the name `newName` (which checkNewName takes), in the
+        same folder. Fails when the file is not a readable preset in the store or a preset
+        of that name exists. */
     juce::Result rename (const juce::File& file, const juce::String& newName, juce::File* renamed = nullptr) const;
 
     /** Deletes the preset in `file`, which must be a preset file in the store. */

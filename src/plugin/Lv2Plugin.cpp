@@ -415,7 +415,7 @@ LV2_State_Status Instance::restore (LV2_State_Retrieve_Function retrieve, LV2_St
                               block))
             return LV2_STATE_ERR_UNKNOWN;
         startFresh();
-        if (!ondrel::state::restore (processor.apvts, block.getData(), (int)block.getSize()))
+        if (!processor.restoreState (block.getData(), (int)block.getSize()))
         {
             undo();
             return LV2_STATE_ERR_UNKNOWN;

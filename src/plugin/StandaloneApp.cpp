@@ -15,15 +15,7 @@ namespace
     class Application : public juce::JUCEApplication
     {
     public:
-        Application()
-        {
-            juce::PropertiesFile::Options options;
-            options.applicationName = getApplicationName();
-            options.filenameSuffix = ".settings";
-            options.osxLibrarySubFolder = "Application Support";
-            options.folderName = "~/.config"; // where earlier versions kept it
-            properties.setStorageParameters (options);
-        }
+        Application() { properties.setStorageParameters (settingsOptions (getApplicationName())); }
 
         const juce::String getApplicationName() override { return JucePlugin_Name; }
         const juce::String getApplicationVersion() override { return JucePlugin_VersionString; }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "plugin/StandaloneWindow.h"
 
+#include "corvel/UpdateCheck.h"
 #include "parameters/PlainFile.h"
 #include "parameters/SavedState.h"
 #include "processor/OndrelChorusProcessor.h"
@@ -323,8 +324,9 @@ namespace
 
         void askToSaveState()
         {
-            chooser =
-                std::make_unique<juce::FileChooser> ("Save current state", holder->getLastFile(), stateFilePattern());
+            chooser = std::make_unique<juce::FileChooser> (
+                "Save current state", saveDialogStart (holder->getLastFile(), holder->processor->getName()),
+                stateFilePattern());
             chooser->launchAsync (juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles |
                                       juce::FileBrowserComponent::warnAboutOverwriting,
                                   [this] (const juce::FileChooser& fc)
@@ -363,8 +365,8 @@ namespace
 
         void askToLoadState()
         {
-            chooser =
-                std::make_unique<juce::FileChooser> ("Load a saved state", holder->getLastFile(), stateFilePattern());
+            chooser = std::make_unique<juce::FileChooser> ("Load a saved state",
+                                                           loadDialogStart (holder->getLastFile()), stateFilePattern());
             chooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
                                   [this] (const juce::FileChooser& fc)
                                   {
@@ -399,6 +401,45 @@ namespace
 } // namespace
 
 juce::String stateFilePattern() { return juce::String ("*") + stateSuffix; }
+
+juce::PropertiesFile::Options settingsOptions (const juce::String& applicationName)
+{
+    juce::PropertiesFile::Options options;
+    options.applicationName = applicationName;
+    options.filenameSuffix = ".settings";
+    options.osxLibrarySubFolder = "Application Support";
+#if JUCE_LINUX || JUCE_BSD
+    options.folderName = corvel::UpdateCheck::getUserSettingsFolder().getFullPathName();
+#else
+    options.folderName = "~/.config"; // where earlier versions kept it
+#endif
+    return options;
+}
+
+namespace
+{
+    // The framework's last file is the documents folder until a file is chosen, and that
+    // folder need not exist: a dialog given a missing folder takes its name for a file's.
+    juce::File existingFolder (const juce::File& lastFile)
+    {
+        if (lastFile.isDirectory())
+            return lastFile;
+        // The folder of the state file used last, even when that file has gone.
+        if (lastFile.hasFileExtension (stateSuffix) && lastFile.getParentDirectory().isDirectory())
+            return lastFile.getParentDirectory();
+        const auto documents = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory);
+        return documents.isDirectory() ? documents : juce::File::getSpecialLocation (juce::File::userHomeDirectory);
+    }
+} // namespace
+
+juce::File saveDialogStart (const juce::File& lastFile, const juce::String& name)
+{
+    if (lastFile.existsAsFile() && lastFile.hasFileExtension (stateSuffix))
+        return lastFile;
+    return existingFolder (lastFile).getChildFile (juce::File::createLegalFileName (name) + stateSuffix);
+}
+
+juce::File loadDialogStart (const juce::File& lastFile) { return existingFolder (lastFile); }
 
 juce::File stateFileFor (const juce::File& chosen)
 {

@@ -29,6 +29,20 @@ juce::String stateFilePattern();
 /** The file a state saved under the name `chosen` goes to: the name with the ending. */
 juce::File stateFileFor (const juce::File& chosen);
 
+/** The program's settings (audio device, the plug-in's setting, the window's place):
+    "<applicationName>.settings" in the user's settings folder, the one the plug-in
+    window's own settings use ($XDG_CONFIG_HOME when set, else ~/.config). */
+juce::PropertiesFile::Options settingsOptions (const juce::String& applicationName);
+
+/** Where the Save dialog starts: the state file saved or loaded last while it is still
+    there, else "<name>.state" in the user's documents folder (the home folder when there
+    is none). Message thread. */
+juce::File saveDialogStart (const juce::File& lastFile, const juce::String& name);
+
+/** Where the Load dialog starts: a folder that exists (the last file's, else the
+    documents folder, else the home folder), so no file name is filled in. */
+juce::File loadDialogStart (const juce::File& lastFile);
+
 /** Restores the saved state in `file` into `processor` (the plug-in's own restore decides);
     a file that is none, or cannot be read, changes nothing and fails with a reason.
     Message thread. */

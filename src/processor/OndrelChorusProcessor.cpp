@@ -487,6 +487,7 @@ void OndrelChorusProcessor::setCurrentProgram (int index)
         if (auto* param = apvts.getParameter (setting.id))
             param->setValueNotifyingHost (param->convertTo0to1 (setting.value));
     currentProgram = index;
+    ++replacements;
     // Hosts that show the current program, or cache parameter values (VST3), reread them.
     updateHostDisplay (ChangeDetails().withProgramChanged (true));
 }
@@ -503,5 +504,8 @@ void OndrelChorusProcessor::setStateInformation (const void* data, int sizeInByt
 
 bool OndrelChorusProcessor::restoreState (const void* data, int sizeInBytes)
 {
-    return ondrel::state::restore (apvts, data, sizeInBytes);
+    if (!ondrel::state::restore (apvts, data, sizeInBytes))
+        return false;
+    ++replacements;
+    return true;
 }

@@ -60,6 +60,10 @@ public:
     void setStateInformation (const void* data, int sizeInBytes) override;
     /** setStateInformation, saying whether it took the block (a refused one changes nothing). */
     bool restoreState (const void* data, int sizeInBytes);
+    /** How many times the whole setting has been replaced: a restored state or a program
+        chosen. The window names the preset anew after each, and forgets the undo steps
+        from before one it did not make itself. Any thread. */
+    unsigned int settingReplacements() const noexcept { return replacements.load(); }
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 
     // Sample rates it is made for: anything a sound card or a file has, with room either
@@ -136,6 +140,7 @@ private:
 
     // The factory preset applied last; not part of the saved state.
     int currentProgram = 0;
+    std::atomic<unsigned int> replacements{0};
 
     // The signal path, one stage each, in processing order.
     ondrel::Crossover crossover;

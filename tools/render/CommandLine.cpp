@@ -199,7 +199,7 @@ juce::Result parseCommandLine (const juce::StringArray& args, Options& options)
         {
             result = takeValue();
             if (result.wasOk())
-                if (const auto check = presets::checkName (value); check.failed())
+                if (const auto check = presets::checkNewName (value); check.failed())
                     return juce::Result::fail ("--save-preset '" + value + "': " + check.getErrorMessage());
             options.savePreset = value;
         }

@@ -644,6 +644,30 @@ juce::Result renderAudio (OndrelChorusProcessor& processor, const Options& optio
             said.warnings.add ("--change-at " + ondrel::text::general (change.seconds) + " " + change.setting.id + "=" +
                                change.setting.text + " is at or after the end of the render (" + lengthText +
                                "): it changes nothing");
+    // A note length moves nothing while sync stays off all through the render.
+    {
+        bool syncOn = processor.apvts.getRawParameterValue (ParamIDs::sync)->load() >= 0.5f;
+        juce::String note;
+        const auto look = [&] (const ParameterSetting& setting)
+        {
+            juce::RangedAudioParameter* param = nullptr;
+            float normalised = 0.0f;
+            if (resolveSetting (processor, setting, param, normalised).failed())
+                return;
+            if (param->paramID == ParamIDs::sync && normalised >= 0.5f)
+                syncOn = true;
+            else if (param->paramID == ParamIDs::syncNote && note.isEmpty())
+                note = setting.id + "=" + setting.text;
+        };
+        for (const auto& setting : options.settings)
+            look (setting);
+        for (const auto& change : options.changes)
+            look (change.setting);
+        if (!syncOn && note.isNotEmpty())
+            said.warnings.add (note +
+                               (options.bpm ? " --bpm " + ondrel::text::general (*options.bpm) : juce::String()) +
+                               " changes nothing while sync is off: add sync=on for the movement to follow the tempo");
+    }
     if (inputLength == 0)
         said.warnings.add (quoted (options.input) + " holds no samples: " + quoted (options.output) +
                            (total == 0 ? juce::String (" is empty")
