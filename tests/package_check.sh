@@ -149,7 +149,7 @@ for lib in $(printf '%s\n' "${!wanted[@]}" | sort); do
   grep -qxF -f <(echo "$holding") <<<"$named" ||
     fail "$where does not name $(echo $holding | tr ' ' '/'), which holds $lib: $(fieldOf "$where")"
 done
-echo "package: ${#wanted[@]} libraries loaded at run time, each named by the package"
+[ "$status" = 0 ] && echo "package: ${#wanted[@]} libraries loaded at run time, each named by the package"
 
 LV2_PATH="$usr/lib/lv2" lv2info https://quorrel.audio/plugins/ondrel-chorus >"$work/lv2info" 2>"$work/lv2err" ||
   fail "lv2info cannot read the bundle: $(cat "$work/lv2err")"
