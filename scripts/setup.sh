@@ -34,6 +34,8 @@ test_packages=(
   ffmpeg lv2file gstreamer1.0-plugins-bad gstreamer1.0-tools xdotool
   locales
   dpkg-dev lintian desktop-file-utils help2man librsvg2-bin man-db bsdextrautils
+  sox # a standard reader of the render tool's WAV files
+  libxss1 # the package test finds which package holds each library the framework opens
   python3-matplotlib python3-numpy
 )
 ((tests)) && packages+=("${test_packages[@]}")

@@ -105,6 +105,52 @@ while IFS= read -r -d '' binary; do
   fi
 done < <(find "$work/root" -type f \( -perm -u+x -o -name "*.so" \) -print0)
 
+# Every library the programs and plug-ins load is named by the package, so that the
+# package manager installs it: each one they link (DT_NEEDED) in Depends, each one the
+# framework opens by name while it runs in the field packaging/runtime-libraries.txt gives
+# it. The package holding a library is the one dpkg -S finds on this machine. A library
+# name in a binary's text that is neither linked nor in that list is one the framework has
+# started to open: it has to be added there.
+fieldOf() { if [ "$1" = Depends ]; then echo "$depends"; else field "$1"; fi; }
+# The package names a relation field holds, one a line, without versions or architectures.
+namesIn() { tr ',|' '\n\n' <<<"$1" | sed -E 's/\(.*\)//; s/:[a-z0-9]+//; s/[[:space:]]//g' | grep -v '^$'; }
+# The installed packages that hold a library, one a line.
+holders() { dpkg -S "*/$1" 2>/dev/null | sed -E 's/: \/.*$//' | tr ',' '\n' | sed -E 's/:[a-z0-9]+$//; s/[[:space:]]//g' | sort -u; }
+declare -A runtime=()
+while read -r lib _ where; do
+  runtime[$lib]=$where
+done < <(grep -v '^#' "$root/packaging/runtime-libraries.txt" | grep -v '^[[:space:]]*$')
+[ "${#runtime[@]}" -gt 0 ] || fail "packaging/runtime-libraries.txt lists no library"
+declare -A wanted=()
+while IFS= read -r -d '' binary; do
+  readelf -h "$binary" >/dev/null 2>&1 || continue
+  linked=$(readelf -d "$binary" | sed -nE 's/.*\(NEEDED\).*\[(.*)\]$/\1/p')
+  for lib in $linked; do wanted[$lib]=Depends; done
+  for lib in $(strings -a "$binary" | grep -E '^lib[A-Za-z0-9_+-]+\.so\.[0-9.]+$' | sort -u); do
+    grep -qxF "$lib" <<<"$linked" && continue
+    if [ -n "${runtime[$lib]:-}" ]; then
+      wanted[$lib]=${runtime[$lib]}
+    else
+      fail "${binary#"$work/root"} names $lib, which it does not link: add it to packaging/runtime-libraries.txt"
+    fi
+  done
+done < <(find "$work/root" -type f \( -perm -u+x -o -name "*.so" \) -print0)
+for lib in "${!runtime[@]}"; do
+  [ -n "${wanted[$lib]:-}" ] || fail "packaging/runtime-libraries.txt lists $lib, which no binary in the package names"
+done
+for lib in $(printf '%s\n' "${!wanted[@]}" | sort); do
+  where=${wanted[$lib]}
+  holding=$(holders "$lib")
+  if [ -z "$holding" ]; then
+    fail "no installed package holds $lib (install it to check the package)"
+    continue
+  fi
+  named=$(namesIn "$(fieldOf "$where")")
+  grep -qxF -f <(echo "$holding") <<<"$named" ||
+    fail "$where does not name $(echo $holding | tr ' ' '/'), which holds $lib: $(fieldOf "$where")"
+done
+[ "$status" = 0 ] && echo "package: ${#wanted[@]} libraries loaded at run time, each named by the package"
+
 LV2_PATH="$usr/lib/lv2" lv2info https://quorrel.audio/plugins/ondrel-chorus >"$work/lv2info" 2>"$work/lv2err" ||
   fail "lv2info cannot read the bundle: $(cat "$work/lv2err")"
 grep -q "Name:.*Ondrel Chorus" "$work/lv2info" || fail "lv2info shows no plug-in name"

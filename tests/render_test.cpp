@@ -443,6 +443,150 @@ TEST (RenderTool, MixZeroAtZeroDecibelsIsBitExactThroughFloatWav)
     EXPECT_TRUE (identical (readAudio (folder.file ("out.wav")).samples, downmix));
 }
 
+/** A shell command's exit status, its standard error and the bytes of its standard output. */
+struct CommandRun
+{
+    int exitCode = -1;
+    juce::String err;
+    juce::MemoryBlock out;
+};
+
+CommandRun runCommand (const juce::File& workingFolder, const juce::String& command)
+{
+    juce::TemporaryFile outFile, errFile;
+    const auto line = "cd " + shellQuoted (workingFolder.getFullPathName()) + " && " + command + " > " +
+                      shellQuoted (outFile.getFile().getFullPathName()) + " 2> " +
+                      shellQuoted (errFile.getFile().getFullPathName()) + " < /dev/null";
+    CommandRun run;
+    const int status = std::system (line.toRawUTF8());
+    run.exitCode = WIFEXITED (status) ? WEXITSTATUS (status) : -1;
+    run.err = errFile.getFile().loadFileAsString();
+    outFile.getFile().loadFileAsData (run.out);
+    return run;
+}
+
+/** The chunks of a RIFF WAVE file in their order: "RIFF", the size, "WAVE", then chunks
+    of a four-letter id, a little-endian 32-bit size and that many bytes (plus one to
+    make it even). Empty when the file is no such thing. */
+std::vector<std::pair<std::string, juce::MemoryBlock>> wavChunks (const juce::File& file)
+{
+    juce::MemoryBlock bytes;
+    std::vector<std::pair<std::string, juce::MemoryBlock>> chunks;
+    if (!file.loadFileAsData (bytes) || bytes.getSize() < 12 || std::memcmp (bytes.getData(), "RIFF", 4) != 0 ||
+        std::memcmp (static_cast<const char*> (bytes.getData()) + 8, "WAVE", 4) != 0)
+        return chunks;
+    const auto* b = static_cast<const juce::uint8*> (bytes.getData());
+    for (size_t at = 12; at + 8 <= bytes.getSize();)
+    {
+        const size_t size =
+            (size_t)b[at + 4] | (size_t)b[at + 5] << 8 | (size_t)b[at + 6] << 16 | (size_t)b[at + 7] << 24;
+        if (at + 8 + size > bytes.getSize())
+            return {};
+        chunks.emplace_back (std::string (reinterpret_cast<const char*> (b + at), 4),
+                             juce::MemoryBlock (b + at + 8, size));
+        at += 8 + size + (size & 1);
+    }
+    return chunks;
+}
+
+unsigned littleEndian (const juce::MemoryBlock& block, size_t at, int bytes)
+{
+    unsigned value = 0;
+    for (int i = bytes - 1; i >= 0; --i)
+        value = value << 8 | (unsigned)static_cast<const juce::uint8*> (block.getData())[at + (size_t)i];
+    return value;
+}
+
+/** The samples interleaved, as a float file's data chunk holds them (on a little-endian machine). */
+juce::MemoryBlock interleaved (const juce::AudioBuffer<float>& samples)
+{
+    juce::MemoryBlock block (sizeof (float) * (size_t)samples.getNumChannels() * (size_t)samples.getNumSamples());
+    auto* out = static_cast<float*> (block.getData());
+    for (int i = 0; i < samples.getNumSamples(); ++i)
+        for (int ch = 0; ch < samples.getNumChannels(); ++ch)
+            *out++ = samples.getSample (ch, i);
+    return block;
+}
+
+// The WAV format wants every format but integer PCM to give the size of its format's
+// extension (0 for float) and a `fact` chunk with the number of frames; sox warns about
+// a 32-bit float file without them. Every float WAV the tool writes is read by sox and by
+// FFmpeg without a word, and FFmpeg, the framework and the tool itself read the same
+// samples from it, bit for bit.
+TEST (RenderTool, FloatWavIsReadByStandardReadersWithoutAWarning)
+{
+    TempFolder folder;
+    const auto input = testInput (2, 4410);
+    ASSERT_TRUE (writeFloatWav (folder.file ("in.wav"), input, rate44));
+    const std::pair<juce::StringArray, const char*> runs[] = {
+        {{"in.wav", "out.wav", "depth=0.8"}, "out.wav"},
+        {{"in.wav", "mono.wav", "--mono", "--bits", "32"}, "mono.wav"},
+        {{"--generate", "0.25", "signal.wav"}, "signal.wav"},
+    };
+    for (const auto& [args, name] : runs)
+    {
+        SCOPED_TRACE (args.joinIntoString (" "));
+        const auto run = runTool (folder.path(), args);
+        ASSERT_EQ (run.exitCode, 0) << run.err;
+        const auto file = folder.file (name);
+        const auto audio = readAudio (file);
+        ASSERT_TRUE (audio.floatingPoint);
+        ASSERT_EQ (audio.bitsPerSample, 32);
+        const int channels = audio.samples.getNumChannels();
+        const auto frames = (unsigned)audio.samples.getNumSamples();
+        ASSERT_GT (frames, 0u);
+
+        // The header: format 3 (IEEE float) with an empty extension, then fact, then data.
+        const auto chunks = wavChunks (file);
+        std::vector<std::string> ids;
+        for (const auto& chunk : chunks)
+            ids.push_back (chunk.first);
+        const auto position = [&ids] (const char* id) { return std::find (ids.begin(), ids.end(), id) - ids.begin(); };
+        ASSERT_LT (position ("data"), (long)ids.size());
+        ASSERT_LT (position ("fmt "), position ("data"));
+        ASSERT_LT (position ("fact"), position ("data"));
+        const auto& fmt = chunks[(size_t)position ("fmt ")].second;
+        ASSERT_EQ (fmt.getSize(), 18u);
+        EXPECT_EQ (littleEndian (fmt, 0, 2), 3u);
+        EXPECT_EQ (littleEndian (fmt, 2, 2), (unsigned)channels);
+        EXPECT_EQ (littleEndian (fmt, 12, 2), (unsigned)channels * 4);
+        EXPECT_EQ (littleEndian (fmt, 14, 2), 32u);
+        EXPECT_EQ (littleEndian (fmt, 16, 2), 0u);
+        const auto& fact = chunks[(size_t)position ("fact")].second;
+        ASSERT_EQ (fact.getSize(), 4u);
+        EXPECT_EQ (littleEndian (fact, 0, 4), frames);
+
+        // The data chunk holds exactly the samples the framework reads.
+        const auto samples = interleaved (audio.samples);
+        EXPECT_EQ (chunks[(size_t)position ("data")].second, samples);
+
+        const auto quotedName = shellQuoted (name);
+        const auto soxi = runCommand (folder.path(), "soxi " + quotedName);
+        EXPECT_EQ (soxi.exitCode, 0);
+        EXPECT_EQ (soxi.err, "");
+        // sox reads through 32-bit integers (and says when samples beyond full scale clip
+        // there), so only what it says of the file's header counts.
+        const auto sox = runCommand (folder.path(), "sox " + quotedName + " -n");
+        EXPECT_EQ (sox.exitCode, 0);
+        EXPECT_FALSE (sox.err.contains ("wav:")) << sox.err;
+        // (FFmpeg's own guess of a channel layout for a file without one is not about the file.)
+        const auto ffmpeg =
+            runCommand (folder.path(),
+                        "ffmpeg -nostdin -hide_banner -v warning -guess_layout_max 0 -i " + quotedName + " -f f32le -");
+        EXPECT_EQ (ffmpeg.exitCode, 0);
+        EXPECT_EQ (ffmpeg.err, "");
+        EXPECT_EQ (ffmpeg.out, samples);
+
+        // The tool reads its own file as it wrote it: through at mix 0 and 0 dB, bit for bit.
+        const auto again = runTool (folder.path(), {name, "again.wav", "mix=0", "output=0"});
+        ASSERT_EQ (again.exitCode, 0) << again.err;
+        const auto readBack = readAudio (folder.file ("again.wav"));
+        ASSERT_EQ (readBack.samples.getNumSamples(), audio.samples.getNumSamples());
+        for (int ch = 0; ch < readBack.samples.getNumChannels(); ++ch)
+            EXPECT_TRUE (sameChannel (readBack.samples, ch, audio.samples, std::min (ch, channels - 1))) << ch;
+    }
+}
+
 TEST (RenderTool, SavedStateReproducesTheRenderBothWays)
 {
     TempFolder folder;

@@ -106,6 +106,58 @@ TEST (SavedState, RoundTripIsByteIdentical)
     EXPECT_EQ (save (b), first);
 }
 
+// A host may leave any parameter at any normalised value, a switch at 0.131 (which reads
+// as off) among them, and then restore a state: every parameter must come back to the
+// value it had when saved, as the host's automation lanes and controls read it, not just
+// to a value that sounds the same. Switches and choices exactly.
+TEST (SavedState, RestoreSetsEveryParameterExactlyWhateverItWasBefore)
+{
+    const std::vector<std::pair<const char*, float>> savedSettings[] = {
+        {}, // the defaults: both switches off
+        {{"bloomon", 1.0f}, {"sync", 1.0f}, {"syncnote", 5.0f}, {"rate", 2.7f}, {"split2", 1234.5f}},
+    };
+    juce::Random random (20240611);
+    for (const auto& settings : savedSettings)
+    {
+        OndrelChorusProcessor p;
+        for (const auto& [id, value] : settings)
+            setParam (p, id, value);
+        const auto block = save (p);
+        std::vector<float> saved;
+        for (auto* param : p.getParameters())
+            saved.push_back (param->getValue());
+
+        for (int round = 0; round < 40; ++round)
+        {
+            // Values a host sends: anything in 0..1, and now and then a switch just off
+            // or on, or a choice just beside one of its steps.
+            for (auto* param : p.getParameters())
+            {
+                float v = random.nextFloat();
+                if (round % 4 == 1)
+                    v = std::nextafter (0.0f, 1.0f) * (float)(1 + random.nextInt (1000));
+                else if (round % 4 == 3)
+                    v = 1.0f - 0.0001f * random.nextFloat();
+                param->setValueNotifyingHost (v);
+            }
+            p.setStateInformation (block.getData(), (int)block.getSize());
+            for (auto* param : p.getParameters())
+            {
+                const auto& ranged = dynamic_cast<juce::RangedAudioParameter&> (*param);
+                const float expected = saved[(size_t)param->getParameterIndex()];
+                SCOPED_TRACE (ranged.paramID + " in round " + juce::String (round) + " of the settings with " +
+                              juce::String (settings.size()) + " changes");
+                // A state holds values in the parameters' own units: a continuous one comes
+                // back through its range's mapping, to within a float's rounding.
+                if (ranged.getNormalisableRange().interval > 0.0f)
+                    EXPECT_EQ (param->getValue(), expected);
+                else
+                    EXPECT_NEAR (param->getValue(), expected, 1.0e-6f);
+            }
+        }
+    }
+}
+
 TEST (SavedState, DamagedBlocksChangeNothing)
 {
     OndrelChorusProcessor p;

@@ -302,6 +302,22 @@ bool restore (juce::AudioProcessorValueTreeState& apvts, const void* data, int s
     }
 
     apvts.replaceState (tree);
+
+    // The framework sets only the parameters whose value in their own units differs from
+    // the saved one. A switch a host left at 0.131 reads as off, so restoring "off" left it
+    // there, and the host's automation lane and controls kept showing 0.131. A parameter
+    // in steps now holds exactly the normalised form of its step: what it does is the same,
+    // and what the host reads back is what was saved.
+    for (auto* parameter : apvts.processor.getParameters())
+    {
+        auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter);
+        if (ranged == nullptr || ranged->getNormalisableRange().interval <= 0.0f)
+            continue;
+        const float now = ranged->getValue();
+        const float exact = ranged->convertTo0to1 (ranged->convertFrom0to1 (now));
+        if (now != exact)
+            ranged->setValueNotifyingHost (exact);
+    }
     return true;
 }
 } // namespace ondrel::state

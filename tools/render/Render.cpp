@@ -140,6 +140,60 @@ namespace
         bool& failed;
     };
 
+    /** The framework writes a 32-bit float WAV's format chunk as integer PCM's 16 bytes,
+        without the extension size every other format carries, and without the `fact`
+        chunk (the number of frames) the WAV format asks of every format but integer PCM:
+        sox warns about each such file. The header it writes is 104 bytes: RIFF, 52 bytes
+        kept free (a JUNK chunk) so that a file past 4 GB can become RF64 in place, the
+        format and the data chunk's header. That room takes the fuller header: the format
+        with an extension size of 0, `fact`, and 38 bytes kept free, so the samples stay
+        where they were, bit for bit. A header laid out otherwise (RF64, which has the
+        extensible format) is left as written. */
+    juce::Result completeFloatWavHeader (const juce::File& file, const juce::File& target)
+    {
+        constexpr int headerBytes = 104;
+        juce::uint8 header[headerBytes] = {};
+        {
+            juce::FileInputStream in (file);
+            if (in.failedToOpen() || in.read (header, headerBytes) != headerBytes)
+                return juce::Result::fail ("cannot read back " + quoted (target));
+        }
+        const auto at = [&header] (int offset, const char* name)
+        { return std::memcmp (header + offset, name, 4) == 0; };
+        const auto u16 = [&header] (int offset)
+        { return (unsigned)header[offset] | (unsigned)header[offset + 1] << 8; };
+        const auto u32 = [&header, &u16] (int offset)
+        { return (juce::uint32) (u16 (offset) | u16 (offset + 2) << 16); };
+        constexpr int fmt = 72; // the format chunk's header, after RIFF and JUNK
+        if (!at (0, "RIFF") || !at (8, "WAVE") || !at (12, "JUNK") || u32 (16) != 52 || !at (fmt, "fmt ") ||
+            u32 (fmt + 4) != 16 || u16 (fmt + 8) != 3 /* IEEE float */ || u16 (fmt + 22) != 32 || !at (96, "data"))
+            return juce::Result::ok();
+
+        const unsigned blockAlign = u16 (fmt + 20);
+        const juce::uint32 frames = blockAlign == 0 ? 0 : u32 (100) / blockAlign;
+        juce::MemoryOutputStream rewritten (96);
+        rewritten.write (header, 12); // RIFF, its size (the file's stays the same), WAVE
+        rewritten.write ("fmt ", 4);
+        rewritten.writeInt (18);
+        rewritten.write (header + fmt + 8, 16); // the format as written
+        rewritten.writeShort (0);               // no extension
+        rewritten.write ("fact", 4);
+        rewritten.writeInt (4);
+        rewritten.writeInt ((int)frames);
+        rewritten.write ("JUNK", 4);
+        rewritten.writeInt (38);
+        rewritten.writeRepeatedByte (0, 38);
+        jassert (rewritten.getDataSize() == 96);
+
+        juce::FileOutputStream out (file);
+        if (out.failedToOpen() || !out.setPosition (0) || !out.write (rewritten.getData(), rewritten.getDataSize()))
+            return juce::Result::fail ("cannot write " + quoted (target) + " (is the disk full?)");
+        out.flush();
+        if (out.getStatus().failed())
+            return juce::Result::fail ("cannot write " + quoted (target) + " (is the disk full?)");
+        return juce::Result::ok();
+    }
+
     /** An audio file being written: WAV or FLAC by the target's extension. */
     class AudioFileOut
     {
@@ -183,6 +237,8 @@ namespace
                                            " bits");
             stream.release(); // the writer owns it now
             name = target;
+            written = destination;
+            floatWav = extension == ".wav" && bits == 32;
             return juce::Result::ok();
         }
 
@@ -200,6 +256,8 @@ namespace
             writer.reset();
             if (streamFailed)
                 return juce::Result::fail ("cannot write " + quoted (name) + " (is the disk full?)");
+            if (floatWav)
+                return completeFloatWavHeader (written, name);
             return juce::Result::ok();
         }
 
@@ -207,7 +265,8 @@ namespace
         std::unique_ptr<juce::AudioFormat> format;
         std::unique_ptr<juce::AudioFormatWriter> writer;
         bool streamFailed = false;
-        juce::File name;
+        bool floatWav = false;
+        juce::File name, written; // the target, and the file written for it
     };
 
     //==============================================================================
