@@ -592,8 +592,8 @@ namespace
 {
 // Hosts tell the song's place in their own ways: the beats, the time in samples, or both
 // with the beats rounded (one a 1920th of a beat). With the time told, the beats follow
-// from it while the tempo holds, exactly; a tempo change glides, and a time that does not
-// go on from the last lands.
+// from it while the tempo holds, exactly; from a tempo change on they run at the new
+// tempo, and a time that does not go on from the last lands.
 TEST (TempoSync, TheTimeInSamplesPlacesTheSongWhereTheBeatsAreMissingOrRounded)
 {
     const auto music = noise (2, (int)(4.0 * fs), 0.3f, 21);
@@ -624,8 +624,8 @@ TEST (TempoSync, TheTimeInSamplesPlacesTheSongWhereTheBeatsAreMissingOrRounded)
     EXPECT_TRUE (identical (timeOnly, rounded));
     EXPECT_LT (maxAbsDiff (timeOnly, beatsOnly), 0.02f);
 
-    // Told only the time, a tempo change halfway moves the beats on at once (the song is
-    // taken to have run at the new tempo from its start), which glides; a locate lands.
+    // Told only the time, a tempo change halfway changes the pace, not the place (nothing
+    // bends more than in steady playing); a locate lands.
     const int tempoAt = (int)(2.0 * fs) / block * block, locateAt = (int)(3.0 * fs) / block * block;
     const auto changed = run ([&] (SongHead& h) { h.time = bar9, h.tellsBeats = false; },
                               [&] (OndrelChorusProcessor&, SongHead& h, int start)
