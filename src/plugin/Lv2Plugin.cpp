@@ -162,11 +162,10 @@ void HostPlayHead::read (const LV2_Atom& body, double sampleRate) noexcept
             atomBpm = &p->value;
     }
 
-    // The same reading as 0.5.2's, so tempo sync and the transport restart follow the
-    // host exactly as they did: the beat as the position in quarter notes, playing
-    // while the speed is not 0, the frame as the time in samples. Hosts that tell bars
-    // instead of the beat (Ardour among them) place the song by its bar and the beat in
-    // it: only the time would leave the song's place to be worked out from the tempo,
+    // The beat as the position in quarter notes (0.5.2's reading, kept for the hosts that
+    // tell it), playing while the speed is not 0, the frame as the time in samples. Hosts
+    // that tell the bar and the beat in it instead (Ardour among them) place the song by
+    // those: the time alone would leave the song's place to be worked out from the tempo,
     // wrong after any tempo change.
     PositionInfo news;
     const auto numerator = number<int32_t> (atomBeatsPerBar);
