@@ -237,13 +237,31 @@ struct Setting
 
 juce::String luaString (const juce::String& s) { return "\"" + s.replace ("\\", "\\\\").replace ("\"", "\\\"") + "\""; }
 
+/** A tempo change of the session: from sample `at` on, `bpm` quarter notes a minute, reached
+    there at once or, with `ramp`, by an even ramp from the point before. */
+struct TempoPoint
+{
+    juce::int64 at;
+    double bpm;
+    bool ramp;
+};
+
 juce::String luaConfig (const juce::File& dir, const juce::String& name, const juce::String& format,
-                        const std::vector<Setting>& settings, bool deactivate, double bpm = 0.0)
+                        const std::vector<Setting>& settings, bool deactivate, double bpm = 0.0,
+                        const std::vector<TempoPoint>& tempos = {})
 {
     juce::String cfg = "cfg = { rate = " + juce::String ((int)rate) + ", dir = " + luaString (dir.getFullPathName()) +
                        ", name = " + luaString (name);
     if (bpm > 0.0)
         cfg << ", bpm = " << juce::String (bpm);
+    if (!tempos.empty())
+    {
+        cfg << ", tempos = {";
+        for (const auto& t : tempos)
+            cfg << "{ at = " << juce::String (t.at) << ", bpm = " << juce::String (t.bpm)
+                << ", ramp = " << (t.ramp ? "true" : "false") << " },";
+        cfg << "}";
+    }
     if (format.isNotEmpty())
         cfg << ", format = " << luaString (format) << ", plugin = "
             << luaString (format == "LV2" ? juce::String (ONDREL_LV2_URI) : juce::String ("Ondrel Chorus"));
@@ -485,10 +503,11 @@ Ardour::Run runLua (Ardour& ardour, const juce::String& label, const juce::Strin
     format is given; empty when made, else why not. */
 juce::String makeSession (Ardour& ardour, const juce::File& dir, const juce::String& format,
                           const std::vector<Setting>& settings, bool deactivate, const juce::AudioBuffer<float>& input,
-                          double bpm = 0.0, juce::int64 at = 0)
+                          double bpm = 0.0, juce::int64 at = 0, const std::vector<TempoPoint>& tempos = {})
 {
-    const auto made = runLua (ardour, "create", luaConfig (dir, dir.getFileName(), format, settings, deactivate, bpm),
-                              "ardour_create.lua", [&dir] { dir.deleteRecursively(); });
+    const auto made =
+        runLua (ardour, "create", luaConfig (dir, dir.getFileName(), format, settings, deactivate, bpm, tempos),
+                "ardour_create.lua", [&dir] { dir.deleteRecursively(); });
     if (!made.ok)
         return made.failure;
     return addRegion (dir, dir.getFileName(), input, at);
@@ -557,12 +576,13 @@ juce::String exportTakes (Ardour& ardour, const juce::File& dir, const juce::Str
 juce::String exportNewSession (Ardour& ardour, const juce::File& dir, const juce::String& format,
                                const std::vector<Setting>& settings, bool deactivate,
                                const juce::AudioBuffer<float>& input, const juce::StringArray& takes, bool save,
-                               double bpm = 0.0, juce::int64 at = 0)
+                               double bpm = 0.0, juce::int64 at = 0, const std::vector<TempoPoint>& tempos = {})
 {
     dir.deleteRecursively();
     for (const auto& t : takes)
         juce::File (t).deleteRecursively();
-    if (const auto made = makeSession (ardour, dir, format, settings, deactivate, input, bpm, at); made.isNotEmpty())
+    if (const auto made = makeSession (ardour, dir, format, settings, deactivate, input, bpm, at, tempos);
+        made.isNotEmpty())
         return made;
     return exportTakes (ardour, dir, takes, save);
 }
@@ -698,6 +718,104 @@ INSTANTIATE_TEST_SUITE_P (Exports, Ardour7,
 
 namespace
 {
+/** How far apart two takes are at worst, in dB against the first's peak. */
+double worstAgainstPeak (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
+{
+    if (a.getNumChannels() != b.getNumChannels() || a.getNumSamples() != b.getNumSamples() || a.getNumSamples() == 0)
+        return 1000.0;
+    return juce::Decibels::gainToDecibels (maxAbsDiff (a, b), -400.0f) -
+           juce::Decibels::gainToDecibels (a.getMagnitude (0, a.getNumSamples()), -400.0f);
+}
+
+// Tempo sync through Ardour's tempo changes: a step from 120 to 93.75 BPM at beat 2 (1 s),
+// and a ramp from 120 to 126 BPM between 0.5 s and 1.5 s. Ardour tells the VST3 the beats
+// and the LV2 bars and the beat in the bar; both must move as one, and as ondrel-render
+// with the same tempo map (--bpm-at) where it has one: the step. Ardour counts beats in
+// ticks (a 1920th of a beat); at 93.75 BPM a block of 512 samples is 32 of them, so what
+// it tells the VST3 is exact and that take is ondrel-render's bit for bit. The LV2's beat
+// in the bar comes as a single-precision number: rounding that moves the movement by a
+// hair, which keeps the take within 1 % of the peak (-40 dB).
+TEST (Ardour7Sync, TempoChangesMoveBothFormatsAsTheRenderTool)
+{
+    Ardour ardour;
+    REQUIRE_TOOLS (ardour);
+    ASSERT_TRUE (ardour.scanVst3()) << ardour.problem;
+    const auto input = testInput();
+    TempFolder files;
+    ASSERT_TRUE (writeFloatWav (files.file ("in.wav"), input, rate));
+
+    // Synced to eighth notes (the note's number in the list: the LV2 takes it, the VST3's
+    // control its share of the list's span), so a wrong place or pace is plain to hear.
+    constexpr float eighth = 11.0f, lastNote = 15.0f;
+    const auto settingsFor = [&] (const char* format)
+    {
+        auto settings = someSettings;
+        settings.push_back ({"sync", "Sync", 1.0f, {}});
+        settings.push_back ({"syncnote", "Sync Note", juce::String (format) == "LV2" ? eighth : eighth / lastNote, {}});
+        return settings;
+    };
+
+    const struct
+    {
+        const char* what;
+        std::vector<TempoPoint> tempos;
+        juce::StringArray renderToolMap; // --bpm-at arguments for the same song, if it has them
+    } songs[] = {
+        {"a step from 120 to 93.75 BPM at beat 2", {{48000, 93.75, false}}, {"--bpm-at", "2:93.75"}},
+        {"a ramp from 120 to 126 BPM over 1 s", {{24000, 120.0, false}, {72000, 126.0, true}}, {}},
+    };
+    for (const auto& song : songs)
+    {
+        SCOPED_TRACE (song.what);
+        std::map<juce::String, juce::AudioBuffer<float>> takes;
+        for (const char* format : {"LV2", "VST3"})
+        {
+            const auto dir = ardour.home.file (juce::String ("session-") + format);
+            const auto take = ardour.home.file (juce::String ("take-") + format);
+            ASSERT_EQ (exportNewSession (ardour, dir, format, settingsFor (format), false, input,
+                                         {take.getFullPathName()}, false, 0.0, 0, song.tempos),
+                       "");
+            takes[format] = exported (take);
+            ASSERT_EQ (takes[format].getNumSamples(), length) << format;
+        }
+        const double formats = worstAgainstPeak (takes["VST3"], takes["LV2"]);
+        std::printf ("%s: LV2 and VST3 within %.1f dB of the peak\n", song.what, formats);
+        EXPECT_LT (formats, -40.0) << "LV2 against VST3";
+
+        if (song.renderToolMap.isEmpty())
+            continue;
+        juce::StringArray args{"in.wav", "expected.wav", "--bpm", "120"};
+        args.addArray (song.renderToolMap);
+        for (const auto& s : settingsFor ("LV2"))
+            args.add (s.id + "=" + juce::String (s.value, 6));
+        // Ardour runs the plug-in for the whole of its last cycle (see above).
+        args.addArray ({"--tail", juce::String ((double)(blockSize - length % blockSize) / rate, 12)});
+        const auto rendered = runTool (files.path(), args);
+        ASSERT_EQ (rendered.exitCode, 0) << rendered.err;
+        auto expected = readAudio (files.file ("expected.wav")).samples;
+        expected.setSize (2, length, true);
+        for (const char* format : {"LV2", "VST3"})
+        {
+            // Up to the change, where the time still tells the beats, bit for bit.
+            const int before = 48000 / blockSize * blockSize;
+            juce::AudioBuffer<float> a (2, before), b (2, before);
+            for (int ch = 0; ch < 2; ++ch)
+            {
+                a.copyFrom (ch, 0, takes[format], ch, 0, before);
+                b.copyFrom (ch, 0, expected, ch, 0, before);
+            }
+            EXPECT_EQ (difference (a, b), "identical") << format << " before the change";
+            const double tool = worstAgainstPeak (expected, takes[format]);
+            std::printf ("%s: %s within %.1f dB of the peak of ondrel-render's\n", song.what, format, tool);
+            if (juce::String (format) == "VST3")
+                EXPECT_EQ (difference (takes[format], expected), "identical") << "VST3 against ondrel-render";
+            else
+                EXPECT_LT (tool, -40.0) << format << " against ondrel-render";
+        }
+    }
+    std::cerr << "[ardour] runs " << ardour.runs << ", retries " << ardour.retries << std::endl;
+}
+
 // What a user sees in Ardour's generic controls for the LV2: every parameter a control,
 // named as the plug-in names it, the switches as switches, the rate and the splits on
 // logarithmic scales (port properties, which LV2 allows on control ports alone), the

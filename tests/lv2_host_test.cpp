@@ -10,11 +10,16 @@
 // of its own (each hands the plug-in the file from its first sample and keeps every
 // sample it returns), so the files are compared as they are.
 #include "parameters/FactoryPresets.h"
+#include "parameters/Parameters.h"
 #include "plugin/Lv2Ports.h"
 #include "support/HeapCounter.h"
 #include "support/RenderTool.h"
 
 #include <lv2/atom/atom.h>
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wparentheses"
+#include <lv2/atom/forge.h>
+#pragma GCC diagnostic pop
 #include <lv2/buf-size/buf-size.h>
 #include <lv2/core/lv2.h>
 #include <lv2/instance-access/instance-access.h>
@@ -30,11 +35,15 @@
 #include <dlfcn.h>
 #include <sys/mman.h>
 #include <unistd.h>
+#include <algorithm>
 #include <cmath>
 #include <chrono>
+#include <complex>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <map>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -216,14 +225,18 @@ public:
                 controls[i] = value;
     }
 
-    /** Runs `input` through in runs of the given lengths, repeated; returns the output. */
-    juce::AudioBuffer<float> render (const juce::AudioBuffer<float>& input, const std::vector<int>& runs)
+    /** Runs `input` through in runs of the given lengths, repeated; returns the output.
+        Calls `beforeRun` (first sample, length) before each run. */
+    juce::AudioBuffer<float> render (const juce::AudioBuffer<float>& input, const std::vector<int>& runs,
+                                     const std::function<void (int, int)>& beforeRun = {})
     {
         juce::AudioBuffer<float> output (2, input.getNumSamples());
         output.clear();
         for (int at = 0, k = 0; at < input.getNumSamples(); ++k)
         {
             const int n = std::min (runs[(size_t)k % runs.size()], input.getNumSamples() - at);
+            if (beforeRun)
+                beforeRun (at, n);
             connectAudio (input.getReadPointer (0, at), input.getReadPointer (1, at), output.getWritePointer (0, at),
                           output.getWritePointer (1, at));
             countingHere = countRuns;
@@ -548,6 +561,312 @@ TEST (Lv2Entry, DamagedTransportEventsAreNeverReadPastTheirEnd)
         for (int ch = 0; ch < 2; ++ch)
             for (int i = 0; i < out.getNumSamples(); ++i)
                 ASSERT_TRUE (std::isfinite (out.getSample (ch, i))) << "channel " << ch << ", sample " << i;
+    }
+}
+
+/** Channel 0's chorus of a steady tone of `period` samples as a slowly turning vector,
+    one per tone period: the output demodulated at the tone over two periods. The movement
+    turns and stretches it, so in two takes of the same setting the same vector is the same
+    place of the movement. */
+std::vector<std::complex<double>> demodulatedTone (const juce::AudioBuffer<float>& y, int period)
+{
+    std::vector<std::complex<double>> z;
+    for (int start = 0; start + 2 * period <= y.getNumSamples(); start += period)
+    {
+        std::complex<double> sum;
+        for (int k = start; k < start + 2 * period; ++k)
+            sum += (double)y.getSample (0, k) * std::polar (1.0, -2.0 * juce::MathConstants<double>::pi * k / period);
+        z.push_back (sum);
+    }
+    return z;
+}
+
+/** How many values `z` runs ahead of `reference` over the `length` values from `from`: the
+    shift within `maxShift` at which the two are most alike, to a fraction of a value, and
+    how alike they are there (their correlation, 1 at most). */
+std::pair<double, double> shiftBetween (const std::vector<std::complex<double>>& z,
+                                        const std::vector<std::complex<double>>& reference, int from, int length,
+                                        int maxShift)
+{
+    const auto alike = [&] (int shift)
+    {
+        std::complex<double> meanA, meanB;
+        for (int i = 0; i < length; ++i)
+            meanA += z[(size_t)(from + i)], meanB += reference[(size_t)(from + i + shift)];
+        meanA /= (double)length;
+        meanB /= (double)length;
+        std::complex<double> sum;
+        double a = 0.0, b = 0.0;
+        for (int i = 0; i < length; ++i)
+        {
+            const auto u = z[(size_t)(from + i)] - meanA, v = reference[(size_t)(from + i + shift)] - meanB;
+            sum += u * std::conj (v);
+            a += std::norm (u);
+            b += std::norm (v);
+        }
+        return sum.real() / std::sqrt (a * b);
+    };
+    int best = -maxShift;
+    double bestValue = -2.0;
+    for (int shift = -maxShift; shift <= maxShift; ++shift)
+        if (const double c = alike (shift); c > bestValue)
+            best = shift, bestValue = c;
+    const double l = alike (best - 1), r = alike (best + 1);
+    return {best + 0.5 * (l - r) / (l - 2.0 * bestValue + r), bestValue};
+}
+
+/** A host's transport news for one run: a sequence holding one time:Position with the
+    fields the host fills in, or an empty one. */
+class TransportNews
+{
+public:
+    struct Fields
+    {
+        std::optional<int64_t> frame, bar;
+        std::optional<float> speed, bpm, barBeat, beatsPerBar;
+        std::optional<int32_t> beatUnit;
+        std::optional<double> beat;
+    };
+
+    explicit TransportNews (UridMap& m) : map (m)
+    {
+        lv2_atom_forge_init (&forge, &map.feature);
+        write (nullptr);
+    }
+
+    void tell (const Fields& f) { write (&f); }
+    void tellNothing() { write (nullptr); }
+    const void* sequence() const { return bytes.data(); }
+
+private:
+    void write (const Fields* f)
+    {
+        lv2_atom_forge_set_buffer (&forge, reinterpret_cast<uint8_t*> (bytes.data()), bytes.size() * sizeof (uint64_t));
+        LV2_Atom_Forge_Frame sequenceFrame, objectFrame;
+        lv2_atom_forge_sequence_head (&forge, &sequenceFrame, 0);
+        if (f != nullptr)
+        {
+            lv2_atom_forge_frame_time (&forge, 0);
+            lv2_atom_forge_object (&forge, &objectFrame, 0, map.map (LV2_TIME__Position));
+            const auto key = [this] (const char* uri) { lv2_atom_forge_key (&forge, map.map (uri)); };
+            if (f->frame)
+                key (LV2_TIME__frame), lv2_atom_forge_long (&forge, *f->frame);
+            if (f->speed)
+                key (LV2_TIME__speed), lv2_atom_forge_float (&forge, *f->speed);
+            if (f->bpm)
+                key (LV2_TIME__beatsPerMinute), lv2_atom_forge_float (&forge, *f->bpm);
+            if (f->bar)
+                key (LV2_TIME__bar), lv2_atom_forge_long (&forge, *f->bar);
+            if (f->barBeat)
+                key (LV2_TIME__barBeat), lv2_atom_forge_float (&forge, *f->barBeat);
+            if (f->beatsPerBar)
+                key (LV2_TIME__beatsPerBar), lv2_atom_forge_float (&forge, *f->beatsPerBar);
+            if (f->beatUnit)
+                key (LV2_TIME__beatUnit), lv2_atom_forge_int (&forge, *f->beatUnit);
+            if (f->beat)
+                key (LV2_TIME__beat), lv2_atom_forge_double (&forge, *f->beat);
+            lv2_atom_forge_pop (&forge, &objectFrame);
+        }
+        lv2_atom_forge_pop (&forge, &sequenceFrame);
+    }
+
+    UridMap& map;
+    LV2_Atom_Forge forge;
+    std::vector<uint64_t> bytes = std::vector<uint64_t> (128);
+};
+
+/** A song at 120 BPM whose tempo ramps evenly to 126 BPM over 8 s from ten minutes in,
+    then holds: the tempo at a time (seconds), and the position in quarter notes, the
+    integral of the tempo over the time. */
+struct RampSong
+{
+    static constexpr double rampStart = 600.0, rampLength = 8.0, from = 120.0, to = 126.0;
+
+    static double bpm (double t)
+    {
+        return from + (to - from) * std::clamp (t - rampStart, 0.0, rampLength) / rampLength;
+    }
+
+    static double beats (double t)
+    {
+        const double before = std::min (t, rampStart), in = std::clamp (t - rampStart, 0.0, rampLength),
+                     after = std::max (t - rampStart - rampLength, 0.0);
+        return (from * before + from * in + (to - from) * in * in / (2.0 * rampLength) + to * after) / 60.0;
+    }
+};
+
+// Hosts tell where the song is in their own ways: the beat (quarter notes, as 0.5.2 read
+// it), the bar and the beat in it in the meter's beat unit and no beat (Ardour), or only
+// the time. Through a tempo ramp ten minutes into a song, the movement (one cycle per
+// quarter note) must keep the pace of each moment's tempo and the song's place, whichever
+// way the host tells it.
+TEST (Lv2Entry, SyncedMovementFollowsATempoRampHoweverTheHostTellsThePosition)
+{
+    constexpr int period = 24; // a 2 kHz tone, inside MIDS
+    constexpr double startAt = 599.0, endAt = 611.0;
+    const auto startSample = (int64_t)(startAt * rate);
+    const int samples = (int)((endAt - startAt) * rate);
+    juce::AudioBuffer<float> tone (2, samples);
+    for (int i = 0; i < samples; ++i)
+        for (int ch = 0; ch < 2; ++ch)
+            tone.setSample (ch, i, 0.5f * (float)std::sin (2.0 * juce::MathConstants<double>::pi * i / period));
+
+    enum class Way
+    {
+        beat,
+        bars,
+        barsOfEighths,
+        timeOnly
+    };
+    const struct
+    {
+        const char* what;
+        Way way;
+        bool onlyAtChanges; // news at the start and where the tempo changed, as Ardour sends it
+        double lateBeats;   // how far the way itself lets the movement fall behind the song
+    } hosts[] = {
+        {"the beat told", Way::beat, false, 0.0},
+        {"bars of 4/4, news at tempo changes", Way::bars, true, 0.0},
+        {"bars of 4/4, news every run", Way::bars, false, 0.0},
+        {"bars of 6/8, news every run", Way::barsOfEighths, false, 0.0},
+        // Told only the time, the movement runs each run at the tempo told at its start:
+        // through the ramp it falls behind by half a run of the tempo's rise.
+        {"only the time, news every run", Way::timeOnly, false,
+         (RampSong::to - RampSong::from) / 60.0 * (512.0 / rate) / 2.0},
+    };
+
+    std::vector<juce::AudioBuffer<float>> outputs;
+    for (const auto& host : hosts)
+    {
+        Hosted plugin;
+        ASSERT_TRUE (plugin.ok());
+        // One band wet, its voices at one base delay: the chorus of the tone repeats once
+        // per cycle of the movement.
+        const std::pair<const char*, float> settings[] = {
+            {"amtlow", 0.0f}, {"amtbody", 0.0f}, {"amtmids", 1.0f}, {"amtair", 0.0f},  {"mix", 1.0f}, {"depth", 1.0f},
+            {"lush", 0.0f},   {"width", 1.0f},   {"swirl", 0.0f},   {"bloomon", 0.0f}, {"sync", 1.0f}};
+        for (const auto& [id, value] : settings)
+            plugin.set (id, value);
+        for (size_t i = 0; i < params::syncNotes.size(); ++i)
+            if (juce::String (params::syncNotes[i].name) == "1/4")
+                plugin.set ("syncnote", (float)i);
+        TransportNews news (plugin.map);
+        plugin.connectControls();
+        plugin.connectEvents (news.sequence());
+        plugin.activate();
+        float lastBpm = 0.0f;
+        const auto tellTheHostsNews = [&] (int at, int)
+        {
+            const int64_t frame = startSample + at;
+            const double t = (double)frame / rate;
+            const double quarters = RampSong::beats (t);
+            const auto bpm = (float)RampSong::bpm (t);
+            if (host.onlyAtChanges && at > 0 && bpm == lastBpm)
+            {
+                news.tellNothing();
+                return;
+            }
+            lastBpm = bpm;
+            TransportNews::Fields f;
+            f.frame = frame;
+            f.speed = 1.0f;
+            f.bpm = bpm;
+            // Bars and the beat in them as a host counts them: in ticks, a 1920th of the
+            // meter's beat.
+            const auto bars = [&f, quarters] (int perBar, int unit)
+            {
+                const auto ticks = (int64_t)std::llround (quarters * unit / 4.0 * 1920.0);
+                f.bar = ticks / (perBar * 1920);
+                f.barBeat = (float)(ticks % (perBar * 1920)) / 1920.0f;
+                f.beatsPerBar = (float)perBar;
+                f.beatUnit = unit;
+            };
+            if (host.way == Way::beat)
+                f.beat = quarters;
+            else if (host.way == Way::bars)
+                bars (4, 4);
+            else if (host.way == Way::barsOfEighths)
+                bars (6, 8);
+            news.tell (f);
+        };
+        outputs.push_back (plugin.render (tone, {512}, tellTheHostsNews));
+    }
+
+    // Where each way's movement is against the beat's, through the song: the beats it runs
+    // ahead or behind, at most a host's rounding (a tick, a 1920th of a beat) and what the
+    // way itself costs, so it keeps the pace of each moment's tempo too.
+    const auto reference = demodulatedTone (outputs[0], period);
+    const double step = period / rate;
+    for (size_t k = 1; k < outputs.size(); ++k)
+    {
+        const auto z = demodulatedTone (outputs[k], period);
+        double worst = 0.0, leastAlike = 1.0;
+        for (double t = startAt + 0.5; t + 0.5 <= endAt; t += 0.25)
+        {
+            const auto [ahead, alike] =
+                shiftBetween (z, reference, (int)((t - startAt) / step), (int)(0.25 / step), (int)(0.02 / step));
+            const double beatsAhead = ahead * step * RampSong::bpm (t) / 60.0;
+            worst = std::max (worst, std::abs (beatsAhead));
+            leastAlike = std::min (leastAlike, alike);
+        }
+        std::printf ("%s: within %.2g beats of the song's place (alike %.4f at least)\n", hosts[k].what, worst,
+                     leastAlike);
+        EXPECT_GT (leastAlike, 0.98) << hosts[k].what;
+        EXPECT_LT (worst, 1.0 / 1920.0 + hosts[k].lateBeats) << hosts[k].what;
+    }
+}
+
+// Bars no host counts tell nothing: the song is placed by its time, as when a host tells
+// only that.
+TEST (Lv2Entry, AbsurdBarsAndMetersLeaveTheSongToItsTime)
+{
+    const auto nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    const struct
+    {
+        const char* what;
+        int64_t bar;
+        float barBeat, beatsPerBar;
+        int32_t beatUnit;
+    } cases[] = {
+        {"no beat unit", 5, 1.0f, 4.0f, 0},          {"a negative beat unit", 5, 1.0f, 4.0f, -4},
+        {"no beats in a bar", 5, 1.0f, 0.0f, 4},     {"a bar of NaN beats", 5, 1.0f, nan, 4},
+        {"a bar of endless beats", 5, 1.0f, inf, 4}, {"a bar of 1e30 beats", 5, 1.0f, 1.0e30f, 4},
+        {"a NaN beat in the bar", 5, nan, 4.0f, 4},  {"the last bar there is", INT64_MAX, 1.0f, 4.0f, 4},
+    };
+    const auto input = testInput();
+    const auto take = [&input] (const std::function<void (TransportNews::Fields&)>& bars)
+    {
+        Hosted plugin;
+        EXPECT_TRUE (plugin.ok());
+        plugin.set ("sync", 1.0f);
+        TransportNews news (plugin.map);
+        plugin.connectControls();
+        plugin.connectEvents (news.sequence());
+        plugin.activate();
+        return plugin.render (input, {512},
+                              [&] (int at, int)
+                              {
+                                  TransportNews::Fields f;
+                                  f.frame = 480000 + at;
+                                  f.speed = 1.0f;
+                                  f.bpm = 100.0f;
+                                  bars (f);
+                                  news.tell (f);
+                              });
+    };
+    const auto timeOnly = take ([] (TransportNews::Fields&) {});
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto out = take (
+            [&c] (TransportNews::Fields& f)
+            {
+                f.bar = c.bar;
+                f.barBeat = c.barBeat;
+                f.beatsPerBar = c.beatsPerBar;
+                f.beatUnit = c.beatUnit;
+            });
+        EXPECT_EQ (difference (out, timeOnly), "identical");
     }
 }
 

@@ -310,6 +310,15 @@ TEST (RenderCommandLine, ReadsOptionsInBothFormsAndDefaults)
     ASSERT_TRUE (parseCommandLine ({"in.wav", "--bpm=96", "out.wav", "--start-beat", "12.5"}, song).wasOk());
     EXPECT_EQ (song.bpm, 96.0);
     EXPECT_EQ (song.startBeat, 12.5);
+    EXPECT_TRUE (song.tempoChanges.empty());
+    ondrel::render::Options map;
+    ASSERT_TRUE (
+        parseCommandLine ({"in.wav", "out.wav", "--bpm", "120", "--bpm-at", "16:96", "--bpm-at=8.5:140"}, map).wasOk());
+    ASSERT_EQ (map.tempoChanges.size(), 2u);
+    EXPECT_EQ (map.tempoChanges[0].beat, 16.0);
+    EXPECT_EQ (map.tempoChanges[0].bpm, 96.0);
+    EXPECT_EQ (map.tempoChanges[1].beat, 8.5);
+    EXPECT_EQ (map.tempoChanges[1].bpm, 140.0);
 
     ASSERT_TRUE (parseCommandLine ({"--generate", "3", "g.wav"}, generate).wasOk());
     EXPECT_EQ (generate.action, ondrel::render::Action::generate);
@@ -363,6 +372,12 @@ TEST (RenderCommandLine, RejectsUsageMistakesInOneLine)
         {"--bpm", "120", "--start-beat", "-1", "in.wav", "out.wav"},
         {"--bpm", "120", "depth=1", "--save-state", "b.bin"},
         {"in.wav", "out.wav", "--bpm"},
+        {"--bpm-at", "8:96", "in.wav", "out.wav"},
+        {"--bpm", "120", "--bpm-at", "8", "in.wav", "out.wav"},
+        {"--bpm", "120", "--bpm-at", "eight:96", "in.wav", "out.wav"},
+        {"--bpm", "120", "--bpm-at", "8:0", "in.wav", "out.wav"},
+        {"--bpm", "120", "--bpm-at", "-1:96", "in.wav", "out.wav"},
+        {"--bpm", "120", "--bpm-at", "8:96:100", "in.wav", "out.wav"},
     };
     for (const auto& args : cases)
     {
@@ -1312,6 +1327,64 @@ TEST (RenderTool, BpmAndStartBeatPlayTheRenderInASong)
         for (int i = beat / 10; i < late.getNumSamples(); ++i)
             worst = std::max (worst, std::abs (late.getSample (ch, i) - synced.getSample (ch, 4 * beat + i)));
     EXPECT_LT (worst, 0.02f);
+}
+
+// --bpm-at changes the song's tempo from a beat on: the render is the steady song's up to
+// there and moves on differently after; played from that beat (--start-beat), the song
+// moves as it did there. A change at beat 0 is the song's tempo, one after the render's
+// end changes nothing.
+TEST (RenderTool, BpmAtChangesTheSongsTempoFromItsBeat)
+{
+    TempFolder folder;
+    const int beat = 24000; // at 120 BPM and 48 kHz
+    const auto input = testInput (2, 12 * beat);
+    ASSERT_TRUE (writeFloatWav (folder.file ("in.wav"), input, rate48));
+    juce::AudioBuffer<float> fromBeat4 (2, 8 * beat);
+    for (int ch = 0; ch < 2; ++ch)
+        fromBeat4.copyFrom (ch, 0, input, ch, 4 * beat, 8 * beat);
+    ASSERT_TRUE (writeFloatWav (folder.file ("late.wav"), fromBeat4, rate48));
+
+    const auto render = [&folder] (const juce::StringArray& args)
+    {
+        const auto run = runTool (folder.path(), args);
+        EXPECT_EQ (run.exitCode, 0) << args.joinIntoString (" ") << ": " << run.err;
+        return readAudio (folder.file (args[1])).samples;
+    };
+    const juce::StringArray synced{"sync=on", "syncnote=1/4."};
+    const auto song = [&] (const char* out, juce::StringArray more)
+    {
+        juce::StringArray args{"in.wav", out};
+        args.addArray (synced);
+        args.addArray (more);
+        return render (args);
+    };
+    const auto steady = song ("steady.wav", {"--bpm", "120"});
+    EXPECT_TRUE (
+        identical (song ("at0.wav", {"--bpm", "120", "--bpm-at", "0:90"}), song ("at90.wav", {"--bpm", "90"})));
+    EXPECT_TRUE (identical (song ("after.wav", {"--bpm", "120", "--bpm-at", "100:90"}), steady));
+
+    const auto changed = song ("changed.wav", {"--bpm", "120", "--bpm-at", "4:90"});
+    EXPECT_TRUE (identical (changed, song ("changed-late.wav", {"--bpm", "120", "--bpm-at", "7:140", "--bpm-at", "4:90",
+                                                                "--bpm-at", "7:90"})))
+        << "a later change at a beat replaces an earlier one";
+    juce::StringArray lateArgs{"late.wav", "late-out.wav"};
+    lateArgs.addArray (synced);
+    lateArgs.addArray ({"--bpm", "120", "--bpm-at", "4:90", "--start-beat", "4"});
+    const auto late = render (lateArgs);
+    float worst = 0.0f, fromSteady = 0.0f;
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = beat / 10; i < late.getNumSamples(); ++i)
+        {
+            worst = std::max (worst, std::abs (late.getSample (ch, i) - changed.getSample (ch, 4 * beat + i)));
+            fromSteady = std::max (
+                fromSteady, std::abs (steady.getSample (ch, 4 * beat + i) - changed.getSample (ch, 4 * beat + i)));
+        }
+    EXPECT_LT (worst, 0.02f);
+    EXPECT_GT (fromSteady, 0.1f);
+    // Before the change nothing differs.
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < 4 * beat - 512; ++i)
+            ASSERT_EQ (changed.getSample (ch, i), steady.getSample (ch, i)) << "sample " << i;
 }
 
 TEST (RenderCommandLine, FindsPresetsByNumberOrNameAndListsTheNamesWhenItCannot)

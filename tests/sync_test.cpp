@@ -570,6 +570,50 @@ TEST (TempoSync, SwitchingSyncAndChangingTheNoteGlideWithoutClicks)
     std::printf ("largest bend at a landing: %.4g\n", (double)landing);
 }
 
+// A host that tells only the time and the tempo: the song's place is worked out from the
+// time where playback starts or jumps, and from there it moves on at each tempo told, so
+// tempo changes and a ramp change the movement's pace and never its place.
+TEST (TempoSync, ToldOnlyTheTimeTheSongMovesOnAtEachTempo)
+{
+    constexpr double spread = 0.7;
+    OndrelChorusProcessor p;
+    SongHead head;
+    head.tellsBeats = false;
+    head.time = 10 * 60 * (juce::int64)fs; // ten minutes into the song, at 120 BPM so far
+    lively (p);
+    setSync (p, "1/4.");
+    p.setPlayHead (&head);
+    p.prepareToPlay (fs, block);
+
+    // The song's place: the time's beats at the start and at a locate, then the integral
+    // of the tempo in force over each block.
+    double beats = (double)*head.time * 120.0 / 60.0 / fs;
+    const auto music = noise (2, (int)(6.0 * fs), 0.3f, 8);
+    juce::AudioBuffer<float> buffer (music);
+    juce::MidiBuffer midi;
+    const auto blockAt = [] (double seconds) { return (int)(seconds * fs) / block * block; };
+    double worst = 0.0;
+    for (int start = 0; start + block <= music.getNumSamples(); start += block)
+    {
+        if (start == blockAt (1.0))
+            head.bpm = 131.0;
+        if (start >= blockAt (2.0) && start < blockAt (4.0))
+            head.bpm = 131.0 - 31.0 * (start - blockAt (2.0)) / (2.0 * fs); // a ramp down to 100
+        if (start == blockAt (5.0))
+        {
+            *head.time += 12345;
+            beats = (double)*head.time * head.bpm / 60.0 / fs;
+        }
+        juce::AudioBuffer<float> view (buffer.getArrayOfWritePointers(), 2, start, block);
+        p.processBlock (view, midi);
+        beats += block * head.bpm / 60.0 / fs;
+        *head.time += block;
+        for (int b = 0; b < ondrel::numBands; ++b)
+            worst = std::max (worst, phaseDistance (p.bandPhase[(size_t)b].load(), songPhase (b, beats, 1.5, spread)));
+    }
+    EXPECT_LT (worst, 1e-4);
+}
+
 // A band at a glide's end runs on the song's phases again.
 TEST (TempoSync, AfterAGlideThePhasesAreTheSongs)
 {
@@ -592,8 +636,8 @@ namespace
 {
 // Hosts tell the song's place in their own ways: the beats, the time in samples, or both
 // with the beats rounded (one a 1920th of a beat). With the time told, the beats follow
-// from it while the tempo holds, exactly; a tempo change glides, and a time that does not
-// go on from the last lands.
+// from it while the tempo holds, exactly; from a tempo change on they run at the new
+// tempo, and a time that does not go on from the last lands.
 TEST (TempoSync, TheTimeInSamplesPlacesTheSongWhereTheBeatsAreMissingOrRounded)
 {
     const auto music = noise (2, (int)(4.0 * fs), 0.3f, 21);
@@ -624,8 +668,8 @@ TEST (TempoSync, TheTimeInSamplesPlacesTheSongWhereTheBeatsAreMissingOrRounded)
     EXPECT_TRUE (identical (timeOnly, rounded));
     EXPECT_LT (maxAbsDiff (timeOnly, beatsOnly), 0.02f);
 
-    // Told only the time, a tempo change halfway moves the beats on at once (the song is
-    // taken to have run at the new tempo from its start), which glides; a locate lands.
+    // Told only the time, a tempo change halfway changes the pace, not the place (nothing
+    // bends more than in steady playing); a locate lands.
     const int tempoAt = (int)(2.0 * fs) / block * block, locateAt = (int)(3.0 * fs) / block * block;
     const auto changed = run ([&] (SongHead& h) { h.time = bar9, h.tellsBeats = false; },
                               [&] (OndrelChorusProcessor&, SongHead& h, int start)

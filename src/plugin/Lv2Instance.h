@@ -45,11 +45,18 @@ public:
     juce::Optional<PositionInfo> getPosition() const override { return info; }
 
 private:
-    LV2_URID atomObject, atomBlank, atomInt, atomLong, atomFloat, atomDouble, position, frame, speed, bar, beat,
-        beatUnit, beatsPerBar, beatsPerMinute;
+    static constexpr double maxBeatsPerBar = 1024.0;
+    static constexpr int maxBeatUnit = 1024;
+
+    LV2_URID atomObject, atomBlank, atomInt, atomLong, atomFloat, atomDouble, position, frame, speed, bar, barBeat,
+        beat, beatUnit, beatsPerBar, beatsPerMinute;
     juce::Optional<PositionInfo> info;
 
     template <typename T> juce::Optional<T> number (const LV2_Atom* atom) const noexcept;
+    /** The song position in quarter notes from the bars before this one, the beat in it
+        and the meter, or nothing where they are missing or no meter's. */
+    juce::Optional<double> beatsFromBars (const LV2_Atom* atomBar, const LV2_Atom* atomBarBeat,
+                                          const LV2_Atom* atomBeatsPerBar, const LV2_Atom* atomBeatUnit) const noexcept;
 };
 
 /** One instance of the plug-in in an LV2 host: the processor, the host's ports and the

@@ -83,6 +83,7 @@ HostPlayHead::HostPlayHead (const LV2_URID_Map& map)
     frame = m (LV2_TIME__frame);
     speed = m (LV2_TIME__speed);
     bar = m (LV2_TIME__bar);
+    barBeat = m (LV2_TIME__barBeat);
     beat = m (LV2_TIME__beat);
     beatUnit = m (LV2_TIME__beatUnit);
     beatsPerBar = m (LV2_TIME__beatsPerBar);
@@ -135,8 +136,8 @@ void HostPlayHead::read (const LV2_Atom& body, double sampleRate) noexcept
     if (object->body.otype != position)
         return;
 
-    const LV2_Atom *atomFrame = nullptr, *atomSpeed = nullptr, *atomBar = nullptr, *atomBeat = nullptr,
-                   *atomBeatUnit = nullptr, *atomBeatsPerBar = nullptr, *atomBpm = nullptr;
+    const LV2_Atom *atomFrame = nullptr, *atomSpeed = nullptr, *atomBar = nullptr, *atomBarBeat = nullptr,
+                   *atomBeat = nullptr, *atomBeatUnit = nullptr, *atomBeatsPerBar = nullptr, *atomBpm = nullptr;
     const auto* end = reinterpret_cast<const uint8_t*> (&object->body) + object->atom.size;
     for (auto* p = lv2_atom_object_begin (&object->body); !lv2_atom_object_is_end (&object->body, object->atom.size, p);
          p = lv2_atom_object_next (p))
@@ -149,6 +150,8 @@ void HostPlayHead::read (const LV2_Atom& body, double sampleRate) noexcept
             atomSpeed = &p->value;
         else if (p->key == bar)
             atomBar = &p->value;
+        else if (p->key == barBeat)
+            atomBarBeat = &p->value;
         else if (p->key == beat)
             atomBeat = &p->value;
         else if (p->key == beatUnit)
@@ -159,9 +162,11 @@ void HostPlayHead::read (const LV2_Atom& body, double sampleRate) noexcept
             atomBpm = &p->value;
     }
 
-    // The same reading as 0.5.2's, so tempo sync and the transport restart follow the
-    // host exactly as they did: the beat as the position in quarter notes, playing
-    // while the speed is not 0, the frame as the time in samples.
+    // The beat as the position in quarter notes (0.5.2's reading, kept for the hosts that
+    // tell it), playing while the speed is not 0, the frame as the time in samples. Hosts
+    // that tell the bar and the beat in it instead (Ardour among them) place the song by
+    // those: the time alone would leave the song's place to be worked out from the tempo,
+    // wrong after any tempo change.
     PositionInfo news;
     const auto numerator = number<int32_t> (atomBeatsPerBar);
     const auto denominator = number<int32_t> (atomBeatUnit);
@@ -169,7 +174,9 @@ void HostPlayHead::read (const LV2_Atom& body, double sampleRate) noexcept
         news.setTimeSignature (TimeSignature{*numerator, *denominator});
     const auto bpm = number<float> (atomBpm);
     news.setBpm (bpm.hasValue() ? juce::makeOptional ((double)*bpm) : juce::nullopt);
-    news.setPpqPosition (number<double> (atomBeat));
+    news.setPpqPosition (number<double> (atomBeat).hasValue()
+                             ? number<double> (atomBeat)
+                             : beatsFromBars (atomBar, atomBarBeat, atomBeatsPerBar, atomBeatUnit));
     news.setIsPlaying (number<float> (atomSpeed).orFallback (0.0f) != 0.0f);
     news.setBarCount (number<int64_t> (atomBar));
     if (const auto at = number<int64_t> (atomFrame))
@@ -178,6 +185,27 @@ void HostPlayHead::read (const LV2_Atom& body, double sampleRate) noexcept
         news.setTimeInSeconds ((double)*at / sampleRate);
     }
     info = news;
+}
+
+juce::Optional<double> HostPlayHead::beatsFromBars (const LV2_Atom* atomBar, const LV2_Atom* atomBarBeat,
+                                                    const LV2_Atom* atomBeatsPerBar,
+                                                    const LV2_Atom* atomBeatUnit) const noexcept
+{
+    const auto barsBefore = number<double> (atomBar);
+    const auto beatInBar = number<double> (atomBarBeat);
+    const auto perBar = number<double> (atomBeatsPerBar);
+    // A bar beat counts in the meter's beat unit (an eighth in 6/8): a beat of unit U is
+    // 4/U quarter notes. A host that leaves the unit out counts in quarter notes.
+    const auto unit = atomBeatUnit != nullptr ? number<int32_t> (atomBeatUnit) : juce::makeOptional (4);
+    if (!barsBefore.hasValue() || !beatInBar.hasValue() || !perBar.hasValue() || !unit.hasValue())
+        return {};
+    // Meters no score has tell nothing (the song position's own bounds catch the rest).
+    if (!(*perBar > 0.0 && *perBar <= maxBeatsPerBar) || *unit < 1 || *unit > maxBeatUnit)
+        return {};
+    const double beats = (*barsBefore * *perBar + *beatInBar) * 4.0 / (double)*unit;
+    if (!std::isfinite (beats))
+        return {};
+    return beats;
 }
 
 //==============================================================================

@@ -41,8 +41,10 @@ public:
     /** The play head's news at a block start: whether it plays, and what it tells of the
         position in quarter notes, the tempo and the time in samples from the song's
         start (null for what it does not tell). A host that tells the time but not the
-        beats gives the beats the song would have reached at this tempo. Without either
-        (stopped, or no transport) the movement runs free. */
+        beats gives, where playback starts or jumps, the beats the song would have reached
+        at this tempo; from there the position runs on at the tempo in force, so a tempo
+        change moves the movement's pace, never its place. Without either (stopped, or no
+        transport) the movement runs free. */
     void hostNews (bool playing, const double* beats, const double* bpm, const juce::int64* toldTime,
                    double sampleRate) noexcept
     {
@@ -57,22 +59,38 @@ public:
             following = false;
             return;
         }
-        // The time tells the beats exactly while the tempo has held since the song's start;
-        // hosts round their beats (some to a 1920th of a beat, several samples), so where
-        // both agree that far the time is the better measure.
-        const double fromTime = timeInSamples != nullptr ? (double)*timeInSamples * tempo / 60.0 / sampleRate : 0.0;
+        // A jump is a time, or beats told by the host, that do not go on from the last
+        // ones (a host may loop its beats while its time runs on). A tempo change alone
+        // is none.
+        const bool timeJumps = timeInSamples != nullptr && (!timeKnown || *timeInSamples != sample);
+        const bool beatsJump = hasBeats && std::abs (*beats - position) > jumpBeats;
+        const bool jumps = !following || timeJumps || beatsJump;
+
+        // Told only the time, the beats are the song's as if it had run at this tempo from
+        // its start, until the tempo changes while it plays on: from there they run on at
+        // each new tempo. (Working them out from the time at every tempo would move a song
+        // ten minutes in by beats at a slight ramp, and the movement would race to them.)
+        if (hasBeats || jumps)
+        {
+            runOnBeats = 0.0;
+            runOnSample = 0;
+        }
+        else if (tempo != runOnTempo)
+        {
+            runOnBeats = position;
+            runOnSample = sample;
+        }
+        runOnTempo = hasBeats ? 0.0 : tempo;
+        // The time tells the beats exactly while the tempo has held; hosts round their beats
+        // (some to a 1920th of a beat, several samples), so where both agree that far the
+        // time is the better measure.
+        const double fromTime = timeInSamples != nullptr
+                                    ? runOnBeats + (double)(*timeInSamples - runOnSample) * tempo / 60.0 / sampleRate
+                                    : 0.0;
         const double at = !hasBeats ? fromTime
                           : timeInSamples != nullptr && std::abs (fromTime - *beats) <= hostRoundingBeats
                               ? fromTime
                               : *beats;
-
-        // A jump is a time, or beats told by the host, that do not go on from the last
-        // ones (a host may loop its beats while its time runs on). A tempo change alone
-        // is none, even where it moves beats worked out from the time: the movement
-        // glides to it.
-        const bool timeJumps = timeInSamples != nullptr && (!timeKnown || *timeInSamples != sample);
-        const bool beatsJump = hasBeats && std::abs (*beats - position) > jumpBeats;
-        const bool jumps = !following || timeJumps || beatsJump;
         following = true;
         position = at;
         timeKnown = timeInSamples != nullptr;
@@ -120,5 +138,9 @@ private:
     bool following = false;
     bool landing = false;
     bool timeKnown = false; // the host tells the time in samples
+    // Told only the time: the beats and the sample where the tempo last changed while
+    // playing on (0 and 0 from a start or a jump), and that tempo (0 while beats are told).
+    double runOnBeats = 0.0, runOnTempo = 0.0;
+    juce::int64 runOnSample = 0;
 };
 } // namespace ondrel

@@ -1,7 +1,7 @@
 -- SPDX-License-Identifier: GPL-3.0-or-later
 -- Builds a session on Ardour's dummy backend: one stereo track, optionally the plug-in
 -- on it with some parameters, an automation lane and/or switched off, and optionally a
--- tempo (cfg.bpm), then saves it.
+-- tempo (cfg.bpm) and tempo changes (cfg.tempos), then saves it.
 -- The test prepends `cfg` (see daw_test.cpp); the audio region is added to the saved
 -- file afterwards, because Ardour's Lua cannot import audio.
 local backend = AudioEngine:set_backend ("None (Dummy)", "", "")
@@ -10,12 +10,28 @@ backend:set_sample_rate (cfg.rate)
 backend:set_buffer_size (512)
 assert (create_session (cfg.dir, cfg.name, cfg.rate), "cannot create the session")
 
--- A tempo other than Ardour's default 120 BPM, from the session's start on.
-if cfg.bpm then
+-- A tempo other than Ardour's default 120 BPM, from the session's start on, and tempo
+-- changes later on (cfg.tempos: { at = sample, bpm = N, ramp = true when the tempo ramps
+-- from the point before into this one }).
+if cfg.bpm or cfg.tempos then
 	local tm = Temporal.TempoMap.write_copy ()
-	tm:set_tempo (Temporal.Tempo (cfg.bpm, cfg.bpm, 4), Temporal.timepos_t (0))
+	local base = cfg.bpm or 120
+	local points = { tm:set_tempo (Temporal.Tempo (base, base, 4), Temporal.timepos_t (0)) }
+	for _, t in ipairs (cfg.tempos or {}) do
+		points[#points + 1] = tm:set_tempo (Temporal.Tempo (t.bpm, t.bpm, 4), Temporal.timepos_t (t.at))
+	end
+	-- A ramp runs from a point to the next one's tempo, so it is set once both exist.
+	for i, t in ipairs (cfg.tempos or {}) do
+		if t.ramp then
+			assert (tm:set_ramped (points[i], true), "cannot ramp the tempo into " .. t.bpm)
+		end
+	end
 	Temporal.TempoMap.update (tm)
-	print ("tempo", Temporal.TempoMap.read ():quarters_per_minute_at (Temporal.timepos_t (0)))
+	local map = Temporal.TempoMap.read ()
+	for _, at in ipairs ({ 0, 24000, 48000, 72000, 95999 }) do
+		print ("tempo at", at, map:quarters_per_minute_at (Temporal.timepos_t (at)),
+		       map:quarters_at (Temporal.timepos_t (at)):str ())
+	end
 end
 
 local tracks = Session:new_audio_track (2, 2, nil, 1, "Input", ARDOUR.PresentationInfo.max_order,

@@ -314,6 +314,20 @@ juce::Result parseCommandLine (const juce::StringArray& args, Options& options)
                 }
             }
         }
+        else if (name == "--bpm-at")
+        {
+            result = takeValue();
+            const auto beat = parsePlainNumber (value.upToFirstOccurrenceOf (":", false, false));
+            const auto bpm = parsePlainNumber (value.fromFirstOccurrenceOf (":", false, false));
+            if (result.wasOk() && (!value.containsChar (':') || !beat || !bpm || *beat < 0.0 || *beat > maxStartBeat ||
+                                   *bpm < minBpm || *bpm > maxBpm))
+                return juce::Result::fail ("--bpm-at needs BEAT:BPM, a quarter note from 0 to " +
+                                           ondrel::text::general (maxStartBeat) + " and beats a minute from " +
+                                           ondrel::text::general (minBpm) + " to " + ondrel::text::general (maxBpm) +
+                                           ", not '" + value + "'");
+            if (result.wasOk())
+                options.tempoChanges.push_back ({*beat, *bpm});
+        }
         else if (name == "--generate")
         {
             generate = true;
@@ -355,6 +369,8 @@ juce::Result parseCommandLine (const juce::StringArray& args, Options& options)
         return juce::Result::fail ("'" + options.editorPng.getFullPathName() + "': --editor-png writes a .png file");
     if (startBeatGiven && !options.bpm)
         return juce::Result::fail ("--start-beat places the render in a song playing at --bpm: give --bpm too");
+    if (!options.tempoChanges.empty() && !options.bpm)
+        return juce::Result::fail ("--bpm-at changes the tempo of a song playing at --bpm: give --bpm too");
 
     if (options.editorScale && options.editorPng == juce::File())
         return juce::Result::fail ("--scale sets the size of the --editor-png picture: give --editor-png too");
@@ -473,6 +489,9 @@ Options:
                        per beat, locked to the song position
   --start-beat B       start the render at beat B of that song (a quarter note from
                        0; needs --bpm), as playback started there would
+  --bpm-at BEAT:BPM    from beat BEAT of that song on (a quarter note from 0), the
+                       tempo is BPM (1 to 999): a tempo map of steps, as a host's
+                       tempo changes; may repeat (needs --bpm)
   --mono               mono output through the plug-in's mono layout (a stereo input
                        is mixed to mono first)
   --bits N             16 or 24 (integer PCM), or 32 (floating point, WAV only)

@@ -72,6 +72,13 @@ struct Options
     // song position of the first sample in quarter notes. No --bpm: no transport.
     std::optional<double> bpm;
     double startBeat = 0.0;
+    // Tempo changes of that song: from each quarter note (from 0) on, a new tempo, in the
+    // order given (a later one at the same beat replaces an earlier one).
+    struct TempoChange
+    {
+        double beat, bpm;
+    };
+    std::vector<TempoChange> tempoChanges;
 };
 
 /** Reads the arguments (without the program name) into `options`. Relative paths are

@@ -598,34 +598,74 @@ juce::Result loadState (OndrelChorusProcessor& processor, const juce::File& file
 
 namespace
 {
-    /** A host's transport playing a song at a steady tempo from a given beat: what the
-        plug-in sees of it at the start of each block. */
+    /** A host's transport playing a song from a given beat, at a steady tempo or at the
+        tempos of a map of steps: what the plug-in sees of it at the start of each block
+        (the position, and the tempo in force there). */
     class SongTransport : public juce::AudioPlayHead
     {
     public:
-        SongTransport (double bpmToUse, double startBeat, double rate)
-            : bpm (bpmToUse), start (startBeat), sampleRate (rate)
+        SongTransport (double bpm, const std::vector<Options::TempoChange>& changes, double startBeat, double rate)
+            : start (startBeat), sampleRate (rate)
         {
+            tempos.push_back ({0.0, bpm, 0.0});
+            for (const auto& change : changes)
+            {
+                auto at =
+                    std::find_if (tempos.begin(), tempos.end(), [&] (const Tempo& t) { return t.beat >= change.beat; });
+                if (at != tempos.end() && at->beat == change.beat)
+                    at->bpm = change.bpm;
+                else
+                    tempos.insert (at, {change.beat, change.bpm, 0.0});
+            }
+            for (size_t i = 1; i < tempos.size(); ++i)
+                tempos[i].second =
+                    tempos[i - 1].second + (tempos[i].beat - tempos[i - 1].beat) * 60.0 / tempos[i - 1].bpm;
+            first = tempoAtBeat (start);
+            const auto& t = tempos[first];
+            // From the song's start to the first sample, in samples.
+            startSamples = (t.second + (start - t.beat) * 60.0 / t.bpm) * sampleRate;
         }
 
         void moveTo (juce::int64 sample) noexcept { position = sample; }
 
         juce::Optional<PositionInfo> getPosition() const override
         {
+            // The tempo in force at the block's start, and the beats from its change on.
+            size_t now = first;
+            while (now + 1 < tempos.size() && tempos[now + 1].second * sampleRate <= startSamples + (double)position)
+                ++now;
+            const auto& t = tempos[now];
             PositionInfo info;
             info.setIsPlaying (true);
-            info.setBpm (bpm);
+            info.setBpm (t.bpm);
             info.setTimeSignature (TimeSignature{});
-            const double beats = start + (double)position * bpm / 60.0 / sampleRate;
+            const double beats = now == first ? start + (double)position * t.bpm / 60.0 / sampleRate
+                                              : t.beat + (startSamples + (double)position - t.second * sampleRate) *
+                                                             t.bpm / 60.0 / sampleRate;
             info.setPpqPosition (beats);
             info.setPpqPositionOfLastBarStart (4.0 * std::floor (beats / 4.0));
-            info.setTimeInSamples (position + (juce::int64)std::llround (start * 60.0 / bpm * sampleRate));
+            info.setTimeInSamples (position + (juce::int64)std::llround (startSamples));
             info.setTimeInSeconds ((double)*info.getTimeInSamples() / sampleRate);
             return info;
         }
 
     private:
-        double bpm, start, sampleRate;
+        struct Tempo
+        {
+            double beat, bpm, second; // from this beat on, at the time (seconds from the song's start)
+        };
+
+        size_t tempoAtBeat (double beat) const noexcept
+        {
+            size_t i = 0;
+            while (i + 1 < tempos.size() && tempos[i + 1].beat <= beat)
+                ++i;
+            return i;
+        }
+
+        std::vector<Tempo> tempos;
+        double start, sampleRate, startSamples = 0.0;
+        size_t first = 0;
         juce::int64 position = 0;
     };
 } // namespace
@@ -680,7 +720,7 @@ juce::Result renderAudio (OndrelChorusProcessor& processor, const Options& optio
     const int blockSize = options.blockSize;
     std::optional<SongTransport> transport;
     if (options.bpm)
-        transport.emplace (*options.bpm, options.startBeat, sampleRate);
+        transport.emplace (*options.bpm, options.tempoChanges, options.startBeat, sampleRate);
     processor.setPlayHead (transport ? &*transport : nullptr);
     const juce::ScopeGuard forgetTransport{[&processor] { processor.setPlayHead (nullptr); }};
     processor.setRateAndBufferSizeDetails (sampleRate, blockSize);
