@@ -5,6 +5,16 @@ find_package(PkgConfig REQUIRED)
 pkg_check_modules(ONDREL_CODECS REQUIRED IMPORTED_TARGET vorbis vorbisenc vorbisfile ogg flac)
 # The saved state's XML reader.
 pkg_check_modules(ONDREL_EXPAT REQUIRED IMPORTED_TARGET expat)
+# Newer expat (and Debian 12's security updates) may hold a large tag back until more
+# text arrives; the reader switches that off where it exists (see SavedState.cpp).
+include(CheckSymbolExists)
+set(CMAKE_REQUIRED_INCLUDES ${ONDREL_EXPAT_INCLUDE_DIRS})
+set(CMAKE_REQUIRED_LIBRARIES ${ONDREL_EXPAT_LINK_LIBRARIES})
+set(CMAKE_REQUIRED_QUIET ON)
+check_symbol_exists(XML_SetReparseDeferralEnabled expat.h ONDREL_EXPAT_HAS_REPARSE_DEFERRAL)
+unset(CMAKE_REQUIRED_INCLUDES)
+unset(CMAKE_REQUIRED_LIBRARIES)
+unset(CMAKE_REQUIRED_QUIET)
 
 find_program(CCACHE_PROGRAM ccache)
 if(CCACHE_PROGRAM)

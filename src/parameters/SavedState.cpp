@@ -110,6 +110,13 @@ namespace
             if (p == nullptr)
                 return;
             XML_SetUserData (p, this);
+#if ONDREL_EXPAT_HAS_REPARSE_DEFERRAL
+            // A tag is reported as soon as it is whole, never held back for more text: the
+            // check between pieces must see it as read. (The deferral guards against a
+            // tag fed in many tiny pieces; ours come 16 kB at a time, and a tag cannot
+            // grow past 64 kB, so reading it again costs little.)
+            XML_SetReparseDeferralEnabled (p, XML_FALSE);
+#endif
             XML_SetElementHandler (p, &StateReader::started, &StateReader::ended);
             XML_SetCharacterDataHandler (p, [] (void* self, const XML_Char*, int) { reported (self); });
             XML_SetCommentHandler (p, [] (void* self, const XML_Char*) { reportedMarkup (self); });
