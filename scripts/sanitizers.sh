@@ -81,7 +81,7 @@ asan_build() {
 # Unit tests only: whatever needs the built plug-ins, a DAW, the packages, the arm64 build
 # or the manual's pictures runs in the plain build.
 asan_tests() {
-  bash "$root/scripts/run-ctest.sh" "$asan" --output-on-failure -j "$jobs" -LE 'daw|package|host|docs|arm64' -E '_NOT_BUILT$|^spdx_headers$'
+  bash "$root/scripts/run-ctest.sh" "$asan" --output-on-failure -j "$jobs" -LE 'daw|package|host|docs|arm64|validators|install' -E '_NOT_BUILT$|^spdx_headers$'
 }
 
 # New inputs go to a scratch corpus; the seeds in fuzz/corpus stay as committed. A fixed
