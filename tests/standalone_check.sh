@@ -11,7 +11,7 @@ set -euo pipefail
 trap 'echo "standalone_check.sh: line $LINENO failed (exit $?)"' ERR
 app=$1
 shot=$2
-for tool in jackd jack_lsp jack_connect jack_rec jack_simple_client xwininfo import python3; do
+for tool in jackd jack_lsp jack_connect jack_rec jack_simple_client xwininfo xdotool import python3; do
   command -v "$tool" >/dev/null || { echo "missing $tool (scripts/setup.sh --tests installs it)"; exit 1; }
 done
 [ -n "${DISPLAY:-}" ] || { echo "no X display (run under xvfb-run)"; exit 1; }
@@ -133,6 +133,32 @@ python3 -c "import sys; sys.exit(0 if float('$silent') < 1e-4 and float('$sine')
 
 kill -0 "$app_pid" 2>/dev/null || { cat "$dir/app.log"; echo "the program ended by itself"; exit 1; }
 echo "the Standalone runs on JACK"
+
+# Options, "Audio Settings...": the dialog closes by its own close button on a display with
+# no window manager to draw one (this one), and the Options menu opens again after it.
+read -r wx wy < <(xwininfo -id "$window" | awk '/Absolute upper-left X:/ { x = $4 } /Absolute upper-left Y:/ { y = $4 } END { print x, y }')
+click() { xdotool mousemove --sync "$1" "$2" click 1; sleep 0.5; }
+dialog() { (xwininfo -root -tree 2>/dev/null || true) | awk '/"Audio Settings": / { print $1; exit }'; }
+# A loaded machine may show the menu late: three tries, each closing what the last left.
+open_audio_settings() {
+  for _ in 1 2 3; do
+    click $((wx + 36)) $((wy + 13)) # Options, in the title bar
+    sleep 0.5
+    click $((wx + 81)) $((wy + 36)) # its first item
+    for _ in $(seq 20); do [ -n "$(dialog)" ] && return 0; sleep 0.1; done
+    xdotool key Escape
+  done
+  echo "$1"
+  exit 1
+}
+open_audio_settings "Options, Audio Settings... shows no dialog"
+read -r dx dy dw < <(xwininfo -id "$(dialog)" | awk '/Absolute upper-left X:/ { x = $4 } /Absolute upper-left Y:/ { y = $4 } /Width:/ { w = $2 } END { print x, y, w }')
+click $((dx + dw - 17)) $((dy + 12)) # the close button at the title bar's right end
+for _ in $(seq 20); do [ -z "$(dialog)" ] && break; sleep 0.1; done
+[ -z "$(dialog)" ] || { echo "the audio settings dialog has no close button that closes it"; exit 1; }
+open_audio_settings "after the audio settings dialog the Options menu does not open"
+xdotool key Escape
+echo "the audio settings dialog closes, and Options opens after it"
 
 # Ctrl+C in the terminal ends it, and it keeps its setting as closing the window does.
 kill -INT "$app_pid"

@@ -317,7 +317,10 @@ namespace
             o.dialogBackgroundColour =
                 o.content->getLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId);
             o.escapeKeyTriggersCloseButton = true;
-            o.useNativeTitleBar = true;
+            // The framework's own title bar, as the main window has: its close button is
+            // there with or without a window manager. A native one has none where no
+            // window manager runs, and the dialog, modal, then blocks the window for good.
+            o.useNativeTitleBar = false;
             o.resizable = false;
             o.launchAsync();
         }
