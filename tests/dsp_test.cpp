@@ -21,7 +21,7 @@ double magnitudeDb (const std::vector<float>& h, double f, double fs)
 {
     std::complex<double> sum;
     for (size_t n = 0; n < h.size(); ++n)
-        sum += (double) h[n] * std::polar (1.0, -2.0 * juce::MathConstants<double>::pi * f * (double) n / fs);
+        sum += (double)h[n] * std::polar (1.0, -2.0 * juce::MathConstants<double>::pi * f * (double)n / fs);
     return 20.0 * std::log10 (std::abs (sum));
 }
 
@@ -146,11 +146,9 @@ TEST (Crossover, ClampingKeepsSplitsOrderedAndInRange)
         std::array<float, 3> out;
     };
     const Case cases[] = {
-        { { 200, 1000, 4000 }, 44100, { 200, 1000, 4000 } },
-        { { 500, 300, 1500 }, 44100, { 500, 750, 1500 } },
-        { { 200, 3000, 1500 }, 44100, { 200, 3000, 4500 } },
-        { { 200, 1000, 12000 }, 22050, { 200, 1000, 9922.5f } },
-        { { 10, 12, 14 }, 48000, { 20, 30, 45 } },
+        {{200, 1000, 4000}, 44100, {200, 1000, 4000}}, {{500, 300, 1500}, 44100, {500, 750, 1500}},
+        {{200, 3000, 1500}, 44100, {200, 3000, 4500}}, {{200, 1000, 12000}, 22050, {200, 1000, 9922.5f}},
+        {{10, 12, 14}, 48000, {20, 30, 45}},
     };
     for (const auto& c : cases)
     {
@@ -163,9 +161,9 @@ TEST (Crossover, ClampingKeepsSplitsOrderedAndInRange)
 TEST (Crossover, SplitGlidesSnapsAndStops)
 {
     Crossover x;
-    x.prepare (fs48, { 200, 1000, 4000 });
+    x.prepare (fs48, {200, 1000, 4000});
     EXPECT_EQ (x.cutoffs()[0], 200.0f);
-    x.setTargets ({ 500, 1000, 4000 });
+    x.setTargets ({500, 1000, 4000});
 
     int samples = 0;
     float previous = 200.0f;
@@ -216,29 +214,29 @@ TEST (Voices, DepthAndLushZeroGiveA14msDelayPerBand)
         setParam (p, "lush", 0.0f);
         setParam (p, "mix", 1.0f);
         for (int b = 0; b < 4; ++b)
-            setParam (p, ParamIDs::amount[(size_t) b], b == band ? 0.6f : 0.0f);
+            setParam (p, ParamIDs::amount[(size_t)b], b == band ? 0.6f : 0.0f);
         p.prepareToPlay (fs48, 512);
         const auto out = render (p, input, 512);
 
         Crossover x;
-        x.prepare (fs48, { 200, 1000, 4000 });
-        std::vector<float> reference ((size_t) n);
+        x.prepare (fs48, {200, 1000, 4000});
+        std::vector<float> reference ((size_t)n);
         for (int i = 0; i < n; ++i)
         {
             x.step();
             float bands[4];
             x.split (0, input.getSample (0, i), bands);
-            reference[(size_t) i] = bands[band];
+            reference[(size_t)i] = bands[band];
         }
 
         float worst = 0.0f;
         for (int i = 0; i < n; ++i)
         {
-            const float delayed = i >= delay ? reference[(size_t) (i - delay)] : 0.0f;
+            const float delayed = i >= delay ? reference[(size_t)(i - delay)] : 0.0f;
             const float expected = 0.75f * 0.6f * delayed + 0.7f * input.getSample (0, i);
             worst = std::max (worst, std::abs (out.getSample (0, i) - expected));
         }
-        EXPECT_LT (worst, 1e-6f) << ondrel::voicings[(size_t) band].name;
+        EXPECT_LT (worst, 1e-6f) << ondrel::voicings[(size_t)band].name;
     }
 }
 
@@ -357,7 +355,7 @@ TEST (Voices, BandRatesFollowRateAndSpread)
     p.prepareToPlay (fs48, 64);
     auto input = noise (2, 64);
     render (p, input, 64);
-    const float expected[] = { 0.287f, 0.376f, 0.5f, 0.728f };
+    const float expected[] = {0.287f, 0.376f, 0.5f, 0.728f};
     for (int b = 0; b < 4; ++b)
         EXPECT_NEAR (p.getVoices().bandRateHz (b), expected[b], 0.0015f) << b;
 }
@@ -370,7 +368,7 @@ TEST (Voices, LineSizesAndLongestDelay)
         int size;
         float maxDelay;
     };
-    const Case cases[] = { { 44100, 2048, 1760 }, { 48000, 2048, 1916 }, { 96000, 4096, 3836 }, { 192000, 8192, 7676 } };
+    const Case cases[] = {{44100, 2048, 1760}, {48000, 2048, 1916}, {96000, 4096, 3836}, {192000, 8192, 7676}};
     for (const auto& c : cases)
     {
         ondrel::ChorusVoices v;
@@ -384,7 +382,7 @@ TEST (Voices, InstancesAreDeterministic)
 {
     const auto input = noise (2, 24000);
     OndrelChorusProcessor a, b;
-    for (auto* p : { &a, &b })
+    for (auto* p : {&a, &b})
     {
         setParam (*p, "lush", 1.0f);
         setParam (*p, "bloomon", 1.0f);
@@ -412,9 +410,9 @@ TEST (Voices, SwirlStaggersThePublishedPhasesOfLockstepBandsByQuarterCycles)
     EXPECT_GT (base, 0.0f);
     for (int b = 1; b < 4; ++b)
     {
-        float offset = base - p.bandPhase[(size_t) b].load();
+        float offset = base - p.bandPhase[(size_t)b].load();
         offset -= std::floor (offset);
-        EXPECT_NEAR (offset, 0.25f * (float) b, 1e-5f) << b;
+        EXPECT_NEAR (offset, 0.25f * (float)b, 1e-5f) << b;
     }
 }
 
@@ -425,7 +423,7 @@ TEST (Voices, LowChorusIsMonoAndIdenticalOnBothChannels)
     setParam (p, "width", 1.0f);
     setParam (p, "lush", 1.0f);
     for (int b = 0; b < 4; ++b)
-        setParam (p, ParamIDs::amount[(size_t) b], b == 0 ? 1.0f : 0.0f);
+        setParam (p, ParamIDs::amount[(size_t)b], b == 0 ? 1.0f : 0.0f);
     p.prepareToPlay (fs48, 512);
     const auto input = noise (2, 8000); // different left and right
     const auto out = render (p, input, 512);
@@ -475,8 +473,8 @@ TEST (Bloom, OffLeavesTheChorusUntouched)
 
 TEST (Bloom, ConstantLevelsNeverCountAsAttacks)
 {
-    for (float level : { 1e-4f, 0.01f, 0.3f, 1.0f })
-        for (float hz : { 0.0f, 110.0f, 1000.0f })
+    for (float level : {1e-4f, 0.01f, 0.3f, 1.0f})
+        for (float hz : {0.0f, 110.0f, 1000.0f})
         {
             // The onset from silence is an attack; once the envelopes have settled the
             // level holds and nothing pulls them down again.
@@ -487,7 +485,7 @@ TEST (Bloom, ConstantLevelsNeverCountAsAttacks)
             float previous = 0.0f;
             for (int i = 0; i < end; ++i)
             {
-                e.step (hz == 0.0f ? level : level * std::sin (6.2831853f * hz * (float) i / 48000.0f));
+                e.step (hz == 0.0f ? level : level * std::sin (6.2831853f * hz * (float)i / 48000.0f));
                 if (i > settled)
                     neverPulled = neverPulled && e.envelope (0) >= previous;
                 previous = e.envelope (0);
@@ -511,26 +509,26 @@ TEST (Bloom, AttackPullsBackAndAirSwellsInFirst)
     ondrel::BloomEnvelope e;
     e.prepare (48000);
     for (int i = 0; i < 48000; ++i)
-        e.step (0.05f * std::sin (6.2831853f * 220.0f * (float) i / 48000.0f));
+        e.step (0.05f * std::sin (6.2831853f * 220.0f * (float)i / 48000.0f));
 
     // +20 dB, then held.
-    std::array<int, 4> recovered { -1, -1, -1, -1 };
-    std::array<float, 4> lowest { 1, 1, 1, 1 };
+    std::array<int, 4> recovered{-1, -1, -1, -1};
+    std::array<float, 4> lowest{1, 1, 1, 1};
     for (int i = 0; i < 5 * 48000; ++i)
     {
-        e.step (0.5f * std::sin (6.2831853f * 220.0f * (float) (i + 48000) / 48000.0f));
+        e.step (0.5f * std::sin (6.2831853f * 220.0f * (float)(i + 48000) / 48000.0f));
         for (int b = 0; b < 4; ++b)
         {
             if (i < 2400) // first 50 ms
-                lowest[(size_t) b] = std::min (lowest[(size_t) b], e.envelope (b));
-            if (i > 2400 && recovered[(size_t) b] < 0 && e.envelope (b) > 0.9f)
-                recovered[(size_t) b] = i;
+                lowest[(size_t)b] = std::min (lowest[(size_t)b], e.envelope (b));
+            if (i > 2400 && recovered[(size_t)b] < 0 && e.envelope (b) > 0.9f)
+                recovered[(size_t)b] = i;
         }
     }
     for (int b = 0; b < 4; ++b)
     {
-        EXPECT_LT (lowest[(size_t) b], 0.5f) << b;
-        EXPECT_GT (recovered[(size_t) b], 0) << b;
+        EXPECT_LT (lowest[(size_t)b], 0.5f) << b;
+        EXPECT_GT (recovered[(size_t)b], 0) << b;
     }
     EXPECT_LT (recovered[3], recovered[2]);
     EXPECT_LT (recovered[2], recovered[1]);
@@ -547,7 +545,7 @@ TEST (Bloom, PublishedLevelsFollowTheEnvelopesWhenOn)
     quiet.clear();
     for (int ch = 0; ch < 2; ++ch)
         for (int i = 0; i < 1024; ++i)
-            loud.setSample (ch, i, 0.8f * std::sin (0.1f * (float) i));
+            loud.setSample (ch, i, 0.8f * std::sin (0.1f * (float)i));
     render (p, quiet, 512);
     for (auto& level : p.bloomLevel)
         EXPECT_EQ (level.load(), 1.0f);
@@ -599,7 +597,7 @@ TEST (MixOutput, OutputGainRampsLinearlyOver50ms)
     const auto out = render (p, ones, 512);
     const float target = std::pow (10.0f, -1.2f);
     for (int i = 0; i < 2400; ++i)
-        ASSERT_NEAR (out.getSample (0, i), 1.0f + (target - 1.0f) * (float) (i + 1) / 2400.0f, 1e-4f) << i;
+        ASSERT_NEAR (out.getSample (0, i), 1.0f + (target - 1.0f) * (float)(i + 1) / 2400.0f, 1e-4f) << i;
     for (int i = 2400; i < 4800; ++i)
         ASSERT_FLOAT_EQ (out.getSample (1, i), target);
 }

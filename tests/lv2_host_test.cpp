@@ -32,20 +32,20 @@
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
-#include <dlfcn.h>
-#include <sys/mman.h>
-#include <unistd.h>
 #include <algorithm>
-#include <cmath>
 #include <chrono>
+#include <cmath>
 #include <complex>
 #include <cstring>
+#include <dlfcn.h>
 #include <functional>
 #include <limits>
 #include <map>
 #include <optional>
 #include <string>
+#include <sys/mman.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace
@@ -423,8 +423,9 @@ TEST (Lv2Entry, SampleRatesBeyondReasonAreRefusedAndLowOnesRun)
     {
         double rate;
         bool made;
-    } cases[] = {{0.0, false},     {-48000.0, false}, {std::nan (""), false}, {INFINITY, false}, {2.0e6, false},
-                 {1.0e10, false},  {1.0, true},       {2.5, true},            {8000.0, true},    {768000.0, true}};
+    } cases[] = {
+        {0.0, false}, {-48000.0, false}, {std::nan (""), false}, {INFINITY, false}, {2.0e6, false}, {1.0e10, false},
+        {1.0, true},  {2.5, true},       {8000.0, true},         {768000.0, true}};
     const auto input = testInput();
     for (const auto& c : cases)
     {
@@ -450,7 +451,8 @@ public:
     GuardedPage()
     {
         page = (size_t)sysconf (_SC_PAGESIZE);
-        base = static_cast<uint8_t*> (mmap (nullptr, 2 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+        base = static_cast<uint8_t*> (
+            mmap (nullptr, 2 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
         if (base != MAP_FAILED)
             mprotect (base + page, page, PROT_NONE);
     }
@@ -484,7 +486,10 @@ struct PositionSequence
         const auto* p = reinterpret_cast<const uint8_t*> (&value);
         bytes.insert (bytes.end(), p, p + sizeof (T));
     }
-    template <typename T> void putAt (size_t offset, T value) { std::memcpy (bytes.data() + offset, &value, sizeof (T)); }
+    template <typename T> void putAt (size_t offset, T value)
+    {
+        std::memcpy (bytes.data() + offset, &value, sizeof (T));
+    }
 
     static constexpr size_t sequenceSizeAt = 0, eventSizeAt = 24, objectEnd = 88;
 
@@ -948,8 +953,8 @@ TEST (Lv2Entry, SavedStateRestoresInAFreshInstance)
     third.runEmpty(); // the ports' settings are taken
     // Texts of a count the characters cannot hold, which the framework's decoder would
     // take on trust and try to allocate ("-1" is all memory), and texts of no count.
-    for (const auto* damaged : {"12.VMjLg.x....", "-1.AAAA", "4294967295.AAAA", "2000000000.AAAA", "99999999999.A",
-                                "", "garbage", ".AAAA"})
+    for (const auto* damaged :
+         {"12.VMjLg.x....", "-1.AAAA", "4294967295.AAAA", "2000000000.AAAA", "99999999999.A", "", "garbage", ".AAAA"})
         EXPECT_EQ (third.restore (stringState (third, damaged)), LV2_STATE_ERR_UNKNOWN) << damaged;
     SavedState program;
     const int32_t unknown = 99;

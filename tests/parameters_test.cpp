@@ -90,21 +90,28 @@ struct TextTable
 
 // Each value text as the parameters show it, always with a point and no digit grouping.
 const TextTable valueTexts[] = {
-    { "frequency",
-      formatHz,
-      { { 200.0f, "200 Hz" },    { 173.2f, "173 Hz" },    { 999.6f, "1000 Hz" },  { 1000.0f, "1 kHz" },
-        { 1234.0f, "1.23 kHz" }, { 1500.0f, "1.5 kHz" },  { 1050.0f, "1.05 kHz" }, { 1100.0f, "1.1 kHz" },
-        { 4000.0f, "4 kHz" },    { 9999.0f, "10 kHz" },   { 10000.0f, "10 kHz" },  { 10300.0f, "10.3 kHz" },
-        { 12000.0f, "12 kHz" },  { 172.5f, "172 Hz" },    { 173.5f, "174 Hz" } } },
-    { "percent",
-      percentText,
-      { { 0.5f, "50%" }, { 0.0f, "0%" }, { 1.0f, "100%" }, { 0.125f, "12%" }, { 0.135f, "14%" } } },
-    { "rate",
-      rateText,
-      { { 0.05f, "0.05 Hz" }, { 0.5f, "0.50 Hz" }, { 0.999f, "1.00 Hz" }, { 1.0f, "1.0 Hz" }, { 4.0f, "4.0 Hz" } } },
-    { "decibel",
-      decibelText,
-      { { 0.0f, "0.0 dB" }, { 6.0f, "+6.0 dB" }, { -24.0f, "-24.0 dB" }, { 0.04f, "+0.0 dB" } } },
+    {"frequency",
+     formatHz,
+     {{200.0f, "200 Hz"},
+      {173.2f, "173 Hz"},
+      {999.6f, "1000 Hz"},
+      {1000.0f, "1 kHz"},
+      {1234.0f, "1.23 kHz"},
+      {1500.0f, "1.5 kHz"},
+      {1050.0f, "1.05 kHz"},
+      {1100.0f, "1.1 kHz"},
+      {4000.0f, "4 kHz"},
+      {9999.0f, "10 kHz"},
+      {10000.0f, "10 kHz"},
+      {10300.0f, "10.3 kHz"},
+      {12000.0f, "12 kHz"},
+      {172.5f, "172 Hz"},
+      {173.5f, "174 Hz"}}},
+    {"percent", percentText, {{0.5f, "50%"}, {0.0f, "0%"}, {1.0f, "100%"}, {0.125f, "12%"}, {0.135f, "14%"}}},
+    {"rate",
+     rateText,
+     {{0.05f, "0.05 Hz"}, {0.5f, "0.50 Hz"}, {0.999f, "1.00 Hz"}, {1.0f, "1.0 Hz"}, {4.0f, "4.0 Hz"}}},
+    {"decibel", decibelText, {{0.0f, "0.0 dB"}, {6.0f, "+6.0 dB"}, {-24.0f, "-24.0 dB"}, {0.04f, "+0.0 dB"}}},
 };
 
 void expectValueTexts (const std::string& where)
@@ -126,12 +133,12 @@ void expectTextToValue (const std::string& where)
         float expected;
     };
     const Case cases[] = {
-        { "depth", "50%", 0.5f },         { "depth", "50 %", 0.5f },       { "depth", "50", 0.5f },
-        { "depth", "12.5%", 0.125f },     { "split2", "1.5 kHz", 1500.0f }, { "split2", "1.5k", 1500.0f },
-        { "split2", "1.5K", 1500.0f },    { "split2", "800 Hz", 800.0f },  { "split2", "800", 800.0f },
-        { "split2", "2k", 2000.0f },      { "split3", "20k", 12000.0f },   { "split1", "none", 60.0f },
-        { "rate", "2 Hz", 2.0f },         { "rate", "0.25 Hz", 0.25f },    { "output", "+3 dB", 3.0f },
-        { "output", "-7.5 dB", -7.5f },   { "bloomon", "yes", 1.0f },      { "bloomon", "off", 0.0f },
+        {"depth", "50%", 0.5f},       {"depth", "50 %", 0.5f},        {"depth", "50", 0.5f},
+        {"depth", "12.5%", 0.125f},   {"split2", "1.5 kHz", 1500.0f}, {"split2", "1.5k", 1500.0f},
+        {"split2", "1.5K", 1500.0f},  {"split2", "800 Hz", 800.0f},   {"split2", "800", 800.0f},
+        {"split2", "2k", 2000.0f},    {"split3", "20k", 12000.0f},    {"split1", "none", 60.0f},
+        {"rate", "2 Hz", 2.0f},       {"rate", "0.25 Hz", 0.25f},     {"output", "+3 dB", 3.0f},
+        {"output", "-7.5 dB", -7.5f}, {"bloomon", "yes", 1.0f},       {"bloomon", "off", 0.0f},
     };
     for (const auto& c : cases)
     {
@@ -156,8 +163,8 @@ TEST (Parameters, TextThatNamesNoValueLeavesTheParameterAsItIs)
         const char* text;
     };
     const Case cases[] = {
-        { "depth", "nan" },      { "depth", "-nan %" }, { "depth", "inf" },      { "rate", "nan Hz" },
-        { "output", "-inf dB" }, { "split2", "inf k" }, { "syncnote", "1/7" },   { "syncnote", "triplet" },
+        {"depth", "nan"},      {"depth", "-nan %"}, {"depth", "inf"},    {"rate", "nan Hz"},
+        {"output", "-inf dB"}, {"split2", "inf k"}, {"syncnote", "1/7"}, {"syncnote", "triplet"},
     };
     for (const auto& c : cases)
     {
@@ -173,20 +180,24 @@ TEST (Parameters, TextThatNamesNoValueLeavesTheParameterAsItIs)
 // A host may install a locale of its own at any time; the texts must not follow it.
 TEST (Parameters, TextsIgnoreACommaDecimalLocale)
 {
-    ondrel::test::underCommaLocales (false, [] (const std::string& where) {
-        expectValueTexts (where);
-        expectTextToValue (where);
-    });
+    ondrel::test::underCommaLocales (false,
+                                     [] (const std::string& where)
+                                     {
+                                         expectValueTexts (where);
+                                         expectTextToValue (where);
+                                     });
 }
 
 TEST (Parameters, TextsIgnoreAnInstalledCommaLocale)
 {
     if (ondrel::test::systemCommaLocaleName().empty())
         GTEST_SKIP() << "no comma-decimal system locale is installed (scripts/setup.sh generates de_DE.UTF-8)";
-    ondrel::test::underCommaLocales (true, [] (const std::string& where) {
-        expectValueTexts (where);
-        expectTextToValue (where);
-    });
+    ondrel::test::underCommaLocales (true,
+                                     [] (const std::string& where)
+                                     {
+                                         expectValueTexts (where);
+                                         expectTextToValue (where);
+                                     });
 }
 
 TEST (Parameters, RangesDefaultsAndMidTravel)
@@ -202,23 +213,23 @@ TEST (Parameters, RangesDefaultsAndMidTravel)
         const char* midText;
     };
     const Case cases[] = {
-        { "rate", "Rate", 0.05f, 4.0f, 0.5f, "Hz", "0.50 Hz", "0.70 Hz" },
-        { "depth", "Depth", 0, 1, 0.5f, "", "50%", "50%" },
-        { "spread", "Spread", 0, 1, 0.4f, "", "40%", "50%" },
-        { "swirl", "Swirl", 0, 1, 0.5f, "", "50%", "50%" },
-        { "lush", "Lush", 0, 1, 0.6f, "", "60%", "50%" },
-        { "width", "Width", 0, 1, 0.8f, "", "80%", "50%" },
-        { "mix", "Mix", 0, 1, 0.5f, "", "50%", "50%" },
-        { "output", "Output", -24, 12, 0.0f, "dB", "0.0 dB", "-6.0 dB" },
-        { "bloom", "Bloom", 0, 1, 0.5f, "", "50%", "50%" },
-        { "bloomon", "Bloom On", 0, 1, 0.0f, "", "Off", "On" },
-        { "split1", "Split Low/Body", 60, 500, 200, "", "200 Hz", "173 Hz" },
-        { "split2", "Split Body/Mids", 300, 3000, 1000, "", "1 kHz", "949 Hz" },
-        { "split3", "Split Mids/Air", 1500, 12000, 4000, "", "4 kHz", "4.24 kHz" },
-        { "amtlow", "Low Amount", 0, 1, 0.0f, "", "0%", "50%" },
-        { "amtbody", "Body Amount", 0, 1, 0.75f, "", "75%", "50%" },
-        { "amtmids", "Mids Amount", 0, 1, 1.0f, "", "100%", "50%" },
-        { "amtair", "Air Amount", 0, 1, 0.8f, "", "80%", "50%" },
+        {"rate", "Rate", 0.05f, 4.0f, 0.5f, "Hz", "0.50 Hz", "0.70 Hz"},
+        {"depth", "Depth", 0, 1, 0.5f, "", "50%", "50%"},
+        {"spread", "Spread", 0, 1, 0.4f, "", "40%", "50%"},
+        {"swirl", "Swirl", 0, 1, 0.5f, "", "50%", "50%"},
+        {"lush", "Lush", 0, 1, 0.6f, "", "60%", "50%"},
+        {"width", "Width", 0, 1, 0.8f, "", "80%", "50%"},
+        {"mix", "Mix", 0, 1, 0.5f, "", "50%", "50%"},
+        {"output", "Output", -24, 12, 0.0f, "dB", "0.0 dB", "-6.0 dB"},
+        {"bloom", "Bloom", 0, 1, 0.5f, "", "50%", "50%"},
+        {"bloomon", "Bloom On", 0, 1, 0.0f, "", "Off", "On"},
+        {"split1", "Split Low/Body", 60, 500, 200, "", "200 Hz", "173 Hz"},
+        {"split2", "Split Body/Mids", 300, 3000, 1000, "", "1 kHz", "949 Hz"},
+        {"split3", "Split Mids/Air", 1500, 12000, 4000, "", "4 kHz", "4.24 kHz"},
+        {"amtlow", "Low Amount", 0, 1, 0.0f, "", "0%", "50%"},
+        {"amtbody", "Body Amount", 0, 1, 0.75f, "", "75%", "50%"},
+        {"amtmids", "Mids Amount", 0, 1, 1.0f, "", "100%", "50%"},
+        {"amtair", "Air Amount", 0, 1, 0.8f, "", "80%", "50%"},
     };
     for (const auto& c : cases)
     {
@@ -240,9 +251,10 @@ TEST (Parameters, RangesDefaultsAndMidTravel)
     }
 
     EXPECT_FLOAT_EQ (p.apvts.getParameter ("rate")->getNormalisableRange().skew, 0.38412177f);
-    const float splitSkews[] = { 0.5106f, 0.4861f, 0.5163f };
+    const float splitSkews[] = {0.5106f, 0.4861f, 0.5163f};
     for (int k = 0; k < 3; ++k)
-        EXPECT_NEAR (p.apvts.getParameter (ParamIDs::split[(size_t) k])->getNormalisableRange().skew, splitSkews[k], 1e-4f);
+        EXPECT_NEAR (p.apvts.getParameter (ParamIDs::split[(size_t)k])->getNormalisableRange().skew, splitSkews[k],
+                     1e-4f);
 }
 
 TEST (Parameters, OutputGainFloor)

@@ -13,7 +13,7 @@ using namespace ondrel::test;
 
 std::array<float, 4> published (OndrelChorusProcessor& p)
 {
-    return { p.bandPhase[0].load(), p.bandPhase[3].load(), p.lfoPhase.load(), p.chorusLevel.load() };
+    return {p.bandPhase[0].load(), p.bandPhase[3].load(), p.lfoPhase.load(), p.chorusLevel.load()};
 }
 
 TEST (BlockFrame, LongBlocksEqualPreparedSizeBlocks)
@@ -31,7 +31,7 @@ TEST (BlockFrame, BlockSizeDoesNotChangeTheOutput)
     OndrelChorusProcessor reference;
     reference.prepareToPlay (48000, 6000);
     const auto expected = render (reference, input, 6000);
-    for (int blockSize : { 1, 7, 64, 512 })
+    for (int blockSize : {1, 7, 64, 512})
     {
         OndrelChorusProcessor p;
         p.prepareToPlay (48000, 6000);
@@ -65,7 +65,7 @@ TEST (BlockFrame, BypassRampsLinearlyBothWaysAndTurnsAround)
     auto down = block;
     p.processBlockBypassed (down, midi);
     for (int i = 0; i < 881; ++i)
-        EXPECT_NEAR (mixOf (down.getSample (0, i)), 1.0f - (float) (i + 1) / 882.0f, 2e-5f) << i;
+        EXPECT_NEAR (mixOf (down.getSample (0, i)), 1.0f - (float)(i + 1) / 882.0f, 2e-5f) << i;
     EXPECT_EQ (down.getSample (0, 881), 1.0f);
     EXPECT_EQ (down.getSample (1, 1999), 1.0f);
 
@@ -97,11 +97,12 @@ TEST (BlockFrame, FullyBypassedOutputIsTheInputBitForBit)
     p.processBlockBypassed (fadeOut, midi); // the 20 ms fade, and more
 
     const float inf = std::numeric_limits<float>::infinity();
-    const float values[] = { inf, -inf, std::numeric_limits<float>::quiet_NaN(), -0.0f, 0.0f, 1.0e-40f, -1.0f, 0.25f, 3.0e38f };
+    const float values[] = {inf,   -inf,   std::numeric_limits<float>::quiet_NaN(), -0.0f, 0.0f, 1.0e-40f, -1.0f,
+                            0.25f, 3.0e38f};
     juce::AudioBuffer<float> input (2, 512);
     for (int ch = 0; ch < 2; ++ch)
         for (int i = 0; i < 512; ++i)
-            input.setSample (ch, i, values[(size_t) (i + ch) % std::size (values)]);
+            input.setSample (ch, i, values[(size_t)(i + ch) % std::size (values)]);
     for (int pass = 0; pass < 2; ++pass) // right after the fade, and with the chorus fed its own NaN aftermath
     {
         auto block = input;
@@ -155,17 +156,22 @@ TEST (BlockFrame, LayoutsAcceptedAndRefused)
         bool accepted;
     };
     const Case cases[] = {
-        { Set::mono(), Set::mono(), true },          { Set::stereo(), Set::stereo(), true },
-        { Set::mono(), Set::stereo(), true },        { Set::stereo(), Set::mono(), false },
-        { Set::create5point1(), Set::create5point1(), false }, { Set::stereo(), Set::quadraphonic(), false },
-        { Set::disabled(), Set::stereo(), false },   { Set::disabled(), Set::mono(), false },
+        {Set::mono(), Set::mono(), true},
+        {Set::stereo(), Set::stereo(), true},
+        {Set::mono(), Set::stereo(), true},
+        {Set::stereo(), Set::mono(), false},
+        {Set::create5point1(), Set::create5point1(), false},
+        {Set::stereo(), Set::quadraphonic(), false},
+        {Set::disabled(), Set::stereo(), false},
+        {Set::disabled(), Set::mono(), false},
     };
     for (const auto& c : cases)
     {
         juce::AudioProcessor::BusesLayout layout;
         layout.inputBuses.add (c.in);
         layout.outputBuses.add (c.out);
-        EXPECT_EQ (p.checkBusesLayoutSupported (layout), c.accepted) << c.in.getDescription() << " -> " << c.out.getDescription();
+        EXPECT_EQ (p.checkBusesLayoutSupported (layout), c.accepted)
+            << c.in.getDescription() << " -> " << c.out.getDescription();
     }
 }
 
@@ -236,9 +242,9 @@ namespace
 // so is the output, well within one tail length.
 TEST (BlockFrame, RecoversFromNonFiniteInput)
 {
-    for (float bad : { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
-                       -std::numeric_limits<float>::infinity() })
-        for (int block : { 64, 512, 4096 })
+    for (float bad : {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                      -std::numeric_limits<float>::infinity()})
+        for (int block : {64, 512, 4096})
         {
             OndrelChorusProcessor p;
             setParam (p, "bloomon", 1.0f);
@@ -249,7 +255,7 @@ TEST (BlockFrame, RecoversFromNonFiniteInput)
                 input.setSample (i % 2, i, bad);
             const auto out = render (p, input, block);
 
-            const int tail = (int) (p.getTailLengthSeconds() * 48000.0);
+            const int tail = (int)(p.getTailLengthSeconds() * 48000.0);
             for (int ch = 0; ch < 2; ++ch)
                 for (int i = 10300 + tail; i < 48000; ++i)
                     ASSERT_TRUE (std::isfinite (out.getSample (ch, i))) << bad << " block " << block << " at " << i;
@@ -470,7 +476,7 @@ TEST (TransportRestart, RestartDiscardsNothingAudible)
         juce::AudioBuffer<float> b (2, samples);
         for (int i = 0; i < samples; ++i)
             for (int ch = 0; ch < 2; ++ch)
-                b.setSample (ch, i, 0.9f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * 60.0 * i / rate));
+                b.setSample (ch, i, 0.9f * (float)std::sin (2.0 * juce::MathConstants<double>::pi * 60.0 * i / rate));
         return b;
     };
     const auto setUp = [] (OndrelChorusProcessor& p)
@@ -488,7 +494,7 @@ TEST (TransportRestart, RestartDiscardsNothingAudible)
     }();
     const auto after = silence (rate / 4);
 
-    for (const int gap : { line, 2400, 2880, 2 * line, rate / 2 })
+    for (const int gap : {line, 2400, 2880, 2 * line, rate / 2})
     {
         const auto before = join (tone (rate / 2), silence (gap));
 
@@ -508,7 +514,8 @@ TEST (TransportRestart, RestartDiscardsNothingAudible)
         for (int ch = 0; ch < 2; ++ch)
             for (int i = 0; i < after.getNumSamples(); ++i)
                 step = std::max (step, std::abs (started.getSample (ch, i) - expected.getSample (ch, i)));
-        EXPECT_LT (step, 1.0e-6f) << "gap " << gap << ": a step of " << juce::Decibels::gainToDecibels (step) << " dBFS";
+        EXPECT_LT (step, 1.0e-6f) << "gap " << gap << ": a step of " << juce::Decibels::gainToDecibels (step)
+                                  << " dBFS";
 
         OndrelChorusProcessor fresh;
         setUp (fresh);

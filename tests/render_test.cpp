@@ -912,7 +912,8 @@ TEST (RenderTool, NamesInAnyScriptNameTheirFiles)
     // Arguments are UTF-8, as the terminal and the file system have them.
     TempFolder folder;
     const juce::StringArray environment{"XDG_DATA_HOME=" + folder.file ("data").getFullPathName()};
-    const juce::String input (juce::CharPointer_UTF8 ("\xc3\x9c" "bung.wav"));
+    const juce::String input (juce::CharPointer_UTF8 ("\xc3\x9c"
+                                                      "bung.wav"));
     const juce::String output (juce::CharPointer_UTF8 ("Caf\xc3\xa9 1.wav"));
     const juce::String preset (juce::CharPointer_UTF8 ("Ch\xc5\x93ur \xe6\x97\xa5\xe6\x9c\xac"));
     ASSERT_TRUE (writeFloatWav (folder.file (input), noise (2, 4800), rate48));

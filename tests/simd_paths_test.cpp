@@ -82,8 +82,8 @@ std::vector<Case> cases()
                          setParam (p, ParamIDs::spread, 0.02f);
                          setParam (p, ParamIDs::swirl, 1.0f);
                      }});
-    list.push_back ({"NaN and Inf in the input", allBandsLush, 2, 2, 48000.0,
-                     [] (OndrelChorusProcessor&, int) {}, true});
+    list.push_back (
+        {"NaN and Inf in the input", allBandsLush, 2, 2, 48000.0, [] (OndrelChorusProcessor&, int) {}, true});
     list.push_back ({"mono output", allBandsLush, 1, 1});
     list.push_back ({"mono input, stereo output", allBandsLush, 1, 2});
     list.push_back ({"96 kHz, rate 4 Hz",
@@ -191,8 +191,9 @@ Result renderOn (SimdPath path, const Case& c, int blockSize = 256, bool steadyR
     r.audio = noise (std::max (c.ins, c.outs), blockSize * blocks, 0.9f, 11);
     if (c.nonFinite)
         for (int i = 0; i < r.audio.getNumSamples(); i += 997)
-            r.audio.setSample (i % 2, i, (i / 997) % 3 == 0 ? std::numeric_limits<float>::quiet_NaN()
-                                                             : std::numeric_limits<float>::infinity());
+            r.audio.setSample (i % 2, i,
+                               (i / 997) % 3 == 0 ? std::numeric_limits<float>::quiet_NaN()
+                                                  : std::numeric_limits<float>::infinity());
     juce::MidiBuffer midi;
     for (int block = 0; block < blocks; ++block)
     {

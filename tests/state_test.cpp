@@ -26,7 +26,7 @@ juce::MemoryBlock blockAround (const std::string& bytes, int lengthField = trueL
 {
     juce::MemoryOutputStream out;
     out.writeInt (0x21324356);
-    const auto size = (int) bytes.size();
+    const auto size = (int)bytes.size();
     out.writeInt (lengthField == trueLength ? size : lengthField);
     out.write (bytes.data(), bytes.size());
     out.writeByte (0);
@@ -54,7 +54,7 @@ std::string attributeRun (int n)
 
 juce::String textOf (const juce::MemoryBlock& block)
 {
-    return juce::String::fromUTF8 ((const char*) block.getData() + 8, (int) block.getSize() - 9);
+    return juce::String::fromUTF8 ((const char*)block.getData() + 8, (int)block.getSize() - 9);
 }
 
 juce::String values (OndrelChorusProcessor& p)
@@ -85,9 +85,10 @@ TEST (SavedState, FreshInstanceBlockByteForByte)
         "<PARAM id=\"width\" value=\"0.800000011920929\"/></OndrelChorus>";
 
     const auto expected = blockAround (expectedXml);
-    ASSERT_EQ (block.getSize(), expected.getSize()) << juce::String::fromUTF8 ((const char*) block.getData() + 8, (int) block.getSize() - 9);
-    EXPECT_EQ (block, expected) << juce::String::fromUTF8 ((const char*) block.getData() + 8, (int) block.getSize() - 9);
-    EXPECT_EQ (((const char*) block.getData())[block.getSize() - 1], 0);
+    ASSERT_EQ (block.getSize(), expected.getSize())
+        << juce::String::fromUTF8 ((const char*)block.getData() + 8, (int)block.getSize() - 9);
+    EXPECT_EQ (block, expected) << juce::String::fromUTF8 ((const char*)block.getData() + 8, (int)block.getSize() - 9);
+    EXPECT_EQ (((const char*)block.getData())[block.getSize() - 1], 0);
 }
 
 TEST (SavedState, RoundTripIsByteIdentical)
@@ -101,7 +102,7 @@ TEST (SavedState, RoundTripIsByteIdentical)
     const auto first = save (a);
 
     OndrelChorusProcessor b;
-    b.setStateInformation (first.getData(), (int) first.getSize());
+    b.setStateInformation (first.getData(), (int)first.getSize());
     EXPECT_EQ (values (a), values (b));
     EXPECT_EQ (save (b), first);
 }
@@ -174,67 +175,74 @@ TEST (SavedState, DamagedBlocksChangeNothing)
     juce::MemoryBlock shortBlock (before.getData(), 8);
 
     const std::pair<const char*, juce::MemoryBlock> cases[] = {
-        { "8 bytes", shortBlock },
-        { "another magic", wrongMagic },
-        { "length 0", blockAround (good, 0) },
-        { "negative length", blockAround (good, -5) },
-        { "another root", blockAround ("<SomethingElse>" + param + "</SomethingElse>") },
-        { "not XML", blockAround ("not xml at all") },
-        { "cut off", blockAround ("<OndrelChorus>" + param) },
+        {"8 bytes", shortBlock},
+        {"another magic", wrongMagic},
+        {"length 0", blockAround (good, 0)},
+        {"negative length", blockAround (good, -5)},
+        {"another root", blockAround ("<SomethingElse>" + param + "</SomethingElse>")},
+        {"not XML", blockAround ("not xml at all")},
+        {"cut off", blockAround ("<OndrelChorus>" + param)},
         // Text the XML reader would take apart wrongly: not UTF-8, and an overlong form
         // of "R" that it would read as a name and save back as broken text.
-        { "not UTF-8", blockAround (inRoot ("<X a=\"\xff\xfe\"/>")) },
-        { "cut-off UTF-8", blockAround (inRoot ("<X a=\"\xe2\x82\"/>")) },
-        { "overlong UTF-8", blockAround (inRoot ("<PA\xc1\x92" "AM id=\"mix\" value=\"0.2\"/>")) },
-        { "surrogate in UTF-8", blockAround (inRoot ("<X a=\"\xed\xa0\x80\"/>")) },
+        {"not UTF-8", blockAround (inRoot ("<X a=\"\xff\xfe\"/>"))},
+        {"cut-off UTF-8", blockAround (inRoot ("<X a=\"\xe2\x82\"/>"))},
+        {"overlong UTF-8", blockAround (inRoot ("<PA\xc1\x92"
+                                                "AM id=\"mix\" value=\"0.2\"/>"))},
+        {"surrogate in UTF-8", blockAround (inRoot ("<X a=\"\xed\xa0\x80\"/>"))},
         // The tree would read one value and save the other.
-        { "repeated attribute", blockAround ("<OndrelChorus><PARAM id=\"depth\" value=\"0.1\" value=\"0.2\"/></OndrelChorus>") },
+        {"repeated attribute",
+         blockAround ("<OndrelChorus><PARAM id=\"depth\" value=\"0.1\" value=\"0.2\"/></OndrelChorus>")},
         // Inside an element, a processing instruction before text sends the reader into a
         // loop for ever; our documents never have one there.
-        { "processing instruction", blockAround ("<OndrelChorus><?x?>" + param + "</OndrelChorus>") },
-        { "processing instruction before text", blockAround (inRoot ("<?x?>a")) },
+        {"processing instruction", blockAround ("<OndrelChorus><?x?>" + param + "</OndrelChorus>")},
+        {"processing instruction before text", blockAround (inRoot ("<?x?>a"))},
         // Entities declared in a DOCTYPE expand to elements no check sees.
-        { "declared entity",
-          blockAround ("<!DOCTYPE OndrelChorus [<!ENTITY e \"<PARAM id='mix' value='0.2'/>\">]>" + inRoot ("&e;")) },
+        {"declared entity",
+         blockAround ("<!DOCTYPE OndrelChorus [<!ENTITY e \"<PARAM id='mix' value='0.2'/>\">]>" + inRoot ("&e;"))},
         // A character reference cut off by the end of the text makes the reader go past it.
-        { "cut-off character reference", blockAround (inRoot ("&#x")) },
+        {"cut-off character reference", blockAround (inRoot ("&#x"))},
         // Nesting deep enough to exhaust the reader's stack: plain, and behind quoted
         // "/>", comments, comments inside tags and character references that swallow
         // the closing tags as the reader reads them.
-        { "deep nesting",
-          blockAround (inRoot ((juce::String::repeatedString ("<a>", 30000) + juce::String::repeatedString ("</a>", 30000)).toStdString())) },
-        { "deep nesting behind quotes",
-          blockAround (inRoot (juce::String::repeatedString ("<a x=\"/>\"><!-- \" -->", 30000).toStdString())) },
-        { "deep nesting behind comments in tags",
-          blockAround (inRoot (juce::String::repeatedString ("<a <!-- /> -->>", 30000).toStdString())) },
-        { "deep nesting behind character references",
-          blockAround (inRoot (juce::String::repeatedString ("<a>&#1234567890</a>", 30000).toStdString())) },
-        { "33 levels", blockAround (inRoot ((juce::String::repeatedString ("<a>", 32) + juce::String::repeatedString ("</a>", 32)).toStdString())) },
+        {"deep nesting", blockAround (inRoot ((juce::String::repeatedString ("<a>", 30000) +
+                                               juce::String::repeatedString ("</a>", 30000))
+                                                  .toStdString()))},
+        {"deep nesting behind quotes",
+         blockAround (inRoot (juce::String::repeatedString ("<a x=\"/>\"><!-- \" -->", 30000).toStdString()))},
+        {"deep nesting behind comments in tags",
+         blockAround (inRoot (juce::String::repeatedString ("<a <!-- /> -->>", 30000).toStdString()))},
+        {"deep nesting behind character references",
+         blockAround (inRoot (juce::String::repeatedString ("<a>&#1234567890</a>", 30000).toStdString()))},
+        {"33 levels",
+         blockAround (inRoot (
+             (juce::String::repeatedString ("<a>", 32) + juce::String::repeatedString ("</a>", 32)).toStdString()))},
         // An entity name is no place for markup: neither elements nested past any limit
         // nor a parameter smuggled in may come out of one (mix must stay where it was).
-        { "elements inside an entity",
-          blockAround (inRoot ("&" + juce::String::repeatedString ("<a>", 100000).toStdString() + ";")) },
-        { "parameter inside an entity", blockAround (inRoot ("&<PARAM id=\"mix\" value=\"0.123\"/>;")) },
-        { "undeclared entity", blockAround (inRoot ("<X a=\"&e;\"/>")) },
+        {"elements inside an entity",
+         blockAround (inRoot ("&" + juce::String::repeatedString ("<a>", 100000).toStdString() + ";"))},
+        {"parameter inside an entity", blockAround (inRoot ("&<PARAM id=\"mix\" value=\"0.123\"/>;"))},
+        {"undeclared entity", blockAround (inRoot ("<X a=\"&e;\"/>"))},
         // Declarations could define entities or default attribute values; our blocks
         // never have any.
-        { "DOCTYPE", blockAround ("<!DOCTYPE OndrelChorus>" + inRoot ("")) },
-        { "attribute default from a DOCTYPE",
-          blockAround ("<!DOCTYPE OndrelChorus [<!ATTLIST PARAM value CDATA \"0.2\">]>" + inRoot ("<PARAM id=\"mix\"/>")) },
-        { "external DOCTYPE and an entity", blockAround ("<!DOCTYPE OndrelChorus SYSTEM \"x.dtd\">" + inRoot ("&e;")) },
+        {"DOCTYPE", blockAround ("<!DOCTYPE OndrelChorus>" + inRoot (""))},
+        {"attribute default from a DOCTYPE",
+         blockAround ("<!DOCTYPE OndrelChorus [<!ATTLIST PARAM value CDATA \"0.2\">]>" +
+                      inRoot ("<PARAM id=\"mix\"/>"))},
+        {"external DOCTYPE and an entity", blockAround ("<!DOCTYPE OndrelChorus SYSTEM \"x.dtd\">" + inRoot ("&e;"))},
         // Attribute runs and element counts far past anything a state holds.
-        { "4000 attributes",
-          blockAround ("<OndrelChorus><PARAM id=\"depth\" value=\"0.1\" " + attributeRun (4000) + "/></OndrelChorus>") },
-        { "100000 elements", blockAround (inRoot (juce::String::repeatedString ("<a/>", 100000).toStdString())) },
-        { "a tag of 100 kB", blockAround (inRoot ("<X a=\"" + std::string (100000, 'x') + "\"/>")) },
-        { "a comment of 100 kB", blockAround (inRoot ("<!--" + std::string (100000, 'x') + "-->")) },
-        { "text after the root", blockAround ("<OndrelChorus>" + param + "</OndrelChorus><PARAM id=\"mix\" value=\"0.2\"/>") },
+        {"4000 attributes",
+         blockAround ("<OndrelChorus><PARAM id=\"depth\" value=\"0.1\" " + attributeRun (4000) + "/></OndrelChorus>")},
+        {"100000 elements", blockAround (inRoot (juce::String::repeatedString ("<a/>", 100000).toStdString()))},
+        {"a tag of 100 kB", blockAround (inRoot ("<X a=\"" + std::string (100000, 'x') + "\"/>"))},
+        {"a comment of 100 kB", blockAround (inRoot ("<!--" + std::string (100000, 'x') + "-->"))},
+        {"text after the root",
+         blockAround ("<OndrelChorus>" + param + "</OndrelChorus><PARAM id=\"mix\" value=\"0.2\"/>")},
     };
     for (const auto& [name, block] : cases)
     {
-        p.setStateInformation (block.getData(), (int) block.getSize());
+        p.setStateInformation (block.getData(), (int)block.getSize());
         EXPECT_EQ (save (p), before) << name;
-        p.setStateInformation (before.getData(), (int) before.getSize()); // so one failure shows once
+        p.setStateInformation (before.getData(), (int)before.getSize()); // so one failure shows once
     }
     p.setStateInformation (nullptr, 0);
     EXPECT_EQ (save (p), before);
@@ -264,11 +272,14 @@ TEST (SavedState, LimitsHoldExactlyWherever)
     const auto emptyUpTo = [&] (int count) { return repeated ("<a/>", count - 2); };
     const auto spaced = [] (int n) { return " " + attributeRun (n); };
     // Markup of exactly `bytes` bytes, from its '<' to its '>'.
-    const auto tagOf = [] (int bytes) { return "<X a=\"" + std::string ((size_t) bytes - 9, 'x') + "\"/>"; };
-    const auto commentOf = [] (int bytes) { return "<!--" + std::string ((size_t) bytes - 7, 'c') + "-->"; };
-    const auto rootTagOf = [] (int bytes) { return " a=\"" + std::string ((size_t) bytes - 19, 'x') + "\""; };
+    const auto tagOf = [] (int bytes) { return "<X a=\"" + std::string ((size_t)bytes - 9, 'x') + "\"/>"; };
+    const auto commentOf = [] (int bytes) { return "<!--" + std::string ((size_t)bytes - 7, 'c') + "-->"; };
+    const auto rootTagOf = [] (int bytes) { return " a=\"" + std::string ((size_t)bytes - 19, 'x') + "\""; };
     const auto endTagOf = [&] (int bytes)
-    { return header + "<OndrelChorus>" + longText + depth + "</OndrelChorus" + std::string ((size_t) bytes - 15, ' ') + ">"; };
+    {
+        return header + "<OndrelChorus>" + longText + depth + "</OndrelChorus" + std::string ((size_t)bytes - 15, ' ') +
+               ">";
+    };
 
     const struct
     {
@@ -277,26 +288,32 @@ TEST (SavedState, LimitsHoldExactlyWherever)
         int limit;
         bool namesDepth;
     } cases[] = {
-        { "attributes on an empty root", [&] (int n) { return header + "<OndrelChorus " + attributeRun (n) + "/>"; }, attributes, false },
-        { "attributes on the root", [&] (int n) { return doc (spaced (n), depth); }, attributes, true },
-        { "attributes on a parameter",
-          [&] (int n) { return doc ("", "<PARAM id=\"depth\" value=\"0.1\" " + attributeRun (n - 2) + "/>"); }, attributes, true },
-        { "attributes in the last piece", [&] (int n) { return doc ("", longText + depth + "<X" + spaced (n) + "/>"); }, attributes, true },
-        { "levels", [&] (int n) { return doc ("", depth + nestedTo (n)); }, levels, true },
-        { "levels ending in an empty element",
-          [&] (int n) { return doc ("", depth + repeated ("<a>", n - 2) + "<a/>" + repeated ("</a>", n - 2)); }, levels, true },
-        { "levels in the last piece", [&] (int n) { return doc ("", longText + depth + nestedTo (n)); }, levels, true },
-        { "elements", [&] (int n) { return doc ("", depth + emptyUpTo (n)); }, elements, true },
-        { "elements in the last piece", [&] (int n) { return doc ("", longText + depth + emptyUpTo (n)); }, elements, true },
-        { "the root's tag, in the last piece", [&] (int n) { return doc (rootTagOf (n), depth); }, markupBytes, true },
-        { "the root's tag, early", [&] (int n) { return doc (rootTagOf (n), depth + longText); }, markupBytes, true },
-        { "a tag, early", [&] (int n) { return doc ("", depth + tagOf (n) + longText); }, markupBytes, true },
-        { "a tag, in the last piece", [&] (int n) { return doc ("", depth + longText + tagOf (n)); }, markupBytes, true },
-        { "the closing tag, in the last piece", endTagOf, markupBytes, true },
-        { "a comment, early", [&] (int n) { return doc ("", depth + commentOf (n) + longText); }, markupBytes, true },
-        { "a comment, in the last piece", [&] (int n) { return doc ("", depth + longText + commentOf (n)); }, markupBytes, true },
-        { "a comment before the root", [&] (int n) { return header + commentOf (n) + doc ("", depth).substr (header.size()); },
-          markupBytes, true },
+        {"attributes on an empty root", [&] (int n) { return header + "<OndrelChorus " + attributeRun (n) + "/>"; },
+         attributes, false},
+        {"attributes on the root", [&] (int n) { return doc (spaced (n), depth); }, attributes, true},
+        {"attributes on a parameter",
+         [&] (int n) { return doc ("", "<PARAM id=\"depth\" value=\"0.1\" " + attributeRun (n - 2) + "/>"); },
+         attributes, true},
+        {"attributes in the last piece", [&] (int n) { return doc ("", longText + depth + "<X" + spaced (n) + "/>"); },
+         attributes, true},
+        {"levels", [&] (int n) { return doc ("", depth + nestedTo (n)); }, levels, true},
+        {"levels ending in an empty element",
+         [&] (int n) { return doc ("", depth + repeated ("<a>", n - 2) + "<a/>" + repeated ("</a>", n - 2)); }, levels,
+         true},
+        {"levels in the last piece", [&] (int n) { return doc ("", longText + depth + nestedTo (n)); }, levels, true},
+        {"elements", [&] (int n) { return doc ("", depth + emptyUpTo (n)); }, elements, true},
+        {"elements in the last piece", [&] (int n) { return doc ("", longText + depth + emptyUpTo (n)); }, elements,
+         true},
+        {"the root's tag, in the last piece", [&] (int n) { return doc (rootTagOf (n), depth); }, markupBytes, true},
+        {"the root's tag, early", [&] (int n) { return doc (rootTagOf (n), depth + longText); }, markupBytes, true},
+        {"a tag, early", [&] (int n) { return doc ("", depth + tagOf (n) + longText); }, markupBytes, true},
+        {"a tag, in the last piece", [&] (int n) { return doc ("", depth + longText + tagOf (n)); }, markupBytes, true},
+        {"the closing tag, in the last piece", endTagOf, markupBytes, true},
+        {"a comment, early", [&] (int n) { return doc ("", depth + commentOf (n) + longText); }, markupBytes, true},
+        {"a comment, in the last piece", [&] (int n) { return doc ("", depth + longText + commentOf (n)); },
+         markupBytes, true},
+        {"a comment before the root",
+         [&] (int n) { return header + commentOf (n) + doc ("", depth).substr (header.size()); }, markupBytes, true},
     };
     for (const auto& c : cases)
     {
@@ -304,11 +321,11 @@ TEST (SavedState, LimitsHoldExactlyWherever)
         setParam (p, "depth", 0.9f);
         const auto before = save (p);
         const auto refused = blockAround (c.document (c.limit + 1));
-        EXPECT_FALSE (ondrel::state::restore (p.apvts, refused.getData(), (int) refused.getSize())) << c.name;
+        EXPECT_FALSE (ondrel::state::restore (p.apvts, refused.getData(), (int)refused.getSize())) << c.name;
         EXPECT_EQ (save (p), before) << c.name << ": one past the limit changed the setting";
 
         const auto taken = blockAround (c.document (c.limit));
-        EXPECT_TRUE (ondrel::state::restore (p.apvts, taken.getData(), (int) taken.getSize())) << c.name;
+        EXPECT_TRUE (ondrel::state::restore (p.apvts, taken.getData(), (int)taken.getSize())) << c.name;
         if (c.namesDepth)
             EXPECT_FLOAT_EQ (p.apvts.getRawParameterValue ("depth")->load(), 0.1f) << c.name;
     }
@@ -337,16 +354,16 @@ TEST (SavedState, CommentsRestoreLikeTheDocumentWithout)
 
     OndrelChorusProcessor reference;
     const auto plainBlock = blockAround (header + plain);
-    reference.setStateInformation (plainBlock.getData(), (int) plainBlock.getSize());
+    reference.setStateInformation (plainBlock.getData(), (int)plainBlock.getSize());
     ASSERT_FLOAT_EQ (reference.apvts.getRawParameterValue ("depth")->load(), 0.1f);
     ASSERT_FLOAT_EQ (reference.apvts.getRawParameterValue ("mix")->load(), 0.2f);
 
     for (const auto& xml : withComments)
-        for (const auto& text : { xml, header + xml })
+        for (const auto& text : {xml, header + xml})
         {
             OndrelChorusProcessor p;
             const auto block = blockAround (text);
-            p.setStateInformation (block.getData(), (int) block.getSize());
+            p.setStateInformation (block.getData(), (int)block.getSize());
             EXPECT_EQ (textOf (save (p)), textOf (save (reference))) << text;
         }
 }
@@ -357,7 +374,7 @@ TEST (SavedState, RestoreRules)
     {
         OndrelChorusProcessor p;
         const auto block = blockAround ("<OndrelChorus><PARAM id=\"depth\" value=\"0.25\"/></OndrelChorus>", 100000);
-        p.setStateInformation (block.getData(), (int) block.getSize());
+        p.setStateInformation (block.getData(), (int)block.getSize());
         EXPECT_FLOAT_EQ (p.apvts.getRawParameterValue ("depth")->load(), 0.25f);
     }
     // Character references and the five predefined entities read as XML reads them.
@@ -365,7 +382,7 @@ TEST (SavedState, RestoreRules)
         OndrelChorusProcessor p;
         const auto block = blockAround ("<OndrelChorus><PARAM id=\"d&#101;pt&#x68;\" value=\"&#48;.3\"/>"
                                         "<PARAM id=\"future\" value=\"&lt;&gt;&amp;&quot;&apos;\"/></OndrelChorus>");
-        p.setStateInformation (block.getData(), (int) block.getSize());
+        p.setStateInformation (block.getData(), (int)block.getSize());
         EXPECT_FLOAT_EQ (p.apvts.getRawParameterValue ("depth")->load(), 0.3f);
         EXPECT_TRUE (textOf (save (p)).contains ("value=\"&lt;&gt;&amp;&quot;'\"")) << textOf (save (p));
     }
@@ -373,7 +390,7 @@ TEST (SavedState, RestoreRules)
     {
         OndrelChorusProcessor p;
         const auto block = blockAround ("<ondrelCHORUS><PARAM id=\"mix\" value=\"0.2\"/></ondrelCHORUS>");
-        p.setStateInformation (block.getData(), (int) block.getSize());
+        p.setStateInformation (block.getData(), (int)block.getSize());
         EXPECT_FLOAT_EQ (p.apvts.getRawParameterValue ("mix")->load(), 0.2f);
         EXPECT_TRUE (textOf (save (p)).contains ("?> <OndrelChorus><PARAM ")) << textOf (save (p));
         EXPECT_TRUE (textOf (save (p)).endsWith ("/></OndrelChorus>")) << textOf (save (p));
@@ -386,8 +403,9 @@ TEST (SavedState, RestoreRules)
         setParam (p, "split1", 300.0f);
         const juce::String future = "<PARAM id=\"future\" value=\"nan\" unit=\"1,5\"/>";
         const auto block = blockAround ("<OndrelChorus><PARAM id=\"depth\" value=\"nan\"/>"
-                                        "<PARAM id=\"split1\" value=\"NaN\"/>" + future + "</OndrelChorus>");
-        p.setStateInformation (block.getData(), (int) block.getSize());
+                                        "<PARAM id=\"split1\" value=\"NaN\"/>" +
+                                        future + "</OndrelChorus>");
+        p.setStateInformation (block.getData(), (int)block.getSize());
         EXPECT_EQ (p.apvts.getRawParameterValue ("depth")->load(), 0.0f);
         EXPECT_EQ (p.apvts.getRawParameterValue ("split1")->load(), 60.0f);
         EXPECT_TRUE (textOf (save (p)).contains (future)) << textOf (save (p));
@@ -401,14 +419,14 @@ TEST (SavedState, RestoreRules)
         const auto block = blockAround ("<OndrelChorus><PARAM id=\"split1\" value=\"900\"/>"
                                         "<PARAM id=\"output\" value=\"abc\"/><PARAM id=\"rate\"/>"
                                         "<PARAM id=\"future\" value=\"3\"/></OndrelChorus>");
-        p.setStateInformation (block.getData(), (int) block.getSize());
+        p.setStateInformation (block.getData(), (int)block.getSize());
         EXPECT_FLOAT_EQ (p.apvts.getRawParameterValue ("split1")->load(), 500.0f);
         EXPECT_FLOAT_EQ (p.apvts.getRawParameterValue ("output")->load(), 0.0f);
         EXPECT_FLOAT_EQ (p.apvts.getRawParameterValue ("rate")->load(), 0.5f);
         EXPECT_FLOAT_EQ (p.apvts.getRawParameterValue ("width")->load(), 0.1f);
 
         const auto saved = save (p);
-        const auto xml = juce::AudioProcessor::getXmlFromBinary (saved.getData(), (int) saved.getSize());
+        const auto xml = juce::AudioProcessor::getXmlFromBinary (saved.getData(), (int)saved.getSize());
         ASSERT_NE (xml, nullptr);
         juce::StringArray ids;
         for (auto* child : xml->getChildIterator())
@@ -433,7 +451,7 @@ TEST (SavedState, EverySaveRestores)
         {"<Later note=\"" + std::string (30000, '>') + "\"/>", false},                // as &gt;: 120 KB
         {"<Later note='" + std::string (20000, '"') + "'/>", false},                  // as &quot;: 120 KB
         {"<Later><Deeper note=\"" + std::string (10000, '>') + "\"/></Later>", true}, // 40 KB
-        {juce::String::repeatedString ("<Later/>", 4090).toStdString(), false}, // + 17 parameters: 4108 elements
+        {juce::String::repeatedString ("<Later/>", 4090).toStdString(), false},       // + 17 parameters: 4108 elements
     };
     for (const auto& c : cases)
     {
@@ -441,14 +459,14 @@ TEST (SavedState, EverySaveRestores)
         OndrelChorusProcessor p;
         const auto block = blockAround ("<OndrelChorus><PARAM id=\"depth\" value=\"0.25\"/>" + c.extra +
                                         "<PARAM id=\"mix\" value=\"0.6\"/></OndrelChorus>");
-        p.setStateInformation (block.getData(), (int) block.getSize());
+        p.setStateInformation (block.getData(), (int)block.getSize());
         ASSERT_FLOAT_EQ (p.apvts.getRawParameterValue ("depth")->load(), 0.25f);
 
         const auto saved = save (p);
         EXPECT_EQ (textOf (saved).contains ("<Later"), c.keptInTheSave);
         OndrelChorusProcessor again;
         setParam (again, "depth", 0.9f);
-        again.setStateInformation (saved.getData(), (int) saved.getSize());
+        again.setStateInformation (saved.getData(), (int)saved.getSize());
         EXPECT_EQ (values (again), values (p));
     }
 }
@@ -473,7 +491,7 @@ void expectBlockIgnoresLocale (const juce::MemoryBlock& reference, const std::st
     EXPECT_EQ (textOf (localeExample()), textOf (reference)) << where;
 
     OndrelChorusProcessor restored;
-    restored.setStateInformation (reference.getData(), (int) reference.getSize());
+    restored.setStateInformation (reference.getData(), (int)reference.getSize());
     EXPECT_FLOAT_EQ (restored.apvts.getRawParameterValue ("depth")->load(), 0.3f) << where;
     EXPECT_FLOAT_EQ (restored.apvts.getRawParameterValue ("split2")->load(), 1500.0f) << where;
 
@@ -481,7 +499,7 @@ void expectBlockIgnoresLocale (const juce::MemoryBlock& reference, const std::st
     setParam (restored, "width", 0.45f);
     const auto first = save (restored);
     OndrelChorusProcessor second;
-    second.setStateInformation (first.getData(), (int) first.getSize());
+    second.setStateInformation (first.getData(), (int)first.getSize());
     EXPECT_FLOAT_EQ (second.apvts.getRawParameterValue ("width")->load(), 0.45f) << where;
     EXPECT_EQ (save (second), first) << where;
 }
@@ -489,8 +507,10 @@ void expectBlockIgnoresLocale (const juce::MemoryBlock& reference, const std::st
 TEST (SavedState, BlockIgnoresACommaDecimalLocale)
 {
     const auto reference = localeExample();
-    EXPECT_TRUE (textOf (reference).contains ("<PARAM id=\"split2\" value=\"1500.000122070312\"/>")) << textOf (reference);
-    ondrel::test::underCommaLocales (false, [&] (const std::string& where) { expectBlockIgnoresLocale (reference, where); });
+    EXPECT_TRUE (textOf (reference).contains ("<PARAM id=\"split2\" value=\"1500.000122070312\"/>"))
+        << textOf (reference);
+    ondrel::test::underCommaLocales (false,
+                                     [&] (const std::string& where) { expectBlockIgnoresLocale (reference, where); });
 }
 
 TEST (SavedState, BlockIgnoresAnInstalledCommaLocale)
@@ -498,7 +518,8 @@ TEST (SavedState, BlockIgnoresAnInstalledCommaLocale)
     if (ondrel::test::systemCommaLocaleName().empty())
         GTEST_SKIP() << "no comma-decimal system locale is installed (scripts/setup.sh generates de_DE.UTF-8)";
     const auto reference = localeExample();
-    ondrel::test::underCommaLocales (true, [&] (const std::string& where) { expectBlockIgnoresLocale (reference, where); });
+    ondrel::test::underCommaLocales (true,
+                                     [&] (const std::string& where) { expectBlockIgnoresLocale (reference, where); });
 }
 
 // The number text is the framework's own conversion of a stored double, digit for digit,
@@ -506,14 +527,39 @@ TEST (SavedState, BlockIgnoresAnInstalledCommaLocale)
 // locale, across every range of magnitudes its rule treats differently.
 TEST (SavedState, NumberTextMatchesTheFrameworksConversion)
 {
-    std::vector<double> cases { 0.0, -0.0, 1.0, -24.0, 200.0, 0.8f, 0.6f, 1e6, -1e6, 999999.0, 999999.5, 1e-5, 1.5e-5,
-                                9.99e-6, 1e-7, 2.5e-300, 1e300, 123456.789, 3999.999755859375, 0.1, 0.01, 0.001,
-                                1e-4, 10.0 / 3.0, 1000.000061035156, 12000.0, 2147483647.0, -0.4999999701976776 };
+    std::vector<double> cases{0.0,
+                              -0.0,
+                              1.0,
+                              -24.0,
+                              200.0,
+                              0.8f,
+                              0.6f,
+                              1e6,
+                              -1e6,
+                              999999.0,
+                              999999.5,
+                              1e-5,
+                              1.5e-5,
+                              9.99e-6,
+                              1e-7,
+                              2.5e-300,
+                              1e300,
+                              123456.789,
+                              3999.999755859375,
+                              0.1,
+                              0.01,
+                              0.001,
+                              1e-4,
+                              10.0 / 3.0,
+                              1000.000061035156,
+                              12000.0,
+                              2147483647.0,
+                              -0.4999999701976776};
     juce::Random random (7);
     for (int i = 0; i < 20000; ++i)
     {
         const float magnitude = std::pow (10.0f, random.nextFloat() * 16.0f - 8.0f);
-        cases.push_back ((double) ((random.nextBool() ? -1.0f : 1.0f) * magnitude * random.nextFloat()));
+        cases.push_back ((double)((random.nextBool() ? -1.0f : 1.0f) * magnitude * random.nextFloat()));
     }
     for (const double value : cases)
         ASSERT_EQ (ondrel::text::exact (value), juce::var (value).toString()) << value;

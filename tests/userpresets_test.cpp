@@ -7,8 +7,8 @@
 #include "processor/OndrelChorusProcessor.h"
 #include "support/ProcessorHarness.h"
 
-#include <sys/stat.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <unistd.h>
 

@@ -191,24 +191,26 @@ bool PresetBar::forEachChoice (const std::function<bool (Choice&)>& visit) const
 std::vector<PresetBar::Choice> PresetBar::allChoices() const
 {
     std::vector<Choice> choices;
-    forEachChoice ([&] (Choice& choice)
-                   {
-                       choices.push_back (std::move (choice));
-                       return true;
-                   });
+    forEachChoice (
+        [&] (Choice& choice)
+        {
+            choices.push_back (std::move (choice));
+            return true;
+        });
     return choices;
 }
 
 PresetBar::Loaded PresetBar::findHolder() const
 {
     Loaded found;
-    forEachChoice ([&] (Choice& choice)
-                   {
-                       if (!presets::holdsValues (apvts, choice.values))
-                           return true;
-                       found = {choice.name, std::move (choice.values), choice.file};
-                       return false;
-                   });
+    forEachChoice (
+        [&] (Choice& choice)
+        {
+            if (!presets::holdsValues (apvts, choice.values))
+                return true;
+            found = {choice.name, std::move (choice.values), choice.file};
+            return false;
+        });
     return found;
 }
 

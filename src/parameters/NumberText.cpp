@@ -17,13 +17,13 @@ namespace
     std::string format (double value, std::chars_format notation, int precision)
     {
         // The first size holds every result; should a library want more, it gets more.
-        for (auto size = (size_t) (roomBesidesPrecision + std::max (precision, 0));; size *= 2)
+        for (auto size = (size_t)(roomBesidesPrecision + std::max (precision, 0));; size *= 2)
         {
             std::string text (size, '\0');
             const auto result = std::to_chars (text.data(), text.data() + text.size(), value, notation, precision);
             if (result.ec == std::errc())
             {
-                text.resize ((size_t) (result.ptr - text.data()));
+                text.resize ((size_t)(result.ptr - text.data()));
                 return text;
             }
         }

@@ -15,11 +15,11 @@ namespace
         float min, max, defaultHz;
     };
 
-    constexpr std::array<SplitSpec, 3> splits { {
-        { "Split Low/Body", 60.0f, 500.0f, 200.0f },
-        { "Split Body/Mids", 300.0f, 3000.0f, 1000.0f },
-        { "Split Mids/Air", 1500.0f, 12000.0f, 4000.0f },
-    } };
+    constexpr std::array<SplitSpec, 3> splits{{
+        {"Split Low/Body", 60.0f, 500.0f, 200.0f},
+        {"Split Body/Mids", 300.0f, 3000.0f, 1000.0f},
+        {"Split Mids/Air", 1500.0f, 12000.0f, 4000.0f},
+    }};
 
     struct AmountSpec
     {
@@ -27,18 +27,18 @@ namespace
         float defaultValue;
     };
 
-    constexpr std::array<AmountSpec, 4> amounts { {
-        { "Low Amount", 0.0f },
-        { "Body Amount", 0.75f },
-        { "Mids Amount", 1.0f },
-        { "Air Amount", 0.8f },
-    } };
+    constexpr std::array<AmountSpec, 4> amounts{{
+        {"Low Amount", 0.0f},
+        {"Body Amount", 0.75f},
+        {"Mids Amount", 1.0f},
+        {"Air Amount", 0.8f},
+    }};
 
     // ln(0.5) / ln(0.65 / 3.95): 0.7 Hz at mid-travel of 0.05..4 Hz.
     constexpr float rateSkew = 0.38412177f;
 
     // Round half to even, as the value texts require ("12%" for 0.125).
-    int roundHalfEven (float x) { return (int) std::nearbyint (x); }
+    int roundHalfEven (float x) { return (int)std::nearbyint (x); }
 
     // Text typed in the window or in a host's field goes through getValueForText. The
     // framework's readers take "nan" and "inf" for numbers and an unknown choice for the
@@ -52,7 +52,7 @@ namespace
     public:
         FloatParameter (const char* id, const char* parameterName, juce::NormalisableRange<float> valueRange,
                         float defaultValue, const juce::AudioParameterFloatAttributes& attributes)
-            : juce::AudioParameterFloat (juce::ParameterID { id, versionHint }, parameterName, valueRange, defaultValue,
+            : juce::AudioParameterFloat (juce::ParameterID{id, versionHint}, parameterName, valueRange, defaultValue,
                                          attributes),
               parse (attributes.getValueFromStringFunction())
         {
@@ -77,7 +77,7 @@ namespace
         float getValueForText (const juce::String& text) const override
         {
             const int index = choices.indexOf (text.trim(), true);
-            return index >= 0 ? convertTo0to1 ((float) index) : asItIs (*this);
+            return index >= 0 ? convertTo0to1 ((float)index) : asItIs (*this);
         }
     };
 
@@ -94,15 +94,9 @@ float skewForCentre (float min, float max, float centre)
     return std::log (0.5f) / std::log ((centre - min) / (max - min));
 }
 
-juce::String percentText (float value)
-{
-    return juce::String (roundHalfEven (value * 100.0f)) + "%";
-}
+juce::String percentText (float value) { return juce::String (roundHalfEven (value * 100.0f)) + "%"; }
 
-float percentParse (const juce::String& text)
-{
-    return text.getFloatValue() / 100.0f;
-}
+float percentParse (const juce::String& text) { return text.getFloatValue() / 100.0f; }
 
 juce::String formatHz (float hz)
 {
@@ -122,15 +116,9 @@ float frequencyParse (const juce::String& text)
     return text.containsIgnoreCase ("k") ? number * 1000.0f : number;
 }
 
-juce::String rateText (float hz)
-{
-    return text::fixed (hz, hz < 1.0f ? 2 : 1) + " Hz";
-}
+juce::String rateText (float hz) { return text::fixed (hz, hz < 1.0f ? 2 : 1) + " Hz"; }
 
-juce::String decibelText (float db)
-{
-    return (db > 0.0f ? "+" : "") + text::fixed (db, 1) + " dB";
-}
+juce::String decibelText (float db) { return (db > 0.0f ? "+" : "") + text::fixed (db, 1) + " dB"; }
 
 juce::AudioProcessorValueTreeState::ParameterLayout createLayout()
 {
@@ -142,29 +130,31 @@ juce::AudioProcessorValueTreeState::ParameterLayout createLayout()
     const auto frequency = Attributes()
                                .withStringFromValueFunction ([] (float v, int) { return formatHz (v); })
                                .withValueFromStringFunction ([] (const juce::String& t) { return frequencyParse (t); });
-    const auto rate = Attributes().withLabel ("Hz").withStringFromValueFunction ([] (float v, int) { return rateText (v); });
-    const auto output = Attributes().withLabel ("dB").withStringFromValueFunction ([] (float v, int) { return decibelText (v); });
+    const auto rate =
+        Attributes().withLabel ("Hz").withStringFromValueFunction ([] (float v, int) { return rateText (v); });
+    const auto output =
+        Attributes().withLabel ("dB").withStringFromValueFunction ([] (float v, int) { return decibelText (v); });
 
     const auto unit = [] { return juce::NormalisableRange<float> (0.0f, 1.0f); };
 
     juce::AudioProcessorValueTreeState::ParameterLayout layout;
-    layout.add (makeFloat (ParamIDs::rate, "Rate", { 0.05f, 4.0f, 0.0f, rateSkew }, 0.5f, rate),
+    layout.add (makeFloat (ParamIDs::rate, "Rate", {0.05f, 4.0f, 0.0f, rateSkew}, 0.5f, rate),
                 makeFloat (ParamIDs::depth, "Depth", unit(), 0.5f, percent),
                 makeFloat (ParamIDs::spread, "Spread", unit(), 0.4f, percent),
                 makeFloat (ParamIDs::swirl, "Swirl", unit(), 0.5f, percent),
                 makeFloat (ParamIDs::lush, "Lush", unit(), 0.6f, percent),
                 makeFloat (ParamIDs::width, "Width", unit(), 0.8f, percent),
                 makeFloat (ParamIDs::mix, "Mix", unit(), 0.5f, percent),
-                makeFloat (ParamIDs::output, "Output", { -24.0f, 12.0f }, 0.0f, output),
+                makeFloat (ParamIDs::output, "Output", {-24.0f, 12.0f}, 0.0f, output),
                 makeFloat (ParamIDs::bloom, "Bloom", unit(), 0.5f, percent),
-                std::make_unique<juce::AudioParameterBool> (juce::ParameterID { ParamIDs::bloomOn, versionHint },
+                std::make_unique<juce::AudioParameterBool> (juce::ParameterID{ParamIDs::bloomOn, versionHint},
                                                             "Bloom On", false));
 
     for (size_t k = 0; k < splits.size(); ++k)
     {
         const auto& s = splits[k];
         const float skew = skewForCentre (s.min, s.max, std::sqrt (s.min * s.max));
-        layout.add (makeFloat (ParamIDs::split[k], s.name, { s.min, s.max, 0.0f, skew }, s.defaultHz, frequency));
+        layout.add (makeFloat (ParamIDs::split[k], s.name, {s.min, s.max, 0.0f, skew}, s.defaultHz, frequency));
     }
 
     for (size_t b = 0; b < amounts.size(); ++b)

@@ -22,8 +22,8 @@ inline constexpr const char* bloom = "bloom";
 inline constexpr const char* bloomOn = "bloomon";
 
 // Per band, in band order: split k divides band k - 1 from band k.
-inline constexpr std::array<const char*, 3> split { "split1", "split2", "split3" };
-inline constexpr std::array<const char*, 4> amount { "amtlow", "amtbody", "amtmids", "amtair" };
+inline constexpr std::array<const char*, 3> split{"split1", "split2", "split3"};
+inline constexpr std::array<const char*, 4> amount{"amtlow", "amtbody", "amtmids", "amtair"};
 
 // Tempo sync, appended after the first seventeen.
 inline constexpr const char* sync = "sync";
@@ -98,8 +98,5 @@ juce::String decibelText (float db);
 float skewForCentre (float min, float max, float centre);
 
 /** Linear gain of an output level in dB; 0 at or below the silence floor. */
-inline float outputGain (float db)
-{
-    return db <= silenceDb ? 0.0f : juce::Decibels::decibelsToGain (db, silenceDb);
-}
+inline float outputGain (float db) { return db <= silenceDb ? 0.0f : juce::Decibels::decibelsToGain (db, silenceDb); }
 } // namespace ondrel::params

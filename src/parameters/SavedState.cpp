@@ -16,9 +16,9 @@ namespace ondrel::state
 {
 namespace
 {
-    const juce::Identifier paramType { "PARAM" };
-    const juce::Identifier idProperty { "id" };
-    const juce::Identifier valueProperty { "value" };
+    const juce::Identifier paramType{"PARAM"};
+    const juce::Identifier idProperty{"id"};
+    const juce::Identifier valueProperty{"value"};
 
     // The block: magic, text length, text, zero byte.
     constexpr juce::uint32 magic = 0x21324356; // "VC2!"
@@ -52,7 +52,7 @@ namespace
             the text is damaged. */
         static juce::ValueTree read (const char* text, int length)
         {
-            length = (int) (std::find (text, text + length, '\0') - text);
+            length = (int)(std::find (text, text + length, '\0') - text);
             StateReader reader;
             if (reader.parser == nullptr)
                 return {};
@@ -69,7 +69,7 @@ namespace
                 if (fed - reader.settled > maxMarkupBytes)
                     return {};
             }
-            if (! reader.stack.empty())
+            if (!reader.stack.empty())
                 return {};
             return reader.root;
         }
@@ -79,7 +79,7 @@ namespace
         {
             void operator() (XML_Parser p) const noexcept { XML_ParserFree (p); }
         };
-        std::unique_ptr<std::remove_pointer_t<XML_Parser>, ParserDeleter> parser { XML_ParserCreate ("UTF-8") };
+        std::unique_ptr<std::remove_pointer_t<XML_Parser>, ParserDeleter> parser{XML_ParserCreate ("UTF-8")};
         std::vector<juce::ValueTree> stack;
         juce::ValueTree root;
         int elements = 0;
@@ -120,7 +120,8 @@ namespace
             XML_SetElementHandler (p, &StateReader::started, &StateReader::ended);
             XML_SetCharacterDataHandler (p, [] (void* self, const XML_Char*, int) { reported (self); });
             XML_SetCommentHandler (p, [] (void* self, const XML_Char*) { reportedMarkup (self); });
-            XML_SetXmlDeclHandler (p, [] (void* self, const XML_Char*, const XML_Char*, int) { reportedMarkup (self); });
+            XML_SetXmlDeclHandler (p,
+                                   [] (void* self, const XML_Char*, const XML_Char*, int) { reportedMarkup (self); });
             // What no other handler reports (white space around the root) is read too.
             XML_SetDefaultHandlerExpand (p, [] (void* self, const XML_Char*, int) { reported (self); });
             XML_SetStartDoctypeDeclHandler (p, [] (void* self, const XML_Char*, const XML_Char*, const XML_Char*, int)
@@ -143,13 +144,13 @@ namespace
         static void started (void* self, const XML_Char* name, const XML_Char** attributes)
         {
             auto& r = *static_cast<StateReader*> (self);
-            if ((int) r.stack.size() >= maxNesting || ++r.elements > maxElements)
+            if ((int)r.stack.size() >= maxNesting || ++r.elements > maxElements)
                 return r.refuse();
             reportedMarkup (self);
             if (r.damaged)
                 return;
 
-            juce::ValueTree element { juce::Identifier (juce::String::fromUTF8 (name)) };
+            juce::ValueTree element{juce::Identifier (juce::String::fromUTF8 (name))};
             for (int i = 0; attributes[i] != nullptr; i += 2)
             {
                 if (i / 2 >= maxAttributes)
@@ -194,7 +195,7 @@ namespace
         {
             const auto name = tree.getPropertyName (i);
             if (const auto& value = tree[name]; value.isDouble())
-                tree.setProperty (name, text::exact ((double) value), nullptr);
+                tree.setProperty (name, text::exact ((double)value), nullptr);
         }
         for (auto child : tree)
             writeNumbersAsText (child);
@@ -247,9 +248,9 @@ void save (juce::AudioProcessorValueTreeState& apvts, juce::ValueTree tree, juce
     // document lacked added to its elements. The project would then not load its own
     // settings again, so the block is read back as a restore reads it, and if refused,
     // saved with the parameters alone.
-    if (! StateReader::read (static_cast<const char*> (dest.getData()) + textOffset,
-                             (int) dest.getSize() - textOffset - 1)
-              .isValid())
+    if (!StateReader::read (static_cast<const char*> (dest.getData()) + textOffset,
+                            (int)dest.getSize() - textOffset - 1)
+             .isValid())
         writeBlock (parametersOnly (tree, apvts), dest);
 }
 
@@ -260,12 +261,12 @@ bool restore (juce::AudioProcessorValueTreeState& apvts, const void* data, int s
 
     const auto* bytes = static_cast<const char*> (data);
     const auto textLength =
-        std::min ((int) juce::ByteOrder::littleEndianInt (bytes + lengthOffset), sizeInBytes - textOffset);
+        std::min ((int)juce::ByteOrder::littleEndianInt (bytes + lengthOffset), sizeInBytes - textOffset);
     if (textLength <= 0)
         return false;
     auto tree = StateReader::read (bytes + textOffset, textLength);
     const auto type = apvts.state.getType();
-    if (! tree.isValid() || ! tree.getType().toString().equalsIgnoreCase (type.toString()))
+    if (!tree.isValid() || !tree.getType().toString().equalsIgnoreCase (type.toString()))
         return false;
 
     // Accepted in any letter case, saved back as our own.
@@ -282,8 +283,8 @@ bool restore (juce::AudioProcessorValueTreeState& apvts, const void* data, int s
     for (auto child : tree)
     {
         const auto* value = child.getPropertyPointer (valueProperty);
-        if (value != nullptr && std::isnan ((double) *value)
-            && apvts.getParameter (child[idProperty].toString()) != nullptr)
+        if (value != nullptr && std::isnan ((double)*value) &&
+            apvts.getParameter (child[idProperty].toString()) != nullptr)
             child.setProperty (valueProperty, 0.0, nullptr);
     }
 

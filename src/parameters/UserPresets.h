@@ -118,7 +118,8 @@ public:
         its own temporary file, say) asks first. A new preset needs a name checkNewName
         takes; one already there under a factory preset's name (from an earlier version)
         can still be saved over. Fails with a one-line reason. */
-    juce::Result placeFor (const juce::String& name, const juce::File& subfolder, bool replace, juce::File& target) const;
+    juce::Result placeFor (const juce::String& name, const juce::File& subfolder, bool replace,
+                           juce::File& target) const;
 
     /** Writes `values` as the preset `name` in `subfolder` (the top folder when empty, else
         a folder inside the store), replacing a preset of that name only when `replace`

@@ -63,7 +63,7 @@ namespace
             return false;
         // Each character carries six bits.
         const auto bytes = text.substring (0, dot).getLargeIntValue();
-        if (bytes * 8 > (juce::int64)(text.length() - dot - 1) * 6)
+        if (bytes * 8 > (juce::int64) (text.length() - dot - 1) * 6)
             return false;
         return block.fromBase64Encoding (text);
     }
@@ -478,7 +478,8 @@ namespace
     LV2_Handle instantiate (const LV2_Descriptor*, double rate, const char*, const LV2_Feature* const* features)
     {
         const auto* mapFeature = findFeature (features, LV2_URID__map);
-        if (mapFeature == nullptr || mapFeature->data == nullptr || !(rate >= OndrelChorusProcessor::minSampleRate && rate <= OndrelChorusProcessor::maxSampleRate))
+        if (mapFeature == nullptr || mapFeature->data == nullptr ||
+            !(rate >= OndrelChorusProcessor::minSampleRate && rate <= OndrelChorusProcessor::maxSampleRate))
             return nullptr;
         const auto& map = *static_cast<const LV2_URID_Map*> (mapFeature->data);
         const auto* options = findFeature (features, LV2_OPTIONS__options);

@@ -239,7 +239,8 @@ namespace
         OndrelChorusProcessor shadow;
         std::vector<juce::RangedAudioParameter*> parameters;
         // The last value of each port the host sent (NaN until it sends one).
-        std::vector<float> hostValue = std::vector<float> (params::numParameters, std::numeric_limits<float>::quiet_NaN());
+        std::vector<float> hostValue =
+            std::vector<float> (params::numParameters, std::numeric_limits<float>::quiet_NaN());
         std::unique_ptr<juce::AudioProcessorEditor> editor;
         LV2UI_Write_Function write;
         LV2UI_Controller controller;

@@ -457,8 +457,7 @@ juce::Result loadStateFile (juce::AudioProcessor& processor, const juce::File& f
         return juce::Result::fail ("Couldn't read " + file.getFullPathName());
 
     auto* plugin = dynamic_cast<OndrelChorusProcessor*> (&processor);
-    if (read == FileRead::tooLarge || plugin == nullptr ||
-        !plugin->restoreState (data.getData(), (int)data.getSize()))
+    if (read == FileRead::tooLarge || plugin == nullptr || !plugin->restoreState (data.getData(), (int)data.getSize()))
         return juce::Result::fail ("\"" + file.getFileName() + "\" is not a saved state of " + processor.getName() +
                                    "; nothing changed.");
     return juce::Result::ok();

@@ -230,8 +230,7 @@ void ChorusVoices::reset() noexcept
                 driftRng[record].setSeed (1000 + 97 * b + 31 * ch + 7 * v);
                 // At least a sample: below about 3 Hz the product rounds to none, and a drift
                 // that never moves on would hold the render loop forever.
-                driftPeriod[record] =
-                    std::max (1, (int)((0.35f + 0.3f * driftRng[record].nextFloat()) * sampleRate));
+                driftPeriod[record] = std::max (1, (int)((0.35f + 0.3f * driftRng[record].nextFloat()) * sampleRate));
             }
     // Every drift draws its first target at its voice's first evaluation.
     driftRemaining.fill (1);

@@ -30,10 +30,8 @@ namespace
         __m256 s1, s2, k, g, h;
 
         Pair (const CrossoverSection& a, const CrossoverSection& b) noexcept
-            : s1 (join (_mm_load_ps (a.s1), _mm_load_ps (b.s1))),
-              s2 (join (_mm_load_ps (a.s2), _mm_load_ps (b.s2))),
-              k (join (_mm_load_ps (a.k), _mm_load_ps (b.k))),
-              g (join (_mm_load_ps (a.g), _mm_load_ps (b.g))),
+            : s1 (join (_mm_load_ps (a.s1), _mm_load_ps (b.s1))), s2 (join (_mm_load_ps (a.s2), _mm_load_ps (b.s2))),
+              k (join (_mm_load_ps (a.k), _mm_load_ps (b.k))), g (join (_mm_load_ps (a.g), _mm_load_ps (b.g))),
               h (join (_mm_load_ps (a.h), _mm_load_ps (b.h)))
         {
         }
@@ -81,13 +79,13 @@ namespace
         outputs that later steps or the bands take from earlier ticks. */
     struct Carry
     {
-        __m128 aLow = _mm_setzero_ps();          // step a's low output, step b's next input
-        __m256 cd = _mm256_setzero_ps();         // steps c and d's next inputs
-        __m256 ef = _mm256_setzero_ps();         // steps e and f's next inputs
-        __m128 allpassA = _mm_setzero_ps();      // step a's all-pass, last tick
-        __m128 allpassC = _mm_setzero_ps();      // step c's all-pass, last tick
+        __m128 aLow = _mm_setzero_ps();                         // step a's low output, step b's next input
+        __m256 cd = _mm256_setzero_ps();                        // steps c and d's next inputs
+        __m256 ef = _mm256_setzero_ps();                        // steps e and f's next inputs
+        __m128 allpassA = _mm_setzero_ps();                     // step a's all-pass, last tick
+        __m128 allpassC = _mm_setzero_ps();                     // step c's all-pass, last tick
         __m128 allpassD[2]{_mm_setzero_ps(), _mm_setzero_ps()}; // step d's, one and two ticks ago
-        __m128 allpassE = _mm_setzero_ps();      // step e's all-pass, last tick
+        __m128 allpassE = _mm_setzero_ps();                     // step e's all-pass, last tick
     };
 
     struct Split
@@ -104,9 +102,8 @@ namespace
         __m256 valid (int t, int pair) const noexcept
         {
             const __m256i sample = _mm256_sub_epi32 (
-                _mm256_set1_epi32 (t),
-                _mm256_setr_epi32 (2 * pair, 2 * pair, 2 * pair, 2 * pair, 2 * pair + 1, 2 * pair + 1, 2 * pair + 1,
-                                   2 * pair + 1));
+                _mm256_set1_epi32 (t), _mm256_setr_epi32 (2 * pair, 2 * pair, 2 * pair, 2 * pair, 2 * pair + 1,
+                                                          2 * pair + 1, 2 * pair + 1, 2 * pair + 1));
             const __m256i inBlock = _mm256_and_si256 (_mm256_cmpgt_epi32 (sample, _mm256_set1_epi32 (-1)),
                                                       _mm256_cmpgt_epi32 (_mm256_set1_epi32 (n), sample));
             return _mm256_castsi256_ps (inBlock);
@@ -129,8 +126,8 @@ namespace
                 const __m128 mids = highHalf (ef_.low);
                 const __m128 air = _mm_sub_ps (c.allpassE, mids);
                 const __m128 lowBody = _mm_shuffle_ps (c.allpassD[1], c.allpassE, _MM_SHUFFLE (3, 2, 3, 2));
-                const __m128 lowMean =
-                    _mm_mul_ps (_mm_add_ps (lowBody, _mm_shuffle_ps (lowBody, lowBody, _MM_SHUFFLE (3, 2, 0, 1))), half);
+                const __m128 lowMean = _mm_mul_ps (
+                    _mm_add_ps (lowBody, _mm_shuffle_ps (lowBody, lowBody, _MM_SHUFFLE (3, 2, 0, 1))), half);
                 float* out = bands + 8 * (t - 5);
                 _mm_storeu_ps (out, _mm_shuffle_ps (lowMean, lowBody, _MM_SHUFFLE (3, 2, 1, 0)));
                 _mm_storeu_ps (out + 4, _mm_shuffle_ps (mids, air, _MM_SHUFFLE (1, 0, 1, 0)));

@@ -53,10 +53,7 @@ OndrelChorusProcessor::OndrelChorusProcessor()
 
 OndrelChorusProcessor::~OndrelChorusProcessor() = default;
 
-const juce::String OndrelChorusProcessor::getName() const
-{
-    return ondrel::build::productName;
-}
+const juce::String OndrelChorusProcessor::getName() const { return ondrel::build::productName; }
 
 bool OndrelChorusProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 {
@@ -73,7 +70,7 @@ bool OndrelChorusProcessor::isBusesLayoutSupported (const BusesLayout& layouts) 
 
 std::array<float, 3> OndrelChorusProcessor::currentSplits() const noexcept
 {
-    return { raw.split[0]->load(), raw.split[1]->load(), raw.split[2]->load() };
+    return {raw.split[0]->load(), raw.split[1]->load(), raw.split[2]->load()};
 }
 
 float OndrelChorusProcessor::bloomTarget() const noexcept
@@ -87,15 +84,15 @@ void OndrelChorusProcessor::prepareToPlay (double sampleRate, int samplesPerBloc
 
     ringMask = smallestPowerOfTwoAbove (maxBlock + 1) - 1;
     for (auto& ring : dryRing)
-        ring.assign ((size_t) ringMask + 1, 0.0f);
+        ring.assign ((size_t)ringMask + 1, 0.0f);
 
     if (dryBuffer.getNumChannels() != 2 || dryBuffer.getNumSamples() != maxBlock)
         dryBuffer.setSize (2, maxBlock);
 
     ringPos = 0;
-    bypassStep = 1.0f / (float) std::max (juce::roundToInt (bypassFadeSeconds * sampleRate), 1);
+    bypassStep = 1.0f / (float)std::max (juce::roundToInt (bypassFadeSeconds * sampleRate), 1);
     bypassMix = bypassTarget;
-    currentSampleRate = (float) sampleRate;
+    currentSampleRate = (float)sampleRate;
 
     preparedRate = sampleRate;
     voices.prepare (currentSampleRate, ondrel::simdPathFromEnvironment());
@@ -114,7 +111,8 @@ void OndrelChorusProcessor::restartSignalPath() noexcept
     crossover.setSimdPath (voices.simdPath());
     voices.reset();
 
-    const auto start = [sampleRate] (juce::SmoothedValue<float>& s, double seconds, float value) {
+    const auto start = [sampleRate] (juce::SmoothedValue<float>& s, double seconds, float value)
+    {
         s.reset (sampleRate, seconds);
         s.setCurrentAndTargetValue (value);
     };
@@ -223,7 +221,7 @@ void OndrelChorusProcessor::runBlockFrame (juce::AudioBuffer<float>& buffer, flo
         }
         else
         {
-            const int s = std::min ({ inChannels, bufferChannels, 2 });
+            const int s = std::min ({inChannels, bufferChannels, 2});
             for (int k = 0; k < nDry; ++k)
                 dryBuffer.copyFrom (k, 0, chunk, std::min (k, s - 1), 0, len);
         }
@@ -239,7 +237,7 @@ void OndrelChorusProcessor::runBlockFrame (juce::AudioBuffer<float>& buffer, flo
             for (int k = 0; k < nDry; ++k)
             {
                 const auto* dry = dryBuffer.getReadPointer (k);
-                auto* ring = dryRing[(size_t) k].data();
+                auto* ring = dryRing[(size_t)k].data();
                 std::copy (dry, dry + first, ring + ringPos);
                 std::copy (dry + first, dry + len, ring);
             }
@@ -253,14 +251,14 @@ void OndrelChorusProcessor::runBlockFrame (juce::AudioBuffer<float>& buffer, flo
         {
             auto* out = chunk.getWritePointer (k);
             const auto* dry = dryBuffer.getReadPointer (k);
-            auto& ring = dryRing[(size_t) k];
+            auto& ring = dryRing[(size_t)k];
             int pos = ringPos;
             mix = startMix;
 
             for (int i = 0; i < len; ++i)
             {
-                ring[(size_t) pos] = dry[i];
-                const float d = ring[(size_t) ((pos - latencyOffset) & ringMask)];
+                ring[(size_t)pos] = dry[i];
+                const float d = ring[(size_t)((pos - latencyOffset) & ringMask)];
                 pos = (pos + 1) & ringMask;
 
                 if (mix != bypassTarget)
@@ -337,11 +335,11 @@ void OndrelChorusProcessor::process (juce::AudioBuffer<float>& buffer)
 
     const int bufferChannels = buffer.getNumChannels();
 
-    if (totalIn == 1 && totalOut == 2 && n >= 1 && bufferChannels >= 2 && ! buffer.hasBeenCleared())
+    if (totalIn == 1 && totalOut == 2 && n >= 1 && bufferChannels >= 2 && !buffer.hasBeenCleared())
         buffer.copyFrom (1, 0, buffer, 0, 0, n);
 
     // A buffer with fewer channels than the layout would be a host fault; never write past it.
-    const int nch = std::min ({ totalOut, 2, bufferChannels });
+    const int nch = std::min ({totalOut, 2, bufferChannels});
     if (totalOut == 0 || n == 0 || nch == 0)
         return;
 
@@ -382,7 +380,7 @@ void OndrelChorusProcessor::process (juce::AudioBuffer<float>& buffer)
     advance (s, false);
     voices.setControls (s.amounts, s.c, nch);
 
-    if (steadyRunsAllowed && ! ramping && nch == 2 && crossover.settled() && voices.channelsInStep())
+    if (steadyRunsAllowed && !ramping && nch == 2 && crossover.settled() && voices.channelsInStep())
         processSteady (io, n, s.c.swirl, s.bloomAmount);
     else
         for (int i = 0; i < n; ++i)
@@ -396,7 +394,8 @@ void OndrelChorusProcessor::process (juce::AudioBuffer<float>& buffer)
             // chorus hears silence instead, while the dry path passes the sample on as it came.
             const auto dry = ondrel::simd::make (io[0][i], io[1][i], 0.0f, 0.0f);
             const auto in = finiteOrZero (dry);
-            bloom.step (nch >= 2 ? 0.5f * (ondrel::simd::lane0 (in) + ondrel::simd::lane1 (in)) : ondrel::simd::lane0 (in));
+            bloom.step (nch >= 2 ? 0.5f * (ondrel::simd::lane0 (in) + ondrel::simd::lane1 (in))
+                                 : ondrel::simd::lane0 (in));
 
             float bands[ondrel::numBands][2]; // per band, per channel; LOW mono in stereo
             crossover.split (in, nch, bands);
@@ -419,17 +418,17 @@ void OndrelChorusProcessor::process (juce::AudioBuffer<float>& buffer)
             outputStage.mix (wet, dry, nch, io, i);
         }
 
-    if (totalOut >= 3 && ! buffer.hasBeenCleared())
+    if (totalOut >= 3 && !buffer.hasBeenCleared())
         for (int ch = nch; ch < std::min (totalOut, bufferChannels); ++ch)
             buffer.clear (ch, 0, n);
 
     const float swirlRaw = raw.swirl->load();
     for (int b = 0; b < ondrel::numBands; ++b)
-        bandPhase[(size_t) b] = voices.publishedBandPhase (b, swirlRaw);
+        bandPhase[(size_t)b] = voices.publishedBandPhase (b, swirlRaw);
     lfoPhase = voices.masterPhaseValue();
     const float bloomNow = smoothBloom.getCurrentValue();
     for (int b = 0; b < ondrel::numBands; ++b)
-        bloomLevel[(size_t) b] = bloom.level (b, bloomNow);
+        bloomLevel[(size_t)b] = bloom.level (b, bloomNow);
     chorusLevel = outputStage.updateMeter (outputStage.peak(), n, currentSampleRate);
 }
 
@@ -492,10 +491,7 @@ void OndrelChorusProcessor::setCurrentProgram (int index)
     updateHostDisplay (ChangeDetails().withProgramChanged (true));
 }
 
-void OndrelChorusProcessor::getStateInformation (juce::MemoryBlock& destData)
-{
-    ondrel::state::save (apvts, destData);
-}
+void OndrelChorusProcessor::getStateInformation (juce::MemoryBlock& destData) { ondrel::state::save (apvts, destData); }
 
 void OndrelChorusProcessor::setStateInformation (const void* data, int sizeInBytes)
 {

@@ -77,10 +77,10 @@ public:
     juce::AudioProcessorValueTreeState apvts;
 
     // Published for the editor at the end of every chunk (audio thread writes, any reads).
-    std::array<std::atomic<float>, ondrel::numBands> bandPhase {};
-    std::atomic<float> lfoPhase { 0.0f };
-    std::atomic<float> chorusLevel { 0.0f };
-    std::array<std::atomic<float>, ondrel::numBands> bloomLevel { 1.0f, 1.0f, 1.0f, 1.0f };
+    std::array<std::atomic<float>, ondrel::numBands> bandPhase{};
+    std::atomic<float> lfoPhase{0.0f};
+    std::atomic<float> chorusLevel{0.0f};
+    std::array<std::atomic<float>, ondrel::numBands> bloomLevel{1.0f, 1.0f, 1.0f, 1.0f};
 
     /** Starts the signal path over from the current parameter values, as a transport
         start after silence does: for a format entry whose host sets the parameters only

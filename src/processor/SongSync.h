@@ -87,10 +87,9 @@ public:
         const double fromTime = timeInSamples != nullptr
                                     ? runOnBeats + (double)(*timeInSamples - runOnSample) * tempo / 60.0 / sampleRate
                                     : 0.0;
-        const double at = !hasBeats ? fromTime
-                          : timeInSamples != nullptr && std::abs (fromTime - *beats) <= hostRoundingBeats
-                              ? fromTime
-                              : *beats;
+        const double at = !hasBeats                                                                       ? fromTime
+                          : timeInSamples != nullptr && std::abs (fromTime - *beats) <= hostRoundingBeats ? fromTime
+                                                                                                          : *beats;
         following = true;
         position = at;
         timeKnown = timeInSamples != nullptr;

@@ -174,12 +174,12 @@ template <class B> struct Render
             b.pos = (b.pos + 1) & b.ringMask;
             b.in.newest = wrapping ? B::splat ((float)(b.pos - 1)) : b.in.newest + B::k.one;
             const float* phase = b.phases + 8 * i;
-            place<clamp, bloom, true, all> (s, b.in, phase, phase + 4, b.swirl,
-                                            bloom ? b.factors + 8 * i + 4 : nullptr, b.places[slot]);
+            place<clamp, bloom, true, all> (s, b.in, phase, phase + 4, b.swirl, bloom ? b.factors + 8 * i + 4 : nullptr,
+                                            b.places[slot]);
         }
         if (i > 0)
             read<bloom, all> (s, b.places[1 - slot], bloom ? b.factors + 8 * (i - 1) : nullptr, b.wet0 + i - 1,
-                         b.wet1 + i - 1);
+                              b.wet1 + i - 1);
     }
 
     /** The block: sample i + 1 is filed and placed before sample i is read, so that the
@@ -236,8 +236,8 @@ template <class B> struct Render
     }
 
     template <bool bloom, bool all, size_t... P>
-    static ONDREL_KERNEL_INLINE void readPacks (const VoiceLanes& s, const Places& at, Bands gain,
-                                                typename B::Acc& acc, std::index_sequence<P...>) noexcept
+    static ONDREL_KERNEL_INLINE void readPacks (const VoiceLanes& s, const Places& at, Bands gain, typename B::Acc& acc,
+                                                std::index_sequence<P...>) noexcept
     {
         (readPack<bloom, all, (int)P> (s, at, gain, acc), ...);
     }
@@ -402,8 +402,8 @@ template <int width, int P, int lane> constexpr int channelOf()
             return NS::shuffle<channelOf<4, P, 0>(), channelOf<4, P, 1>(), channelOf<4, P, 2>(),                       \
                                channelOf<4, P, 3>()> (b);                                                              \
         }                                                                                                              \
-        static ONDREL_KERNEL_INLINE void readTaps (const float* data, const std::int32_t* first, V& ym1, V& y0,   \
-                                                   V& y1, V& y2) noexcept                                        \
+        static ONDREL_KERNEL_INLINE void readTaps (const float* data, const std::int32_t* first, V& ym1, V& y0, V& y1, \
+                                                   V& y2) noexcept                                                     \
         {                                                                                                              \
             /* The offsets go through memory: four loads are cheaper than extracting the lanes. */                     \
             const volatile std::int32_t* offsets = first;                                                              \

@@ -152,12 +152,12 @@ using VoiceKernel = void (*) (VoiceLanes& lanes, float swirl, const float* gainB
 struct VoiceBlock
 {
     int samples = 0;
-    int writePos = 0;             // ring index of the first sample
-    float swirl = 0.0f;           // smoothed swirl, steady over the run
-    const float* bands = nullptr; // per sample, eight: per band, per channel (LOW's mean twice)
+    int writePos = 0;              // ring index of the first sample
+    float swirl = 0.0f;            // smoothed swirl, steady over the run
+    const float* bands = nullptr;  // per sample, eight: per band, per channel (LOW's mean twice)
     const float* phases = nullptr; // per sample, eight (32-byte aligned): four movement, four shimmer
-    const float* bloom = nullptr;  // per sample, eight (32-byte aligned): four gain, four depth; null while Bloom is off
-    float* wet[2]{};               // per channel, the chorus signal
+    const float* bloom = nullptr; // per sample, eight (32-byte aligned): four gain, four depth; null while Bloom is off
+    float* wet[2]{};              // per channel, the chorus signal
 };
 
 using VoiceBlockKernel = void (*) (VoiceLanes& lanes, const VoiceBlock& block) noexcept;

@@ -35,7 +35,7 @@ public:
     }
 
 private:
-    juce::TemporaryFile folder { juce::String(), juce::TemporaryFile::useHiddenFile };
+    juce::TemporaryFile folder{juce::String(), juce::TemporaryFile::useHiddenFile};
     juce::String previous;
 };
 

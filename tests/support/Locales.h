@@ -23,7 +23,7 @@ inline std::locale commaDecimalLocale() { return std::locale (std::locale::class
     an empty name. scripts/setup.sh generates de_DE.UTF-8. */
 inline std::string systemCommaLocaleName()
 {
-    for (const char* name : { "de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "fr_FR.utf8" })
+    for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "fr_FR.utf8"})
     {
         const std::string previous = std::setlocale (LC_NUMERIC, nullptr);
         const bool exists = std::setlocale (LC_NUMERIC, name) != nullptr;
@@ -75,10 +75,9 @@ namespace ondrel::test
     the comma-decimal one built here as the global C++ locale, and (with `system`) an
     installed comma locale, once as the global C++ locale (which sets the C locale too)
     and once as the C locale's number category only. */
-template <typename Check>
-void underCommaLocales (bool system, Check&& check)
+template <typename Check> void underCommaLocales (bool system, Check&& check)
 {
-    if (! system)
+    if (!system)
     {
         ScopedGlobalLocale comma (commaDecimalLocale());
         check (std::string ("comma-decimal global locale"));

@@ -54,7 +54,7 @@ struct Options
     std::optional<int> preset; // factory preset index, applied before --state and the settings
     // Or, in its place, the values of a user preset or preset file.
     std::optional<presets::Values> presetValues;
-    juce::File presetFile; // the file --preset read, when it read one (an input like any other)
+    juce::File presetFile;   // the file --preset read, when it read one (an input like any other)
     juce::String savePreset; // --save-preset: the user preset to write with the resulting settings
     juce::File stateIn, stateOut;
     juce::File editorPng;              // the plug-in window with the settings, as a picture

@@ -34,7 +34,6 @@ namespace
 
     juce::String quoted (const juce::File& file) { return "'" + file.getFullPathName() + "'"; }
 
-
     // The final rename would replace an empty folder with the file.
     juce::Result checkNotAFolder (const juce::File& target)
     {
@@ -297,7 +296,8 @@ namespace
                                        " channels; the chorus takes mono or stereo");
         const double rate = reader->sampleRate;
         if (!(rate >= OndrelChorusProcessor::minSampleRate && rate <= OndrelChorusProcessor::maxSampleRate))
-            return juce::Result::fail (quoted (file) + " has a sample rate of " + juce::String (rate, rate == std::floor (rate) ? 0 : 3) +
+            return juce::Result::fail (quoted (file) + " has a sample rate of " +
+                                       juce::String (rate, rate == std::floor (rate) ? 0 : 3) +
                                        " Hz; the chorus runs at 1 Hz to 1.536 MHz");
 
         // The framework's readers take a header on trust and read past the end of the data
@@ -312,9 +312,10 @@ namespace
         // and Ogg Vorbis, far more than silence compresses to (a few hundred frames a byte).
         const auto bytes = file.getSize();
         const auto claimed = reader->lengthInSamples;
-        const auto most = pcm ? bytes / (juce::int64)(reader->numChannels * bits / 8) : bytes * 4096;
+        const auto most = pcm ? bytes / (juce::int64) (reader->numChannels * bits / 8) : bytes * 4096;
         if (claimed < 0 || claimed > most)
-            return juce::Result::fail (quoted (file) + " says it holds more audio than it does (damaged or cut short?)");
+            return juce::Result::fail (quoted (file) +
+                                       " says it holds more audio than it does (damaged or cut short?)");
         return juce::Result::ok();
     }
 
