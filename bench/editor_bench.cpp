@@ -15,7 +15,7 @@
 #include "corvel/UpdateCheck.h"
 #include "editor/OndrelChorusEditor.h"
 #include "ondrel/BuildInfo.h"
-#include "parameters/UserPresets.h"
+#include "state/UserPresets.h"
 
 #include <cstdlib>
 

@@ -10,7 +10,7 @@ endif()
 
 if(TARGET ondrel-manual-data)
     add_test(NAME manual_pictures
-        COMMAND "${PROJECT_SOURCE_DIR}/tests/manual_pictures_check.sh" "${PROJECT_SOURCE_DIR}"
+        COMMAND "${PROJECT_SOURCE_DIR}/tests/hosts/manual_pictures_check.sh" "${PROJECT_SOURCE_DIR}"
                 "$<TARGET_FILE:ondrel-render>" "$<TARGET_FILE:ondrel-manual-data>")
     set_tests_properties(manual_pictures PROPERTIES TIMEOUT 600 LABELS docs)
 endif()

@@ -220,17 +220,17 @@ include(CPack)
 # The package test builds the packages in a build directory beside this one and checks
 # them; the framework's VST3 hosting (the host tests' build of it) loads the unpacked VST3.
 if(ONDREL_BUILD_TESTS AND TARGET ondrel_juce_host)
-    add_executable(package_vst3_load tests/package_vst3_load.cpp)
+    add_executable(package_vst3_load tests/hosts/package_vst3_load.cpp)
     target_link_libraries(package_vst3_load PRIVATE ondrel_juce_host ondrel_warnings)
     add_test(NAME package_deb
-        COMMAND "${PROJECT_SOURCE_DIR}/tests/package_check.sh" "${PROJECT_SOURCE_DIR}" "${PROJECT_BINARY_DIR}-package"
+        COMMAND "${PROJECT_SOURCE_DIR}/tests/hosts/package_check.sh" "${PROJECT_SOURCE_DIR}" "${PROJECT_BINARY_DIR}-package"
                 "$<TARGET_FILE:package_vst3_load>" "${PROJECT_VERSION}")
     set_tests_properties(package_deb PROPERTIES LABELS package TIMEOUT 2400)
 
     # README command 1's install, from a build directory of its own beside this one (so
     # ccache shares the compiles), into an empty home where hosts must find the plug-ins.
     add_test(NAME install_plugins_for_a_new_user
-        COMMAND "${PROJECT_SOURCE_DIR}/tests/install_check.sh" "${PROJECT_SOURCE_DIR}" "${PROJECT_BINARY_DIR}-install"
+        COMMAND "${PROJECT_SOURCE_DIR}/tests/hosts/install_check.sh" "${PROJECT_SOURCE_DIR}" "${PROJECT_BINARY_DIR}-install"
                 "$<TARGET_FILE:package_vst3_load>" "${PROJECT_VERSION}" "${ONDREL_LV2_URI}")
     set_tests_properties(install_plugins_for_a_new_user PROPERTIES LABELS install TIMEOUT 2400)
 endif()

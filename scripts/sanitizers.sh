@@ -41,9 +41,9 @@ export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1"
 [ ! -f "$supp/lsan.supp" ] || LSAN_OPTIONS+=":suppressions=$supp/lsan.supp"
 [ ! -f "$supp/tsan.supp" ] || TSAN_OPTIONS+=":suppressions=$supp/tsan.supp"
 
-# Every unit test program (tests/<room>_test.cpp); the *host_test programs load built plug-ins.
+# Every unit test program (tests/unit/<room>/<subject>_test.cpp); the host tests load built plug-ins.
 unit_tests=()
-for source in "$root"/tests/*_test.cpp; do
+for source in "$root"/tests/unit/*/*_test.cpp; do
   name=$(basename "$source" .cpp)
   # The DAW tests drive real hosts with the built plug-ins, which this build does not make.
   [[ $name == *host_test || $name == daw_test ]] || unit_tests+=("$name")

@@ -27,7 +27,7 @@ packages=(
 )
 # The test suite: its libraries, the real hosts it loads the plug-ins in, and the checkers.
 test_packages=(
-  git libgtest-dev libgmock-dev libbenchmark-dev
+  git libgtest-dev libgmock-dev libbenchmark-dev clang-format
   sordi xvfb xauth x11-apps x11-utils imagemagick
   clang libclang-rt-14-dev valgrind
   ardour jalv jackd2 gdb

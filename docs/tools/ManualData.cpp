@@ -5,9 +5,9 @@
 //   ondrel-manual-data bands   impulse response of each band alone at the default splits
 //   ondrel-manual-data rates   each band's movement rate against spread, measured
 //   ondrel-manual-data bloom   the four published Bloom levels on the demo arpeggio
+#include "dsp/Voicings.h"
 #include "ondrel/BuildInfo.h"
 #include "processor/OndrelChorusProcessor.h"
-#include "processor/Voicings.h"
 #include "render/ParameterValues.h"
 #include "render/TestSignal.h"
 

@@ -2,11 +2,11 @@
 #include "editor/BandDisplay.h"
 
 #include "corvel/Look.h"
+#include "dsp/Voicings.h"
 #include "editor/OndrelColours.h"
 #include "parameters/NumberText.h"
 #include "parameters/Parameters.h"
 #include "processor/OndrelChorusProcessor.h"
-#include "processor/Voicings.h"
 
 #include <cmath>
 

@@ -2,13 +2,13 @@
 #pragma once
 
 #include "corvel/VersionTag.h"
+#include "dsp/Voicings.h"
 #include "editor/BandDisplay.h"
 #include "editor/EditHistory.h"
 #include "editor/Knob.h"
 #include "editor/LayerCache.h"
 #include "editor/OndrelLookAndFeel.h"
 #include "editor/PresetBar.h"
-#include "processor/Voicings.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>

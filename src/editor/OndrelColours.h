@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "processor/Voicings.h"
+#include "dsp/Voicings.h"
 
 #include <juce_graphics/juce_graphics.h>
 

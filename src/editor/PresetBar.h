@@ -2,7 +2,7 @@
 #pragma once
 
 #include "editor/EditHistory.h"
-#include "parameters/UserPresets.h"
+#include "state/UserPresets.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>

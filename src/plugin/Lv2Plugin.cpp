@@ -7,7 +7,7 @@
 // pieces, so hosts that run whatever their input brings (FFmpeg, lv2file, GStreamer) work.
 #include "plugin/Lv2Instance.h"
 
-#include "parameters/SavedState.h"
+#include "state/SavedState.h"
 
 #include <lv2/buf-size/buf-size.h>
 #include <lv2/options/options.h>

@@ -2,9 +2,9 @@
 #include "plugin/StandaloneWindow.h"
 
 #include "corvel/UpdateCheck.h"
-#include "parameters/PlainFile.h"
-#include "parameters/SavedState.h"
 #include "processor/OndrelChorusProcessor.h"
+#include "state/PlainFile.h"
+#include "state/SavedState.h"
 
 namespace ondrel::standalone
 {

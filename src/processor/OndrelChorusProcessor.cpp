@@ -3,7 +3,7 @@
 
 #include "ondrel/BuildInfo.h"
 #include "parameters/FactoryPresets.h"
-#include "parameters/SavedState.h"
+#include "state/SavedState.h"
 
 #include <algorithm>
 

@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "dsp/BloomEnvelope.h"
+#include "dsp/ChorusVoices.h"
+#include "dsp/Crossover.h"
+#include "dsp/OutputStage.h"
+#include "dsp/SongSync.h"
 #include "parameters/Parameters.h"
-#include "processor/BloomEnvelope.h"
-#include "processor/ChorusVoices.h"
-#include "processor/Crossover.h"
-#include "processor/OutputStage.h"
-#include "processor/SongSync.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_dsp/juce_dsp.h>

@@ -6,8 +6,8 @@
 // the engine turns them; FormulaReference.h takes every sine from the standard library.
 #pragma once
 
+#include "dsp/simd/Simd.h"
 #include "parameters/Parameters.h"
-#include "processor/Simd.h"
 #include "support/ReferenceVoicings.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>

@@ -5,10 +5,10 @@
 #include "editor/OndrelChorusEditor.h"
 #include "ondrel/BuildInfo.h"
 #include "parameters/NumberText.h"
-#include "parameters/PlainFile.h"
-#include "parameters/SavedState.h"
 #include "render/ParameterValues.h"
 #include "render/TestSignal.h"
+#include "state/PlainFile.h"
+#include "state/SavedState.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 

@@ -1,0 +1,331 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "state/SavedState.h"
+
+#include "parameters/NumberText.h"
+#include "parameters/Parameters.h"
+
+#include <expat.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <type_traits>
+#include <vector>
+
+namespace ondrel::state
+{
+namespace
+{
+    const juce::Identifier paramType{"PARAM"};
+    const juce::Identifier idProperty{"id"};
+    const juce::Identifier valueProperty{"value"};
+
+    // The block: magic, text length, text, zero byte.
+    constexpr juce::uint32 magic = 0x21324356; // "VC2!"
+    constexpr int lengthOffset = 4;
+    constexpr int textOffset = 8;
+
+    // Our documents are a root and one element per parameter; room above that for what a
+    // later version may add, and no more, so that no block, however made, costs more than
+    // a few milliseconds or a deep recursion anywhere.
+    constexpr int maxNesting = 32;
+    constexpr int maxElements = 4096;
+    constexpr int maxAttributes = 32;
+    // The most one tag or comment may span (text between tags may run on). The reader is
+    // fed in pieces and reports a tag only once it is whole, so a megabyte of attributes
+    // in one tag would otherwise cost tens of milliseconds before any limit above could
+    // look at it.
+    constexpr int maxMarkupBytes = 64 * 1024;
+    constexpr int pieceBytes = 16 * 1024;
+
+    /** Reads a block's text into a tree with expat, the one reader that decides what the
+        text means. Anything that is not plain well-formed UTF-8 XML of elements, attributes,
+        text and comments is damage and gives no tree: a DOCTYPE (its declarations could
+        add entities or default attribute values), an entity other than the five predefined
+        ones and character references, a processing instruction, an attribute named twice,
+        and anything beyond the limits above. Text is not part of a state and is dropped,
+        as the framework's tree drops it. */
+    class StateReader
+    {
+    public:
+        /** The tree of the text's first `length` bytes (up to a zero byte); invalid when
+            the text is damaged. */
+        static juce::ValueTree read (const char* text, int length)
+        {
+            length = (int)(std::find (text, text + length, '\0') - text);
+            StateReader reader;
+            if (reader.parser == nullptr)
+                return {};
+            auto* p = reader.parser.get();
+            for (int fed = 0;;)
+            {
+                const int piece = std::min (pieceBytes, length - fed);
+                const bool last = fed + piece == length;
+                if (XML_Parse (p, text + fed, piece, last ? XML_TRUE : XML_FALSE) != XML_STATUS_OK || reader.damaged)
+                    return {};
+                fed += piece;
+                if (last)
+                    break;
+                if (fed - reader.settled > maxMarkupBytes)
+                    return {};
+            }
+            if (!reader.stack.empty())
+                return {};
+            return reader.root;
+        }
+
+    private:
+        struct ParserDeleter
+        {
+            void operator() (XML_Parser p) const noexcept { XML_ParserFree (p); }
+        };
+        std::unique_ptr<std::remove_pointer_t<XML_Parser>, ParserDeleter> parser{XML_ParserCreate ("UTF-8")};
+        std::vector<juce::ValueTree> stack;
+        juce::ValueTree root;
+        int elements = 0;
+        bool damaged = false;
+        XML_Index settled = 0; // bytes up to the end of the last piece of markup or text read
+
+        /** Notes that everything up to the end of what the reader reports now is read. */
+        static void reported (void* self)
+        {
+            auto& r = *static_cast<StateReader*> (self);
+            r.settled = XML_GetCurrentByteIndex (r.parser.get()) + XML_GetCurrentByteCount (r.parser.get());
+        }
+
+        /** The same for a tag, comment or declaration, which may span at most maxMarkupBytes:
+            the check between pieces sees only what is still unread, so a tag that ends in
+            the last piece is measured here. */
+        static void reportedMarkup (void* self)
+        {
+            auto& r = *static_cast<StateReader*> (self);
+            if (XML_GetCurrentByteCount (r.parser.get()) > maxMarkupBytes)
+                return r.refuse();
+            reported (self);
+        }
+
+        StateReader()
+        {
+            auto* p = parser.get();
+            if (p == nullptr)
+                return;
+            XML_SetUserData (p, this);
+#if ONDREL_EXPAT_HAS_REPARSE_DEFERRAL
+            // A tag is reported as soon as it is whole, never held back for more text: the
+            // check between pieces must see it as read. (The deferral guards against a
+            // tag fed in many tiny pieces; ours come 16 kB at a time, and a tag cannot
+            // grow past 64 kB, so reading it again costs little.)
+            XML_SetReparseDeferralEnabled (p, XML_FALSE);
+#endif
+            XML_SetElementHandler (p, &StateReader::started, &StateReader::ended);
+            XML_SetCharacterDataHandler (p, [] (void* self, const XML_Char*, int) { reported (self); });
+            XML_SetCommentHandler (p, [] (void* self, const XML_Char*) { reportedMarkup (self); });
+            XML_SetXmlDeclHandler (p,
+                                   [] (void* self, const XML_Char*, const XML_Char*, int) { reportedMarkup (self); });
+            // What no other handler reports (white space around the root) is read too.
+            XML_SetDefaultHandlerExpand (p, [] (void* self, const XML_Char*, int) { reported (self); });
+            XML_SetStartDoctypeDeclHandler (p, [] (void* self, const XML_Char*, const XML_Char*, const XML_Char*, int)
+                                            { static_cast<StateReader*> (self)->refuse(); });
+            XML_SetEntityDeclHandler (p, [] (void* self, const XML_Char*, int, const XML_Char*, int, const XML_Char*,
+                                             const XML_Char*, const XML_Char*, const XML_Char*)
+                                      { static_cast<StateReader*> (self)->refuse(); });
+            XML_SetSkippedEntityHandler (p, [] (void* self, const XML_Char*, int)
+                                         { static_cast<StateReader*> (self)->refuse(); });
+            XML_SetProcessingInstructionHandler (p, [] (void* self, const XML_Char*, const XML_Char*)
+                                                 { static_cast<StateReader*> (self)->refuse(); });
+        }
+
+        void refuse()
+        {
+            damaged = true;
+            XML_StopParser (parser.get(), XML_FALSE);
+        }
+
+        static void started (void* self, const XML_Char* name, const XML_Char** attributes)
+        {
+            auto& r = *static_cast<StateReader*> (self);
+            if ((int)r.stack.size() >= maxNesting || ++r.elements > maxElements)
+                return r.refuse();
+            reportedMarkup (self);
+            if (r.damaged)
+                return;
+
+            juce::ValueTree element{juce::Identifier (juce::String::fromUTF8 (name))};
+            for (int i = 0; attributes[i] != nullptr; i += 2)
+            {
+                if (i / 2 >= maxAttributes)
+                    return r.refuse();
+                // As the framework's tree reads XML: a "base64:" name holds binary data.
+                const auto attribute = juce::String::fromUTF8 (attributes[i]);
+                const auto value = juce::String::fromUTF8 (attributes[i + 1]);
+                juce::MemoryBlock binary;
+                if (attribute.startsWith ("base64:") && binary.fromBase64Encoding (value))
+                    element.setProperty (attribute.substring (7), binary, nullptr);
+                else
+                    element.setProperty (attribute, value, nullptr);
+            }
+
+            if (r.stack.empty())
+                r.root = element;
+            else
+                r.stack.back().appendChild (element, nullptr);
+            r.stack.push_back (element);
+        }
+
+        static void ended (void* self, const XML_Char*)
+        {
+            // The parser still reports the end of an element whose start was refused (an
+            // empty-element tag is its own end): nothing of it was kept, so nothing is
+            // taken off.
+            auto& r = *static_cast<StateReader*> (self);
+            if (r.damaged)
+                return;
+            if (r.stack.empty())
+                return r.refuse();
+            r.stack.pop_back();
+            reportedMarkup (self);
+        }
+    };
+
+    /** Turns every number the tree holds into its text, written the same whatever the
+        process locale; the framework's own conversion follows the global C++ locale. */
+    void writeNumbersAsText (juce::ValueTree tree)
+    {
+        for (int i = 0; i < tree.getNumProperties(); ++i)
+        {
+            const auto name = tree.getPropertyName (i);
+            if (const auto& value = tree[name]; value.isDouble())
+                tree.setProperty (name, text::exact ((double)value), nullptr);
+        }
+        for (auto child : tree)
+            writeNumbersAsText (child);
+    }
+
+    void writeBlock (const juce::ValueTree& tree, juce::MemoryBlock& dest)
+    {
+        const auto xml = tree.createXml();
+        dest.reset();
+        juce::AudioProcessor::copyXmlToBinary (*xml, dest);
+    }
+
+    /** The tree with only what is ours: each parameter's id and value. */
+    juce::ValueTree parametersOnly (const juce::ValueTree& tree, juce::AudioProcessorValueTreeState& apvts)
+    {
+        juce::ValueTree ours (tree.getType());
+        for (const auto& child : tree)
+            if (child.hasType (paramType) && apvts.getParameter (child[idProperty].toString()) != nullptr)
+            {
+                juce::ValueTree param (paramType);
+                param.setProperty (idProperty, child[idProperty], nullptr);
+                param.setProperty (valueProperty, child[valueProperty], nullptr);
+                ours.appendChild (param, nullptr);
+            }
+        return ours;
+    }
+} // namespace
+
+juce::ValueTree readTree (const char* text, int length)
+{
+    if (text == nullptr || length <= 0)
+        return {};
+    return StateReader::read (text, length);
+}
+
+void save (juce::AudioProcessorValueTreeState& apvts, juce::MemoryBlock& dest)
+{
+    // copyState flushes every parameter into its PARAM child under the tree's lock; the
+    // copy is ours to change.
+    save (apvts, apvts.copyState(), dest);
+}
+
+void save (juce::AudioProcessorValueTreeState& apvts, juce::ValueTree tree, juce::MemoryBlock& dest)
+{
+    writeNumbersAsText (tree);
+    writeBlock (tree, dest);
+
+    // What a restore kept that is not ours can come back past the reader's limits: written
+    // escaped, one tag up to six times longer ("&quot;" for '"'), and with the parameters a
+    // document lacked added to its elements. The project would then not load its own
+    // settings again, so the block is read back as a restore reads it, and if refused,
+    // saved with the parameters alone.
+    if (!StateReader::read (static_cast<const char*> (dest.getData()) + textOffset,
+                            (int)dest.getSize() - textOffset - 1)
+             .isValid())
+        writeBlock (parametersOnly (tree, apvts), dest);
+}
+
+bool restore (juce::AudioProcessorValueTreeState& apvts, const void* data, int sizeInBytes)
+{
+    if (data == nullptr || sizeInBytes <= textOffset || juce::ByteOrder::littleEndianInt (data) != magic)
+        return false;
+
+    const auto* bytes = static_cast<const char*> (data);
+    const auto textLength =
+        std::min ((int)juce::ByteOrder::littleEndianInt (bytes + lengthOffset), sizeInBytes - textOffset);
+    if (textLength <= 0)
+        return false;
+    auto tree = StateReader::read (bytes + textOffset, textLength);
+    const auto type = apvts.state.getType();
+    if (!tree.isValid() || !tree.getType().toString().equalsIgnoreCase (type.toString()))
+        return false;
+
+    // Accepted in any letter case, saved back as our own.
+    if (tree.getType() != type)
+    {
+        juce::ValueTree renamed (type);
+        renamed.copyPropertiesAndChildrenFrom (tree, nullptr);
+        tree = renamed;
+    }
+
+    // "nan" reads as a number and slips through the range clamping into the parameter;
+    // like any other value that is not a number it counts as 0. A child for no parameter
+    // of ours is kept as it came.
+    for (auto child : tree)
+    {
+        const auto* value = child.getPropertyPointer (valueProperty);
+        if (value != nullptr && std::isnan ((double)*value) &&
+            apvts.getParameter (child[idProperty].toString()) != nullptr)
+            child.setProperty (valueProperty, 0.0, nullptr);
+    }
+
+    // The framework would reset a parameter the document does not name to its default;
+    // a state from a build with fewer parameters must leave the others as they are, so
+    // name them here with their current values. A parameter added after 0.5.2 is the
+    // exception: a document without it was made before it existed, and sounds as made
+    // only with its default (tempo sync off).
+    for (auto* parameter : apvts.processor.getParameters())
+    {
+        const auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter);
+        if (ranged == nullptr || tree.getChildWithProperty (idProperty, ranged->paramID).isValid())
+            continue;
+
+        const bool newerThanDocument = parameter->getParameterIndex() >= params::numParametersIn052;
+        juce::ValueTree child (paramType);
+        child.setProperty (idProperty, ranged->paramID, nullptr);
+        child.setProperty (valueProperty,
+                           newerThanDocument ? ranged->convertFrom0to1 (ranged->getDefaultValue())
+                                             : apvts.getRawParameterValue (ranged->paramID)->load(),
+                           nullptr);
+        tree.appendChild (child, nullptr);
+    }
+
+    apvts.replaceState (tree);
+
+    // The framework sets only the parameters whose value in their own units differs from
+    // the saved one. A switch a host left at 0.131 reads as off, so restoring "off" left it
+    // there, and the host's automation lane and controls kept showing 0.131. A parameter
+    // in steps now holds exactly the normalised form of its step: what it does is the same,
+    // and what the host reads back is what was saved.
+    for (auto* parameter : apvts.processor.getParameters())
+    {
+        auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter);
+        if (ranged == nullptr || ranged->getNormalisableRange().interval <= 0.0f)
+            continue;
+        const float now = ranged->getValue();
+        const float exact = ranged->convertTo0to1 (ranged->convertFrom0to1 (now));
+        if (now != exact)
+            ranged->setValueNotifyingHost (exact);
+    }
+    return true;
+}
+} // namespace ondrel::state
