@@ -2,7 +2,7 @@
 # The host tests load the built plug-ins through JUCE's own VST3 and LV2 hosting, which
 # needs the framework compiled with hosting switched on: a second JUCE library, used by
 # this test program only.
-ondrel_add_juce_library(ondrel_juce_host DEFINITIONS JUCE_PLUGINHOST_VST3=1 JUCE_PLUGINHOST_LV2=1)
+ondrel_add_juce_gui_library(ondrel_juce_host DEFINITIONS JUCE_PLUGINHOST_VST3=1 JUCE_PLUGINHOST_LV2=1)
 
 # Our parameter layout and value texts compiled against that build, for the host tests
 # that work out the normalised values and texts a host sends.

@@ -3,7 +3,7 @@
 # over sample rates, block sizes, layouts and signals. It shares the hosting build of
 # JUCE with the host tests.
 if(NOT TARGET ondrel_juce_host)
-    ondrel_add_juce_library(ondrel_juce_host DEFINITIONS JUCE_PLUGINHOST_VST3=1 JUCE_PLUGINHOST_LV2=1)
+    ondrel_add_juce_gui_library(ondrel_juce_host DEFINITIONS JUCE_PLUGINHOST_VST3=1 JUCE_PLUGINHOST_LV2=1)
 endif()
 
 add_executable(sweep_host_test hosts/sweep_host_test.cpp support/TestMain.cpp)
