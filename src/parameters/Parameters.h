@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_core/juce_core.h>
 
 #include <algorithm>
 #include <array>
@@ -80,9 +81,6 @@ inline double syncedRateHz (const SyncNote& note, double bpm) noexcept { return 
 
 // The output level at or below which the gain is exactly 0.
 inline constexpr float silenceDb = -100.0f;
-
-/** The parameters in host order. Any thread. */
-juce::AudioProcessorValueTreeState::ParameterLayout createLayout();
 
 /** "200 Hz", "1.5 kHz", "10.3 kHz": the one way frequencies are shown. Any thread. */
 juce::String formatHz (float hz);

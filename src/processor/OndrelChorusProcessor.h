@@ -7,6 +7,7 @@
 #include "dsp/OutputStage.h"
 #include "dsp/SongSync.h"
 #include "parameters/Parameters.h"
+#include "processor/ParameterLayout.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_dsp/juce_dsp.h>

@@ -8,7 +8,8 @@ ondrel_add_juce_gui_library(ondrel_juce_host DEFINITIONS JUCE_PLUGINHOST_VST3=1 
 # that work out the normalised values and texts a host sends.
 add_library(ondrel_params_host STATIC
     "${PROJECT_SOURCE_DIR}/src/parameters/Parameters.cpp"
-    "${PROJECT_SOURCE_DIR}/src/parameters/NumberText.cpp")
+    "${PROJECT_SOURCE_DIR}/src/parameters/NumberText.cpp"
+    "${PROJECT_SOURCE_DIR}/src/processor/ParameterLayout.cpp")
 target_include_directories(ondrel_params_host PUBLIC "${PROJECT_SOURCE_DIR}/src")
 target_link_libraries(ondrel_params_host PUBLIC ondrel_juce_host PRIVATE ondrel_warnings)
 

@@ -5,6 +5,7 @@
 // skewed ranges and value texts a test needs to speak to a hosted plug-in in a host's
 // terms, without linking the processor into a program that hosts the built one.
 #include "parameters/Parameters.h"
+#include "processor/ParameterLayout.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 

@@ -12,51 +12,19 @@
 // fractions 0 to 1. Presets are port values, which every LV2 host applies.
 #include "ondrel/BuildInfo.h"
 #include "parameters/FactoryPresets.h"
+#include "parameters/ParameterTable.h"
 #include "plugin/Lv2Ports.h"
 
-#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_core/juce_core.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <iostream>
-#include <map>
 
 namespace
 {
 using namespace ondrel;
-
-// The parameter tree needs a processor to live in; this one only holds it.
-class TableOnly final : public juce::AudioProcessor
-{
-public:
-    TableOnly() : apvts (*this, nullptr, "OndrelChorus", params::createLayout()) {}
-    const juce::String getName() const override { return build::productName; }
-    void prepareToPlay (double, int) override {}
-    void releaseResources() override {}
-    using juce::AudioProcessor::processBlock;
-    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
-
-    juce::AudioProcessorValueTreeState apvts;
-};
-
-// Units for plain values: frequencies in Hz, the output level in dB.
-const std::map<juce::String, const char*> units{
-    {ParamIDs::rate, "units:hz"},     {ParamIDs::split[0], "units:hz"}, {ParamIDs::split[1], "units:hz"},
-    {ParamIDs::split[2], "units:hz"}, {ParamIDs::output, "units:db"},
-};
 
 juce::String literal (const juce::String& text)
 {
@@ -117,49 +85,53 @@ juce::String manifest (const juce::String& binary)
     return t;
 }
 
-/** The default in the parameter's own units, exactly as written in the table: a fresh
-    float parameter holds it as its value (the normalised default, mapped back through a
-    skewed range, may land a step beside it). */
-float plainDefault (const juce::RangedAudioParameter& p)
+const char* unitOf (const params::ParameterInfo& p)
 {
-    if (auto* f = dynamic_cast<const juce::AudioParameterFloat*> (&p))
-        return f->get();
-    return p.convertFrom0to1 (p.getDefaultValue());
+    switch (p.unit)
+    {
+    case params::Unit::hertz:
+        return "units:hz";
+    case params::Unit::decibels:
+        return "units:db";
+    case params::Unit::none:
+        break;
+    }
+    return nullptr;
 }
 
-juce::String parameterPort (const juce::RangedAudioParameter& p, uint32_t index)
+/** The default is the table's, in the parameter's own units: what a fresh parameter
+    holds as its value (the normalised default, mapped back through a skewed range, may
+    land a step beside it). */
+juce::String parameterPort (const params::ParameterInfo& p, uint32_t index)
 {
-    const auto& range = p.getNormalisableRange();
-    const auto id = p.getParameterID();
     juce::String t;
     t << "\t\ta lv2:InputPort , lv2:ControlPort ;\n"
       << "\t\tlv2:index " << (int)index << " ;\n"
-      << "\t\tlv2:symbol " << literal (id) << " ;\n"
-      << "\t\tlv2:name " << literal (p.getName (1024)) << " ;\n"
-      << "\t\tlv2:default " << number (plainDefault (p)) << " ;\n"
-      << "\t\tlv2:minimum " << number (range.start) << " ;\n"
-      << "\t\tlv2:maximum " << number (range.end) << " ;\n";
-    if (const auto unit = units.find (id); unit != units.end())
-        t << "\t\tunits:unit " << unit->second << " ;\n";
+      << "\t\tlv2:symbol " << literal (p.id) << " ;\n"
+      << "\t\tlv2:name " << literal (p.name) << " ;\n"
+      << "\t\tlv2:default " << number (p.defaultValue) << " ;\n"
+      << "\t\tlv2:minimum " << number (p.min) << " ;\n"
+      << "\t\tlv2:maximum " << number (p.max) << " ;\n";
+    if (const auto* unit = unitOf (p))
+        t << "\t\tunits:unit " << unit << " ;\n";
 
-    if (p.isBoolean())
+    if (p.kind == params::Kind::toggle)
         t << "\t\tlv2:portProperty lv2:toggled ;\n";
-    else if (auto* choice = dynamic_cast<const juce::AudioParameterChoice*> (&p))
+    else if (p.kind == params::Kind::choice)
     {
         t << "\t\tlv2:portProperty lv2:integer , lv2:enumeration ;\n\t\tlv2:scalePoint";
-        for (int i = 0; i < choice->choices.size(); ++i)
-            t << (i == 0 ? " [\n" : " , [\n") << "\t\t\trdfs:label " << literal (choice->choices[i])
+        for (int i = 0; i <= (int)p.max; ++i)
+            t << (i == 0 ? " [\n" : " , [\n") << "\t\t\trdfs:label " << literal (params::valueText (p, (float)i))
               << " ;\n\t\t\trdf:value " << number ((float)i) << "\n\t\t]";
         t << " ;\n";
     }
-    else if (range.skew < 1.0f && range.start > 0.0f)
+    else if (p.skew < 1.0f && p.min > 0.0f)
         t << "\t\tlv2:portProperty pprop:logarithmic ;\n";
     return t;
 }
 
 juce::String dsp()
 {
-    TableOnly table;
     const juce::String uri (lv2::pluginUri);
     const auto version = juce::StringArray::fromTokens (build::version, ".", "");
 
@@ -234,11 +206,8 @@ juce::String dsp()
       // which here would bypass the plug-in.
       << "\t\tlv2:portProperty lv2:integer , lv2:connectionOptional , pprop:notOnGUI ;\n";
 
-    const auto& all = table.getParameters();
-    jassert (all.size() == params::numParameters);
-    for (int i = 0; i < all.size(); ++i)
-        if (auto* p = dynamic_cast<const juce::RangedAudioParameter*> (all[i]))
-            t << "\t] , [\n" << parameterPort (*p, lv2::firstParameter + (uint32_t)i);
+    for (size_t i = 0; i < params::table.size(); ++i)
+        t << "\t] , [\n" << parameterPort (params::table[i], lv2::firstParameter + (uint32_t)i);
     t << "\t] .\n";
     return t;
 }
@@ -284,7 +253,6 @@ int main (int argc, char* argv[])
         std::cerr << "usage: ondrel-lv2-metadata BUNDLE BINARY" << std::endl;
         return 2;
     }
-    const juce::ScopedJuceInitialiser_GUI juce;
     const auto bundle = juce::File::getCurrentWorkingDirectory().getChildFile (argv[1]);
     const auto binary = juce::URL::addEscapeChars (argv[2], false);
     const std::pair<const char*, juce::String> files[] = {

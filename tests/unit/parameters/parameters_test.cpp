@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "parameters/ParameterTable.h"
 #include "parameters/Parameters.h"
 #include "processor/OndrelChorusProcessor.h"
 #include "support/Locales.h"
@@ -255,6 +256,17 @@ TEST (Parameters, RangesDefaultsAndMidTravel)
     for (int k = 0; k < 3; ++k)
         EXPECT_NEAR (p.apvts.getParameter (ParamIDs::split[(size_t)k])->getNormalisableRange().skew, splitSkews[k],
                      1e-4f);
+}
+
+// The table writes the splits' skews as numbers; they must be the ones that put each
+// range's geometric mean at mid-travel, to the bit, or a saved split would move.
+TEST (Parameters, TableSplitSkewsPutTheGeometricMeanAtMidTravel)
+{
+    for (const auto which : {Param::split1, Param::split2, Param::split3})
+    {
+        const auto& p = info (which);
+        EXPECT_EQ (p.skew, skewForCentre (p.min, p.max, std::sqrt (p.min * p.max))) << p.id;
+    }
 }
 
 TEST (Parameters, OutputGainFloor)
