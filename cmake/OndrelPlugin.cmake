@@ -70,7 +70,7 @@ set_target_properties(OndrelChorus_LV2 PROPERTIES
     LIBRARY_OUTPUT_DIRECTORY "${ONDREL_ARTEFACTS_DIR}/LV2/${ONDREL_PRODUCT_NAME}.lv2")
 
 add_executable(ondrel-lv2-metadata tools/lv2-metadata/Main.cpp)
-target_link_libraries(ondrel-lv2-metadata PRIVATE ondrel_dsp ondrel_warnings)
+target_link_libraries(ondrel-lv2-metadata PRIVATE ondrel_engine ondrel_warnings)
 target_compile_definitions(ondrel-lv2-metadata PRIVATE ONDREL_LV2_URI="${ONDREL_LV2_URI}")
 add_dependencies(OndrelChorus_LV2 ondrel-lv2-metadata)
 # A changed generator relinks the bundle, so its files are written again.

@@ -2,12 +2,13 @@
 #include "state/SavedState.h"
 
 #include "parameters/NumberText.h"
-#include "parameters/Parameters.h"
+#include "parameters/ParameterTable.h"
 
 #include <expat.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <type_traits>
 #include <vector>
@@ -16,6 +17,7 @@ namespace ondrel::state
 {
 namespace
 {
+    const juce::Identifier rootType{rootTypeName};
     const juce::Identifier paramType{"PARAM"};
     const juce::Identifier idProperty{"id"};
     const juce::Identifier valueProperty{"value"};
@@ -201,19 +203,34 @@ namespace
             writeNumbersAsText (child);
     }
 
+    /** The block of a tree: magic, the text's length, the single-line XML, a zero byte. */
     void writeBlock (const juce::ValueTree& tree, juce::MemoryBlock& dest)
     {
         const auto xml = tree.createXml();
         dest.reset();
-        juce::AudioProcessor::copyXmlToBinary (*xml, dest);
+        {
+            juce::MemoryOutputStream out (dest, false);
+            out.writeInt ((int)magic);
+            out.writeInt (0);
+            xml->writeTo (out, juce::XmlElement::TextFormat().singleLine());
+            out.writeByte (0);
+        }
+        const auto length = juce::ByteOrder::swapIfBigEndian ((juce::uint32)dest.getSize() - textOffset - 1);
+        std::memcpy (static_cast<char*> (dest.getData()) + lengthOffset, &length, sizeof length);
     }
 
+    /** Whether an element names one of our parameters (the framework's tree connects a
+        parameter to any child with its id, whatever the child's type). */
+    bool namesOurs (const juce::ValueTree& child) { return params::indexOf (child[idProperty].toString()) >= 0; }
+
+    bool isOurs (const juce::ValueTree& child) { return child.hasType (paramType) && namesOurs (child); }
+
     /** The tree with only what is ours: each parameter's id and value. */
-    juce::ValueTree parametersOnly (const juce::ValueTree& tree, juce::AudioProcessorValueTreeState& apvts)
+    juce::ValueTree parametersOnly (const juce::ValueTree& tree)
     {
         juce::ValueTree ours (tree.getType());
         for (const auto& child : tree)
-            if (child.hasType (paramType) && apvts.getParameter (child[idProperty].toString()) != nullptr)
+            if (isOurs (child))
             {
                 juce::ValueTree param (paramType);
                 param.setProperty (idProperty, child[idProperty], nullptr);
@@ -231,14 +248,7 @@ juce::ValueTree readTree (const char* text, int length)
     return StateReader::read (text, length);
 }
 
-void save (juce::AudioProcessorValueTreeState& apvts, juce::MemoryBlock& dest)
-{
-    // copyState flushes every parameter into its PARAM child under the tree's lock; the
-    // copy is ours to change.
-    save (apvts, apvts.copyState(), dest);
-}
-
-void save (juce::AudioProcessorValueTreeState& apvts, juce::ValueTree tree, juce::MemoryBlock& dest)
+void write (juce::ValueTree tree, juce::MemoryBlock& dest)
 {
     writeNumbersAsText (tree);
     writeBlock (tree, dest);
@@ -251,28 +261,27 @@ void save (juce::AudioProcessorValueTreeState& apvts, juce::ValueTree tree, juce
     if (!StateReader::read (static_cast<const char*> (dest.getData()) + textOffset,
                             (int)dest.getSize() - textOffset - 1)
              .isValid())
-        writeBlock (parametersOnly (tree, apvts), dest);
+        writeBlock (parametersOnly (tree), dest);
 }
 
-bool restore (juce::AudioProcessorValueTreeState& apvts, const void* data, int sizeInBytes)
+juce::ValueTree read (const void* data, int sizeInBytes)
 {
     if (data == nullptr || sizeInBytes <= textOffset || juce::ByteOrder::littleEndianInt (data) != magic)
-        return false;
+        return {};
 
     const auto* bytes = static_cast<const char*> (data);
     const auto textLength =
         std::min ((int)juce::ByteOrder::littleEndianInt (bytes + lengthOffset), sizeInBytes - textOffset);
     if (textLength <= 0)
-        return false;
+        return {};
     auto tree = StateReader::read (bytes + textOffset, textLength);
-    const auto type = apvts.state.getType();
-    if (!tree.isValid() || !tree.getType().toString().equalsIgnoreCase (type.toString()))
-        return false;
+    if (!tree.isValid() || !tree.getType().toString().equalsIgnoreCase (rootType.toString()))
+        return {};
 
     // Accepted in any letter case, saved back as our own.
-    if (tree.getType() != type)
+    if (tree.getType() != rootType)
     {
-        juce::ValueTree renamed (type);
+        juce::ValueTree renamed (rootType);
         renamed.copyPropertiesAndChildrenFrom (tree, nullptr);
         tree = renamed;
     }
@@ -283,49 +292,10 @@ bool restore (juce::AudioProcessorValueTreeState& apvts, const void* data, int s
     for (auto child : tree)
     {
         const auto* value = child.getPropertyPointer (valueProperty);
-        if (value != nullptr && std::isnan ((double)*value) &&
-            apvts.getParameter (child[idProperty].toString()) != nullptr)
+        if (value != nullptr && std::isnan ((double)*value) && namesOurs (child))
             child.setProperty (valueProperty, 0.0, nullptr);
     }
-
-    // The framework would reset a parameter the document does not name to its default;
-    // a state from a build with fewer parameters must leave the others as they are, so
-    // name them here with their current values. A parameter added after 0.5.2 is the
-    // exception: a document without it was made before it existed, and sounds as made
-    // only with its default (tempo sync off).
-    for (auto* parameter : apvts.processor.getParameters())
-    {
-        const auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter);
-        if (ranged == nullptr || tree.getChildWithProperty (idProperty, ranged->paramID).isValid())
-            continue;
-
-        const bool newerThanDocument = parameter->getParameterIndex() >= params::numParametersIn052;
-        juce::ValueTree child (paramType);
-        child.setProperty (idProperty, ranged->paramID, nullptr);
-        child.setProperty (valueProperty,
-                           newerThanDocument ? ranged->convertFrom0to1 (ranged->getDefaultValue())
-                                             : apvts.getRawParameterValue (ranged->paramID)->load(),
-                           nullptr);
-        tree.appendChild (child, nullptr);
-    }
-
-    apvts.replaceState (tree);
-
-    // The framework sets only the parameters whose value in their own units differs from
-    // the saved one. A switch a host left at 0.131 reads as off, so restoring "off" left it
-    // there, and the host's automation lane and controls kept showing 0.131. A parameter
-    // in steps now holds exactly the normalised form of its step: what it does is the same,
-    // and what the host reads back is what was saved.
-    for (auto* parameter : apvts.processor.getParameters())
-    {
-        auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter);
-        if (ranged == nullptr || ranged->getNormalisableRange().interval <= 0.0f)
-            continue;
-        const float now = ranged->getValue();
-        const float exact = ranged->convertTo0to1 (ranged->convertFrom0to1 (now));
-        if (now != exact)
-            ranged->setValueNotifyingHost (exact);
-    }
-    return true;
+    return tree;
 }
+
 } // namespace ondrel::state

@@ -1,14 +1,42 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_core/juce_core.h>
+#include <juce_data_structures/juce_data_structures.h>
+
+namespace juce
+{
+class AudioProcessorValueTreeState;
+} // namespace juce
 
 // The plug-in's saved state: the parameter tree as single-line XML in the framework's
-// tagged binary block ("VC2!", length, text, zero byte).
+// tagged binary block ("VC2!", length, text, zero byte). This room decides what a block
+// means, with one reader; whoever holds the parameters (the framework's tree through the
+// adapter, or the parameter store) applies what it gives.
 namespace ondrel::state
 {
 /** Largest saved-state file read: states are a few kilobytes, a file far beyond is none. */
 inline constexpr juce::int64 largestFileBytes = 16 * 1024 * 1024;
+
+/** The root element's name: one PARAM child (id, value) per parameter, and whatever else
+    a state brought, kept. */
+inline constexpr const char* rootTypeName = "OndrelChorus";
+
+/** The tree a block holds, root renamed to ours and every value of ours that is not a
+    number made 0; an invalid tree when the block is not ours or damaged. Any thread. */
+juce::ValueTree read (const void* data, int sizeInBytes);
+
+/** Replaces `dest` with the block for `tree` (a root of rootTypeName with the values to
+    save). Numbers are written the same whatever the locale; a tree whose block would not
+    read back is saved with its parameters alone. Any thread. */
+void write (juce::ValueTree tree, juce::MemoryBlock& dest);
+
+/** The tree of an XML text of ours or anyone's, read by the same strict reader as a saved
+    state: elements and attributes only, within a state's limits on size and nesting. An
+    invalid tree when the text is damaged or goes beyond them. Any thread. */
+juce::ValueTree readTree (const char* text, int length);
+
+// The framework's parameter tree, for the adapter (these live with it, in ondrel_ui).
 
 /** Replaces `dest` with the block for the tree's current values. Message thread. */
 void save (juce::AudioProcessorValueTreeState& apvts, juce::MemoryBlock& dest);
@@ -21,9 +49,4 @@ void save (juce::AudioProcessorValueTreeState& apvts, juce::ValueTree tree, juce
 /** Restores from a block and returns true; a block that is not ours, or damaged, changes
     nothing and gives false. Message thread. */
 bool restore (juce::AudioProcessorValueTreeState& apvts, const void* data, int sizeInBytes);
-
-/** The tree of an XML text of ours or anyone's, read by the same strict reader as a saved
-    state: elements and attributes only, within a state's limits on size and nesting. An
-    invalid tree when the text is damaged or goes beyond them. Any thread. */
-juce::ValueTree readTree (const char* text, int length);
 } // namespace ondrel::state

@@ -4,6 +4,7 @@
 #include "ondrel/BuildInfo.h"
 #include "parameters/FactoryPresets.h"
 #include "parameters/NumberText.h"
+#include "parameters/ParameterTable.h"
 #include "state/PlainFile.h"
 #include "state/SavedState.h"
 
@@ -253,20 +254,15 @@ juce::Result readPresetFile (const juce::File& file, UserPreset& preset)
     return juce::Result::ok();
 }
 
-Values currentValues (juce::AudioProcessorValueTreeState& apvts)
+Values valuesOf (const std::array<float, params::numParameters>& plain)
 {
     Values values;
-    for (auto* parameter : apvts.processor.getParameters())
+    for (size_t i = 0; i < plain.size(); ++i)
     {
-        auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter);
-        if (ranged == nullptr)
-            continue;
-        // The value a person would write (0.25, not 0.2500001) wherever setting it takes
-        // the parameter back to exactly the value it holds.
         // The value a person would write (0.25 and 4000, not 0.2500001 and 3999.9995, which
         // is where the framework's round trip through the normalised value leaves them):
         // the shortest text within a few float steps of the value held.
-        const auto exact = ranged->convertFrom0to1 (ranged->getValue());
+        const auto exact = plain[i];
         const auto tolerance = sameValueTolerance * std::max (1.0f, std::abs (exact));
         auto chosen = exact;
         for (int digits = 1; digits <= mostDigits; ++digits)
@@ -278,45 +274,9 @@ Values currentValues (juce::AudioProcessorValueTreeState& apvts)
                 break;
             }
         }
-        values[ranged->paramID] = chosen;
+        values[params::table[i].id] = chosen;
     }
     return values;
-}
-
-void applyValues (juce::AudioProcessorValueTreeState& apvts, const Values& values)
-{
-    for (auto* parameter : apvts.processor.getParameters())
-    {
-        auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter);
-        if (ranged == nullptr)
-            continue;
-        const auto found = values.find (ranged->paramID);
-        const auto target = found != values.end() ? ranged->convertTo0to1 (found->second) : ranged->getDefaultValue();
-        if (ranged->getValue() == target)
-            continue;
-        ranged->beginChangeGesture();
-        ranged->setValueNotifyingHost (target);
-        ranged->endChangeGesture();
-    }
-}
-
-bool holdsValues (juce::AudioProcessorValueTreeState& apvts, const Values& values)
-{
-    for (auto* parameter : apvts.processor.getParameters())
-    {
-        auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter);
-        if (ranged == nullptr)
-            continue;
-        const auto found = values.find (ranged->paramID);
-        const auto wanted = found != values.end() ? ranged->convertTo0to1 (found->second) : ranged->getDefaultValue();
-        // Both in the parameter's own units, the wanted one as the parameter would hold it;
-        // a step of rounding apart is the same setting.
-        const auto& range = ranged->getNormalisableRange();
-        const auto tolerance = 1.0e-5f * (range.end - range.start);
-        if (std::abs (ranged->convertFrom0to1 (ranged->getValue()) - ranged->convertFrom0to1 (wanted)) > tolerance)
-            return false;
-    }
-    return true;
 }
 
 UserPresetStore::UserPresetStore (juce::File f) : folder (std::move (f)) {}

@@ -1,9 +1,18 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include <juce_audio_processors/juce_audio_processors.h>
+#include "parameters/Parameters.h"
+
+#include <juce_core/juce_core.h>
+
+#include <array>
 
 #include <map>
+
+namespace juce
+{
+class AudioProcessorValueTreeState;
+} // namespace juce
 #include <vector>
 
 // The user's own presets: one small XML file each in a folder of the user's data
@@ -65,6 +74,13 @@ juce::String presetXml (const juce::String& name, const Values& values);
     large, is not well-formed, is not one of our presets, or holds a value that is not a
     number. Any thread. */
 juce::Result readPresetFile (const juce::File& file, UserPreset& preset);
+
+/** Every parameter's value (plain, in table order) as a preset file holds it: the
+    shortest number that is the same setting. Any thread. */
+Values valuesOf (const std::array<float, params::numParameters>& plain);
+
+// The framework's parameter tree, for the adapter and the window (these live with the
+// adapter, in ondrel_ui).
 
 /** Every parameter's current value in its own units. Message thread. */
 Values currentValues (juce::AudioProcessorValueTreeState& apvts);
