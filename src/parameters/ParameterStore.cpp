@@ -11,10 +11,10 @@ ParameterStore::ParameterStore()
         ranges[i] = rangeOf (p);
         // The framework's default as its parameters report it: a switch its 0 or 1, the
         // others their default passed through their range.
-        freshNormalised[i] =
+        freshNorm[i] =
             p.kind == Kind::toggle ? (p.defaultValue >= 0.5f ? 1.0f : 0.0f) : toNormalised ((int)i, p.defaultValue);
         // The parameter tree starts from that default mapped back, unsnapped.
-        fresh[i] = ranges[i].convertFrom0to1 (freshNormalised[i]);
+        fresh[i] = ranges[i].convertFrom0to1 (freshNorm[i]);
     }
     reset();
 }
@@ -38,15 +38,24 @@ void ParameterStore::setNormalised (int index, float normalisedValue) noexcept
     const bool toggle = table[(size_t)index].kind == Kind::toggle;
     const float reported = toggle ? normalisedValue : toNormalised (index, toPlain (index, normalisedValue));
     norm[(size_t)index].store (reported, std::memory_order_relaxed);
-    plain[(size_t)index].store (toPlain (index, reported), std::memory_order_relaxed);
+    // The framework's tree counts a change only when the plain value moved (or for a
+    // parameter's first report).
+    const float now = toPlain (index, reported);
+    if (plain[(size_t)index].load (std::memory_order_relaxed) == now && !firstChange[(size_t)index].load())
+        return;
+    plain[(size_t)index].store (now, std::memory_order_relaxed);
+    firstChange[(size_t)index] = false;
+    changed[(size_t)index] = true;
 }
 
 void ParameterStore::reset() noexcept
 {
     for (size_t i = 0; i < table.size(); ++i)
     {
-        norm[i].store (freshNormalised[i], std::memory_order_relaxed);
+        norm[i].store (freshNorm[i], std::memory_order_relaxed);
         plain[i].store (fresh[i], std::memory_order_relaxed);
+        changed[i] = true;
+        firstChange[i] = true;
     }
 }
 

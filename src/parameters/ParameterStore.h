@@ -57,6 +57,8 @@ public:
     /** What parameter `index` holds in a fresh store (the framework leaves a skewed
         default a rounding step beside the table's: that value, to the bit). */
     float freshValue (int index) const noexcept { return fresh[(size_t)index]; }
+    /** The normalised default the framework's parameter reports. */
+    float freshNormalised (int index) const noexcept { return freshNorm[(size_t)index]; }
 
     /** Every parameter back to its fresh value. Any thread. */
     void reset() noexcept;
@@ -66,10 +68,19 @@ public:
 
     const juce::NormalisableRange<float>& range (int index) const noexcept { return ranges[(size_t)index]; }
 
+    /** Whether parameter `index` changed since the saved state's tree last took its value,
+        clearing the mark: the framework's tree writes a value into its saved tree only
+        then, and a saved block through the store must hold the same bytes. Not beside
+        another caller of this. */
+    bool takeChange (int index) noexcept { return changed[(size_t)index].exchange (false); }
+
 private:
     std::array<juce::NormalisableRange<float>, numParameters> ranges;
-    std::array<float, numParameters> fresh{}, freshNormalised{};
+    std::array<float, numParameters> fresh{}, freshNorm{};
     std::array<std::atomic<float>, numParameters> plain{}, norm{};
+    // As the framework's tree tracks each parameter: whether it changed since the saved
+    // tree took it, and whether it has yet to report its first change.
+    std::array<std::atomic<bool>, numParameters> changed{}, firstChange{};
 
     JUCE_DECLARE_NON_COPYABLE (ParameterStore)
 };

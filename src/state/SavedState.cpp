@@ -298,4 +298,98 @@ juce::ValueTree read (const void* data, int sizeInBytes)
     return tree;
 }
 
+StoreState::StoreState() { reset(); }
+
+void StoreState::reset()
+{
+    // A fresh framework tree names its parameters in the order of their IDs, each with
+    // its id and then its value.
+    tree = juce::ValueTree (rootType);
+    std::array<int, params::numParameters> order{};
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = (int)i;
+    std::sort (order.begin(), order.end(),
+               [] (int a, int b)
+               { return std::strcmp (params::table[(size_t)a].id, params::table[(size_t)b].id) < 0; });
+    for (const int i : order)
+    {
+        juce::ValueTree child (paramType);
+        child.setProperty (idProperty, juce::String (params::table[(size_t)i].id), nullptr);
+        tree.appendChild (child, nullptr);
+        bound[(size_t)i] = child;
+    }
+}
+
+void StoreState::flush (params::ParameterStore& store)
+{
+    // As the framework's tree flushes: a parameter that changed writes its value unless
+    // the element's text already reads as it.
+    for (size_t i = 0; i < bound.size(); ++i)
+    {
+        if (!store.takeChange ((int)i))
+            continue;
+        auto& child = bound[i];
+        const float value = store.get ((int)i);
+        const auto* held = child.getPropertyPointer (valueProperty);
+        if (held == nullptr || (float)*held != value)
+            child.setProperty (valueProperty, value, nullptr);
+    }
+}
+
+void StoreState::save (params::ParameterStore& store, juce::MemoryBlock& dest)
+{
+    flush (store);
+    write (tree.createCopy(), dest);
+}
+
+bool StoreState::restore (params::ParameterStore& store, const void* data, int sizeInBytes)
+{
+    auto restored = read (data, sizeInBytes);
+    if (!restored.isValid())
+        return false;
+
+    // Every parameter the document does not name keeps its value; one added after 0.5.2
+    // takes its default (the adapter does the same on the framework's tree).
+    for (size_t i = 0; i < params::table.size(); ++i)
+    {
+        const auto id = juce::String (params::table[i].id);
+        if (restored.getChildWithProperty (idProperty, id).isValid())
+            continue;
+        juce::ValueTree child (paramType);
+        child.setProperty (idProperty, id, nullptr);
+        child.setProperty (valueProperty,
+                           (int)i >= params::numParametersIn052 ? store.toPlain ((int)i, store.freshNormalised ((int)i))
+                                                                : store.get ((int)i),
+                           nullptr);
+        restored.appendChild (child, nullptr);
+    }
+
+    // Each element naming a parameter (the last of several) holds its value: set where it
+    // differs from the value held, through the normalised value, as the framework sets it.
+    // Changes not yet saved go into the new tree.
+    tree = restored;
+    for (auto child : tree)
+    {
+        const int i = params::indexOf (child[idProperty].toString());
+        if (i < 0)
+            continue;
+        bound[(size_t)i] = child;
+        const float value = child.getProperty (valueProperty, store.toPlain (i, store.freshNormalised (i)));
+        if (value != store.get (i))
+            store.setNormalised (i, store.toNormalised (i, value));
+    }
+    flush (store);
+
+    // A parameter in steps holds exactly the normalised form of its step.
+    for (size_t i = 0; i < params::table.size(); ++i)
+    {
+        if (store.range ((int)i).interval <= 0.0f)
+            continue;
+        const float now = store.normalised ((int)i);
+        const float exact = store.toNormalised ((int)i, store.toPlain ((int)i, now));
+        if (now != exact)
+            store.setNormalised ((int)i, exact);
+    }
+    return true;
+}
 } // namespace ondrel::state

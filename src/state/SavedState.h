@@ -1,8 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "parameters/ParameterStore.h"
+
 #include <juce_core/juce_core.h>
 #include <juce_data_structures/juce_data_structures.h>
+
+#include <array>
 
 namespace juce
 {
@@ -35,6 +39,36 @@ void write (juce::ValueTree tree, juce::MemoryBlock& dest);
     state: elements and attributes only, within a state's limits on size and nesting. An
     invalid tree when the text is damaged or goes beyond them. Any thread. */
 juce::ValueTree readTree (const char* text, int length);
+
+/** The saved state of a parameter store, for hosts that are not the framework: the tree
+    the framework's parameter tree would hold for the same values (the elements a restore
+    kept, each parameter's value written as the framework writes it), so a save through
+    the store gives the bytes a save through the adapter gives. Restores and saves on one
+    thread at a time (not the audio thread); the store's values may move meanwhile. */
+class StoreState
+{
+public:
+    /** The tree of a fresh parameter store. */
+    StoreState();
+
+    /** Restores `store` from a block and returns true, applying it exactly as the adapter
+        applies it to the framework's tree; a block that is not ours, or damaged, changes
+        nothing and gives false. */
+    bool restore (params::ParameterStore& store, const void* data, int sizeInBytes);
+
+    /** Replaces `dest` with the block for the store's values. */
+    void save (params::ParameterStore& store, juce::MemoryBlock& dest);
+
+    /** Back to a fresh store's tree (with store.reset()). */
+    void reset();
+
+private:
+    juce::ValueTree tree;
+    // The element holding each parameter's value, in table order.
+    std::array<juce::ValueTree, params::numParameters> bound;
+
+    void flush (params::ParameterStore& store);
+};
 
 // The framework's parameter tree, for the adapter (these live with it, in ondrel_ui).
 

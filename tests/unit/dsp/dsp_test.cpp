@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The signal path: crossover, chorus voices, Bloom and the mix/output stage.
-#include "support/ProcessorHarness.h"
+#include "support/EngineHarness.h"
 #include "support/ReferenceVoicings.h"
 
 #include <gtest/gtest.h>
@@ -191,7 +191,7 @@ TEST (Crossover, SplitGlidesSnapsAndStops)
 
 TEST (Crossover, PreparedSplitsStartWithoutGlide)
 {
-    OndrelChorusProcessor p;
+    EngineUnderTest p;
     setParam (p, "split1", 400.0f);
     p.prepareToPlay (44100, 64);
     EXPECT_FLOAT_EQ (p.getCrossover().cutoffs()[0], 400.0f);
@@ -208,7 +208,7 @@ TEST (Voices, DepthAndLushZeroGiveA14msDelayPerBand)
 
     for (int band = 0; band < 4; ++band)
     {
-        OndrelChorusProcessor p;
+        EngineUnderTest p;
         setLayout (p, 1, 1);
         setParam (p, "depth", 0.0f);
         setParam (p, "lush", 0.0f);
@@ -269,7 +269,7 @@ TEST (Voices, AirVoicesSitOnTheirSpreadAndPanWithWidth)
     for (const auto c : {Case{0.0f, 0.0f}, Case{0.0f, 1.0f}, Case{1.0f, 0.0f}, Case{1.0f, 1.0f}, Case{0.5f, 0.5f}})
     {
         SCOPED_TRACE (testing::Message() << "width " << c.width << ", lush " << c.lush);
-        OndrelChorusProcessor p;
+        EngineUnderTest p;
         setLayout (p, 1, 2);
         setParam (p, "depth", 0.0f);
         setParam (p, "lush", c.lush);
@@ -326,7 +326,7 @@ TEST (Voices, AirVoicesSitOnTheirSpreadAndPanWithWidth)
 
 TEST (Voices, AllAmountsZeroGiveNoChorusAndFreezeTheDrifts)
 {
-    OndrelChorusProcessor p;
+    EngineUnderTest p;
     setParam (p, "mix", 1.0f);
     for (auto* id : ParamIDs::amount)
         setParam (p, id, 0.0f);
@@ -349,7 +349,7 @@ TEST (Voices, AllAmountsZeroGiveNoChorusAndFreezeTheDrifts)
 
 TEST (Voices, BandRatesFollowRateAndSpread)
 {
-    OndrelChorusProcessor p;
+    EngineUnderTest p;
     setParam (p, "rate", 0.5f);
     setParam (p, "spread", 0.4f);
     p.prepareToPlay (fs48, 64);
@@ -381,7 +381,7 @@ TEST (Voices, LineSizesAndLongestDelay)
 TEST (Voices, InstancesAreDeterministic)
 {
     const auto input = noise (2, 24000);
-    OndrelChorusProcessor a, b;
+    EngineUnderTest a, b;
     for (auto* p : {&a, &b})
     {
         setParam (*p, "lush", 1.0f);
@@ -400,7 +400,7 @@ TEST (Voices, InstancesAreDeterministic)
 
 TEST (Voices, SwirlStaggersThePublishedPhasesOfLockstepBandsByQuarterCycles)
 {
-    OndrelChorusProcessor p;
+    EngineUnderTest p;
     setParam (p, "swirl", 1.0f);
     setParam (p, "spread", 0.0f);
     p.prepareToPlay (fs48, 512);
@@ -418,7 +418,7 @@ TEST (Voices, SwirlStaggersThePublishedPhasesOfLockstepBandsByQuarterCycles)
 
 TEST (Voices, LowChorusIsMonoAndIdenticalOnBothChannels)
 {
-    OndrelChorusProcessor p;
+    EngineUnderTest p;
     setParam (p, "mix", 1.0f);
     setParam (p, "width", 1.0f);
     setParam (p, "lush", 1.0f);
@@ -449,7 +449,7 @@ TEST (Bloom, OffLeavesTheChorusUntouched)
             for (int ch = 0; ch < 2; ++ch)
                 bursts.setSample (ch, i, 0.01f * bursts.getSample (ch, i));
 
-    OndrelChorusProcessor a, b;
+    EngineUnderTest a, b;
     setParam (a, "bloom", 0.0f);
     setParam (b, "bloom", 1.0f);
     a.prepareToPlay (fs48, 512);
@@ -537,7 +537,7 @@ TEST (Bloom, AttackPullsBackAndAirSwellsInFirst)
 
 TEST (Bloom, PublishedLevelsFollowTheEnvelopesWhenOn)
 {
-    OndrelChorusProcessor p;
+    EngineUnderTest p;
     setParam (p, "bloomon", 1.0f);
     setParam (p, "bloom", 1.0f);
     p.prepareToPlay (fs48, 512);
@@ -556,7 +556,7 @@ TEST (Bloom, PublishedLevelsFollowTheEnvelopesWhenOn)
 
 TEST (MixOutput, MixZeroAtUnityIsBitExactPassThrough)
 {
-    OndrelChorusProcessor p;
+    EngineUnderTest p;
     setParam (p, "mix", 0.0f);
     setParam (p, "lush", 1.0f);
     setParam (p, "amtlow", 1.0f);
@@ -576,7 +576,7 @@ TEST (MixOutput, MixLaw)
     EXPECT_FLOAT_EQ (ondrel::OutputStage::dryGain (0.75f), 0.85f);
 
     // Mix 0.5 keeps the dry at unity: with no chorus the output is the input.
-    OndrelChorusProcessor p;
+    EngineUnderTest p;
     setParam (p, "mix", 0.5f);
     for (auto* id : ParamIDs::amount)
         setParam (p, id, 0.0f);
@@ -587,7 +587,7 @@ TEST (MixOutput, MixLaw)
 
 TEST (MixOutput, OutputGainRampsLinearlyOver50ms)
 {
-    OndrelChorusProcessor p;
+    EngineUnderTest p;
     setParam (p, "mix", 0.0f);
     p.prepareToPlay (fs48, 512);
     setParam (p, "output", -24.0f);
@@ -624,7 +624,7 @@ namespace
 // the dry); depth 0, which stills the drift and the shimmer, leaves none.
 float sideBelowDryDb (float width, float lush, float depth = 0.5f)
 {
-    OndrelChorusProcessor p;
+    EngineUnderTest p;
     setLayout (p, 1, 2);
     setParam (p, "width", width);
     setParam (p, "lush", lush);

@@ -3,7 +3,7 @@
 // input and automation through the portable path and through each other path the CPU
 // supports (a path it lacks is skipped with a message). On each path, steady stereo
 // chunks processed stage by stage give what the sample-by-sample loop gives.
-#include "support/ProcessorHarness.h"
+#include "support/EngineHarness.h"
 
 #include "dsp/simd/SimdPath.h"
 
@@ -49,15 +49,15 @@ private:
 struct Case
 {
     const char* name;
-    std::function<void (OndrelChorusProcessor&)> settings;
+    std::function<void (EngineUnderTest&)> settings;
     int ins = 2, outs = 2;
     double sampleRate = 48000.0;
     // Called before each block with its index: automation mid-render.
-    std::function<void (OndrelChorusProcessor&, int)> automation = [] (OndrelChorusProcessor&, int) {};
+    std::function<void (EngineUnderTest&, int)> automation = [] (EngineUnderTest&, int) {};
     bool nonFinite = false; // NaN and Inf samples scattered through the input
 };
 
-void allBandsLush (OndrelChorusProcessor& p)
+void allBandsLush (EngineUnderTest& p)
 {
     for (auto* id : ParamIDs::amount)
         setParam (p, id, 1.0f);
@@ -67,14 +67,14 @@ void allBandsLush (OndrelChorusProcessor& p)
 std::vector<Case> cases()
 {
     std::vector<Case> list;
-    list.push_back ({"defaults", [] (OndrelChorusProcessor&) {}});
-    list.push_back ({"every band, lush 1, Bloom on", [] (OndrelChorusProcessor& p)
+    list.push_back ({"defaults", [] (EngineUnderTest&) {}});
+    list.push_back ({"every band, lush 1, Bloom on", [] (EngineUnderTest& p)
                      {
                          allBandsLush (p);
                          setParam (p, ParamIDs::bloomOn, 1.0f);
                          setParam (p, ParamIDs::bloom, 1.0f);
                      }});
-    list.push_back ({"depth 1, width 1, spread 0.02 (bands pulled into lockstep)", [] (OndrelChorusProcessor& p)
+    list.push_back ({"depth 1, width 1, spread 0.02 (bands pulled into lockstep)", [] (EngineUnderTest& p)
                      {
                          allBandsLush (p);
                          setParam (p, ParamIDs::depth, 1.0f);
@@ -82,20 +82,19 @@ std::vector<Case> cases()
                          setParam (p, ParamIDs::spread, 0.02f);
                          setParam (p, ParamIDs::swirl, 1.0f);
                      }});
-    list.push_back (
-        {"NaN and Inf in the input", allBandsLush, 2, 2, 48000.0, [] (OndrelChorusProcessor&, int) {}, true});
+    list.push_back ({"NaN and Inf in the input", allBandsLush, 2, 2, 48000.0, [] (EngineUnderTest&, int) {}, true});
     list.push_back ({"mono output", allBandsLush, 1, 1});
     list.push_back ({"mono input, stereo output", allBandsLush, 1, 2});
     list.push_back ({"96 kHz, rate 4 Hz",
-                     [] (OndrelChorusProcessor& p)
+                     [] (EngineUnderTest& p)
                      {
                          allBandsLush (p);
                          setParam (p, ParamIDs::rate, 4.0f);
                      },
                      2, 2, 96000.0});
     // Bands crossing the skip amount, Bloom switched, every control ramping, bypass.
-    list.push_back ({"automation", [] (OndrelChorusProcessor&) {}, 2, 2, 48000.0,
-                     [] (OndrelChorusProcessor& p, int block)
+    list.push_back ({"automation", [] (EngineUnderTest&) {}, 2, 2, 48000.0,
+                     [] (EngineUnderTest& p, int block)
                      {
                          setParam (p, ParamIDs::amount[0], block % 3 == 0 ? 1.0f : 0.0f);
                          setParam (p, ParamIDs::amount[2], block % 5 == 0 ? 0.0f : 0.7f);
@@ -123,7 +122,7 @@ std::vector<Case> cases()
     };
     const auto song = std::make_shared<Song>();
     list.push_back ({"tempo sync in a looping song",
-                     [song] (OndrelChorusProcessor& p)
+                     [song] (EngineUnderTest& p)
                      {
                          allBandsLush (p);
                          setParam (p, ParamIDs::sync, 1.0f);
@@ -131,7 +130,7 @@ std::vector<Case> cases()
                          p.setPlayHead (song.get());
                      },
                      2, 2, 48000.0,
-                     [song] (OndrelChorusProcessor& p, int block)
+                     [song] (EngineUnderTest& p, int block)
                      {
                          song->beats = 1000.25 + (block % 40) * 256 * 140.0 / 60.0 / 48000.0;
                          setParam (p, ParamIDs::syncNote, (float)((block / 30) % 16));
@@ -148,7 +147,7 @@ struct Result
 };
 
 // The published phases, meter and Bloom levels, the Bloom envelopes and every drift record.
-std::vector<float> stateOf (const OndrelChorusProcessor& p)
+std::vector<float> stateOf (const EngineUnderTest& p)
 {
     std::vector<float> v{p.lfoPhase.load(), p.chorusLevel.load()};
     for (int b = 0; b < ondrel::numBands; ++b)
@@ -177,7 +176,7 @@ void expectSame (const Result& a, const Result& b)
 Result renderOn (SimdPath path, const Case& c, int blockSize = 256, bool steadyRuns = true)
 {
     const int blocks = 51200 / blockSize;
-    OndrelChorusProcessor p;
+    EngineUnderTest p;
     p.allowSteadyRuns (steadyRuns);
     setLayout (p, c.ins, c.outs);
     c.settings (p);
@@ -253,7 +252,7 @@ TEST (SimdPaths, EveryPathTheCpuRunsRendersThePortablePathBitForBit)
 TEST (SimdPaths, StageByStageRunsGiveTheSampleBySampleLoopsSamples)
 {
     auto allCases = cases();
-    allCases.push_back ({"every band off", [] (OndrelChorusProcessor& p)
+    allCases.push_back ({"every band off", [] (EngineUnderTest& p)
                          {
                              for (auto* id : ParamIDs::amount)
                                  setParam (p, id, 0.0f);
@@ -284,7 +283,7 @@ TEST (SimdPaths, OneBufferForBothChannelsGivesTheSampleLoopsSamples)
 {
     const auto renderShared = [] (bool steadyRuns)
     {
-        OndrelChorusProcessor p;
+        EngineUnderTest p;
         p.allowSteadyRuns (steadyRuns);
         allBandsLush (p);
         p.prepareToPlay (48000.0, 512);
@@ -324,7 +323,7 @@ TEST (SimdPaths, AForcedPathTheCpuLacksFallsBackToTheFastest)
 {
     for (auto path : ondrel::allSimdPaths)
     {
-        OndrelChorusProcessor p;
+        EngineUnderTest p;
         {
             ForcedPath forced (path);
             p.prepareToPlay (48000.0, 128);

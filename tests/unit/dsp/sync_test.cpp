@@ -3,8 +3,7 @@
 // position while the song plays.
 #include "dsp/Voicings.h"
 #include "parameters/Parameters.h"
-#include "processor/OndrelChorusProcessor.h"
-#include "support/ProcessorHarness.h"
+#include "support/EngineHarness.h"
 
 #include <gtest/gtest.h>
 
@@ -56,7 +55,7 @@ int noteIndex (const char* name)
     return 0;
 }
 
-void setSync (OndrelChorusProcessor& p, const char* note)
+void setSync (EngineUnderTest& p, const char* note)
 {
     setParam (p, ParamIDs::sync, 1.0f);
     setParam (p, ParamIDs::syncNote, (float)noteIndex (note));
@@ -65,8 +64,7 @@ void setSync (OndrelChorusProcessor& p, const char* note)
 /** Runs `input` through `p` in host blocks, the head moving on with the samples while it
     plays. Calls `each` (block start sample) before every block. */
 template <typename Each>
-juce::AudioBuffer<float> play (OndrelChorusProcessor& p, SongHead& head, const juce::AudioBuffer<float>& input,
-                               Each&& each)
+juce::AudioBuffer<float> play (EngineUnderTest& p, SongHead& head, const juce::AudioBuffer<float>& input, Each&& each)
 {
     juce::AudioBuffer<float> out (input);
     juce::MidiBuffer midi;
@@ -86,7 +84,7 @@ juce::AudioBuffer<float> play (OndrelChorusProcessor& p, SongHead& head, const j
     return out;
 }
 
-juce::AudioBuffer<float> play (OndrelChorusProcessor& p, SongHead& head, const juce::AudioBuffer<float>& input)
+juce::AudioBuffer<float> play (EngineUnderTest& p, SongHead& head, const juce::AudioBuffer<float>& input)
 {
     return play (p, head, input, [] (int) {});
 }
@@ -106,7 +104,7 @@ juce::AudioBuffer<float> sine (int samples, float hz, float level = 0.5f)
 /** Only MIDS, wet, as wide as it goes: with lush 0 its three voices sit at one base delay
     and differ in their weights, so the chorus of a steady tone repeats once per cycle of
     the movement and no sooner. */
-void midsAlone (OndrelChorusProcessor& p)
+void midsAlone (EngineUnderTest& p)
 {
     for (size_t b = 0; b < ondrel::numBands; ++b)
         setParam (p, ParamIDs::amount[b], b == 2 ? 1.0f : 0.0f);
@@ -193,7 +191,7 @@ TEST (TempoSync, MovementRepeatsOncePerNoteAtTheHostsTempo)
     for (const auto& c : rateCases)
     {
         const double cycle = c.beatsPerCycle * 60.0 / c.bpm;
-        OndrelChorusProcessor p;
+        EngineUnderTest p;
         SongHead head;
         head.bpm = c.bpm;
         head.playing = c.playing;
@@ -214,7 +212,7 @@ TEST (TempoSync, MovementRepeatsOncePerNoteAtTheHostsTempo)
 
 TEST (TempoSync, WithoutAHostTempoTheNotesRunAt120Bpm)
 {
-    OndrelChorusProcessor p;
+    EngineUnderTest p;
     midsAlone (p);
     setSync (p, "1/4");
     p.prepareToPlay (fs, block);
@@ -230,7 +228,7 @@ struct PhaseLog
     std::vector<std::array<float, ondrel::numBands>> phases;
 };
 
-juce::AudioBuffer<float> playLogging (OndrelChorusProcessor& p, SongHead& head, const juce::AudioBuffer<float>& input,
+juce::AudioBuffer<float> playLogging (EngineUnderTest& p, SongHead& head, const juce::AudioBuffer<float>& input,
                                       PhaseLog& log)
 {
     juce::AudioBuffer<float> out (input);
@@ -258,7 +256,7 @@ double phaseDistance (double a, double b)
 }
 
 /** Settings with movement everywhere: every band on, each at its own rate. */
-void lively (OndrelChorusProcessor& p)
+void lively (EngineUnderTest& p)
 {
     setParam (p, ParamIDs::amount[0], 0.6f);
     setParam (p, ParamIDs::depth, 0.8f);
@@ -281,7 +279,7 @@ TEST (TempoSync, AStartAtBeat64MovesAsPlaybackFromTheStartDoesThere)
     const auto music = noise (2, toBeat64 + after, 0.3f, 11);
 
     PhaseLog fromStart, from64;
-    OndrelChorusProcessor a, b;
+    EngineUnderTest a, b;
     SongHead headA, headB;
     headA.bpm = headB.bpm = bpm;
     headB.beats = 64.0;
@@ -340,7 +338,7 @@ double songPhase (int band, double beats, double noteBeats, double spread)
 TEST (TempoSync, LoopsAndJumpsLandOnThePhasesOfTheirPosition)
 {
     constexpr double spread = 0.7;
-    OndrelChorusProcessor p;
+    EngineUnderTest p;
     SongHead head;
     head.bpm = 96.0;
     head.beats = 21.0;
@@ -390,7 +388,7 @@ TEST (TempoSync, AtLowSpreadTheBandsStillMoveTogether)
 {
     for (const float spread : {0.0f, 0.03f})
     {
-        OndrelChorusProcessor p;
+        EngineUnderTest p;
         SongHead head;
         head.beats = 1000.5;
         lively (p);
@@ -443,7 +441,7 @@ TEST (TempoSync, AStartBeforeTheSongsStartMovesFromBeat0AsAStartThere)
                 input.copyFrom (ch, 0, countIn, ch, 0, before);
             input.copyFrom (ch, before, song, ch, 0, after);
         }
-        OndrelChorusProcessor p;
+        EngineUnderTest p;
         SongHead head;
         head.bpm = bpm;
         head.beats = startBeats;
@@ -488,7 +486,7 @@ TEST (TempoSync, PositionsNoSongReachesAreNoPosition)
     const auto tone = sine ((int)(3.0 * fs), 1500.0f); // inside MIDS
     const auto runWith = [&tone] (double beats, std::optional<juce::int64> time)
     {
-        OndrelChorusProcessor p;
+        EngineUnderTest p;
         SongHead head;
         head.beats = beats;
         head.time = time;
@@ -532,7 +530,7 @@ TEST (TempoSync, SwitchingSyncAndChangingTheNoteGlideWithoutClicks)
     const auto tone = sine ((int)(8.0 * fs), 1500.0f); // inside MIDS
     const auto runWith = [&tone] (auto&& change)
     {
-        OndrelChorusProcessor p;
+        EngineUnderTest p;
         SongHead head;
         head.beats = 1234.56;
         midsAlone (p);
@@ -545,7 +543,7 @@ TEST (TempoSync, SwitchingSyncAndChangingTheNoteGlideWithoutClicks)
     const int at = (int)(2.0 * fs) / block * block, noteAt = (int)(5.0 * fs) / block * block;
 
     const auto glided = runWith (
-        [&] (OndrelChorusProcessor& p, SongHead&, int start)
+        [&] (EngineUnderTest& p, SongHead&, int start)
         {
             if (start == at)
                 setSync (p, "1 bar");
@@ -558,7 +556,7 @@ TEST (TempoSync, SwitchingSyncAndChangingTheNoteGlideWithoutClicks)
     std::printf ("largest bend: %.4g steady, %.4g while sync and note change\n", (double)steady, (double)changing);
 
     const auto jumped = runWith (
-        [&] (OndrelChorusProcessor& p, SongHead& head, int start)
+        [&] (EngineUnderTest& p, SongHead& head, int start)
         {
             if (start == block)
                 setSync (p, "1 bar");
@@ -576,7 +574,7 @@ TEST (TempoSync, SwitchingSyncAndChangingTheNoteGlideWithoutClicks)
 TEST (TempoSync, ToldOnlyTheTimeTheSongMovesOnAtEachTempo)
 {
     constexpr double spread = 0.7;
-    OndrelChorusProcessor p;
+    EngineUnderTest p;
     SongHead head;
     head.tellsBeats = false;
     head.time = 10 * 60 * (juce::int64)fs; // ten minutes into the song, at 120 BPM so far
@@ -617,7 +615,7 @@ TEST (TempoSync, ToldOnlyTheTimeTheSongMovesOnAtEachTempo)
 // A band at a glide's end runs on the song's phases again.
 TEST (TempoSync, AfterAGlideThePhasesAreTheSongs)
 {
-    OndrelChorusProcessor p;
+    EngineUnderTest p;
     SongHead head;
     head.beats = 77.0;
     lively (p);
@@ -644,7 +642,7 @@ TEST (TempoSync, TheTimeInSamplesPlacesTheSongWhereTheBeatsAreMissingOrRounded)
     const auto tone = sine ((int)(4.0 * fs), 1500.0f); // inside MIDS
     const auto run = [&music, &tone] (auto&& setUp, auto&& change, bool steadyTone = false)
     {
-        OndrelChorusProcessor p;
+        EngineUnderTest p;
         SongHead head;
         setUp (head);
         if (steadyTone)
@@ -659,7 +657,7 @@ TEST (TempoSync, TheTimeInSamplesPlacesTheSongWhereTheBeatsAreMissingOrRounded)
         p.prepareToPlay (fs, block);
         return play (p, head, steadyTone ? tone : music, [&] (int start) { change (p, head, start); });
     };
-    const auto nothing = [] (OndrelChorusProcessor&, SongHead&, int) {};
+    const auto nothing = [] (EngineUnderTest&, SongHead&, int) {};
     const juce::int64 bar9 = 8 * 4 * 24000; // samples to beat 32 at 120 BPM
 
     const auto timeOnly = run ([&] (SongHead& h) { h.time = bar9, h.tellsBeats = false; }, nothing);
@@ -672,7 +670,7 @@ TEST (TempoSync, TheTimeInSamplesPlacesTheSongWhereTheBeatsAreMissingOrRounded)
     // bends more than in steady playing); a locate lands.
     const int tempoAt = (int)(2.0 * fs) / block * block, locateAt = (int)(3.0 * fs) / block * block;
     const auto changed = run ([&] (SongHead& h) { h.time = bar9, h.tellsBeats = false; },
-                              [&] (OndrelChorusProcessor&, SongHead& h, int start)
+                              [&] (EngineUnderTest&, SongHead& h, int start)
                               {
                                   if (start == tempoAt)
                                       h.bpm = 131.0;
@@ -686,7 +684,7 @@ TEST (TempoSync, TheTimeInSamplesPlacesTheSongWhereTheBeatsAreMissingOrRounded)
 
     // Beats that loop back while the time runs on are a jump too.
     const auto looped = run ([&] (SongHead& h) { h.time = bar9, h.beats = 32.0; },
-                             [&] (OndrelChorusProcessor&, SongHead& h, int start)
+                             [&] (EngineUnderTest&, SongHead& h, int start)
                              {
                                  if (start == locateAt)
                                      h.beats -= 1.15;

@@ -4,8 +4,8 @@
 // against the signal path computed as its formulas read, over long enough for a rounding
 // error that builds up to show; and the vector maths it rests on against the exact values
 // and against plain lanes.
+#include "support/EngineHarness.h"
 #include "support/FormulaReference.h"
-#include "support/ProcessorHarness.h"
 #include "support/ScalarReference.h"
 
 #include <gtest/gtest.h>
@@ -27,7 +27,7 @@ constexpr int blockSize = 512;
 
 /** Sets the processor's parameters and returns the values it actually holds (a
     parameter stores its value through its normalised range, which can round). */
-Settings apply (OndrelChorusProcessor& p, const Settings& s)
+Settings apply (EngineUnderTest& p, const Settings& s)
 {
     setParam (p, ParamIDs::rate, s.rate);
     setParam (p, ParamIDs::depth, s.depth);
@@ -44,7 +44,7 @@ Settings apply (OndrelChorusProcessor& p, const Settings& s)
     for (size_t b = 0; b < ondrel::numBands; ++b)
         setParam (p, ParamIDs::amount[b], s.amounts[b]);
 
-    const auto value = [&p] (const char* id) { return p.apvts.getRawParameterValue (id)->load(); };
+    const auto value = [&p] (const char* id) { return p.value (id); };
     Settings held;
     held.rate = value (ParamIDs::rate);
     held.depth = value (ParamIDs::depth);
@@ -143,7 +143,7 @@ std::vector<Case> cases()
 /** Largest difference between the processor and the reference on the test signal. */
 float worstDifference (const Case& c, int samples = 96000)
 {
-    OndrelChorusProcessor p;
+    EngineUnderTest p;
     setLayout (p, c.ins, c.outs);
     const auto held = apply (p, c.settings);
     p.prepareToPlay (c.sampleRate, blockSize);
@@ -230,7 +230,7 @@ TEST (FormulaReference, EngineStaysWithinRoundingOfTheFormulasOverTenSeconds)
         wanted.bloomOn = f.bloomOn;
         wanted.amounts = {1.0f, 1.0f, 1.0f, 1.0f};
 
-        OndrelChorusProcessor p;
+        EngineUnderTest p;
         const auto held = apply (p, wanted);
         p.prepareToPlay (f.sampleRate, blockSize);
         ondrel::formula::FormulaChorus formula;
