@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "parameters/ParameterStore.h"
 
+#include "parameters/FactoryPresets.h"
+
 namespace ondrel::params
 {
 ParameterStore::ParameterStore()
@@ -46,6 +48,16 @@ void ParameterStore::setNormalised (int index, float normalisedValue) noexcept
     plain[(size_t)index].store (now, std::memory_order_relaxed);
     firstChange[(size_t)index] = false;
     changed[(size_t)index] = true;
+}
+
+bool ParameterStore::applyFactoryPreset (int index) noexcept
+{
+    if (!juce::isPositiveAndBelow (index, (int)presets::factoryPresets.size()))
+        return false;
+    for (const auto& setting : presets::factoryPresets[(size_t)index].settings)
+        if (const int i = indexOf (setting.id); i >= 0)
+            setPlain (i, setting.value);
+    return true;
 }
 
 void ParameterStore::reset() noexcept

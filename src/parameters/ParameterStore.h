@@ -60,6 +60,10 @@ public:
     /** The normalised default the framework's parameter reports. */
     float freshNormalised (int index) const noexcept { return freshNorm[(size_t)index]; }
 
+    /** Sets every parameter to factory preset `index` (the programs), each as a host sets
+        a plain value; any other index changes nothing and gives false. Any thread. */
+    bool applyFactoryPreset (int index) noexcept;
+
     /** Every parameter back to its fresh value. Any thread. */
     void reset() noexcept;
 
