@@ -1,10 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The benchmark's fixed situation, shared by the timing benchmark and the instruction
 // counter: one stereo instance at 48 kHz in 512-sample blocks, fed a second of noise
-// over and over, in one of four settings.
+// over and over, in one of four settings. The audio figures run the engine itself, with a
+// parameter store, as every format does; the editor's figures run the framework adapter.
 #pragma once
 
-#include "processor/OndrelChorusProcessor.h"
+#include "parameters/ParameterStore.h"
+#include "processor/ChorusEngine.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_events/juce_events.h>
 
 namespace ondrel::bench
 {
@@ -36,11 +41,24 @@ inline const char* settingName (Setting s)
     return "?";
 }
 
-inline void set (OndrelChorusProcessor& p, const char* id, float value)
+/** The engine as a host runs it: its parameters in a store, blocks with the transport. */
+struct EngineChorus
 {
-    auto* param = p.apvts.getParameter (id);
-    param->setValueNotifyingHost (param->convertTo0to1 (value));
-}
+    params::ParameterStore store;
+    ChorusEngine engine{store.refs()};
+    juce::AudioPlayHead* head = nullptr;
+
+    void setPlayHead (juce::AudioPlayHead* h) { head = h; }
+    void prepareToPlay (double rate, int samplesPerBlock) { engine.prepare (rate, samplesPerBlock); }
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+    {
+        engine.process (buffer, false, {}, head != nullptr ? head->getPosition() : ChorusEngine::HostPosition{});
+    }
+    const ChorusVoices& getVoices() const noexcept { return engine.getVoices(); }
+};
+
+/** Sets a parameter in its own units, as a host's automation does. */
+inline void set (EngineChorus& p, const char* id, float value) { p.store.setPlain (params::indexOf (id), value); }
 
 /** A host's transport playing at 120 BPM; the caller moves it on after each block. */
 struct PlayingSong : juce::AudioPlayHead
@@ -57,9 +75,10 @@ struct PlayingSong : juce::AudioPlayHead
     }
 };
 
-/** Applies the setting and prepares the processor; `song` is the transport of the synced
-    setting and must outlive the processor's use. */
-inline void configure (OndrelChorusProcessor& p, Setting setting, PlayingSong* song = nullptr)
+/** Applies the setting and prepares the chorus (the engine, or the framework adapter for
+    whom a `set` like the one above is declared); `song` is the transport of the synced
+    setting and must outlive the chorus's use. */
+template <typename Chorus> void configure (Chorus& p, Setting setting, PlayingSong* song = nullptr)
 {
     if (setting != Setting::defaults)
     {

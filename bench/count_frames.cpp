@@ -2,7 +2,7 @@
 // Runs one setting of the benchmark for a given number of seconds of audio and nothing
 // else, so that an instruction counter can attribute the cost to processBlock alone:
 //
-//   valgrind --tool=callgrind --toggle-collect='OndrelChorusProcessor::processBlock(*'
+//   valgrind --tool=callgrind --toggle-collect='ondrel::ChorusEngine::process(*'
 //            ondrel_bench_count defaults 10
 //
 // collects only what runs inside processBlock; the collected instruction total divided
@@ -39,8 +39,8 @@ int main (int argc, char** argv)
     const int blocks = std::max (1, (int)(seconds * sampleRate / blockSize));
 
     juce::ScopedJuceInitialiser_GUI juce;
-    PlayingSong song; // outlives the processor
-    OndrelChorusProcessor p;
+    PlayingSong song; // outlives the chorus
+    EngineChorus p;
     configure (p, setting, &song);
     const auto source = makeSource();
     juce::AudioBuffer<float> buffer (2, blockSize);

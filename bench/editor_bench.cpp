@@ -11,6 +11,7 @@
 // folder: at the defaults (a factory preset's values, so the user's folder is never read)
 // and at a setting no preset holds (the whole folder is read to name the setting).
 #include "BenchSetup.h"
+#include "processor/OndrelChorusProcessor.h"
 
 #include "corvel/UpdateCheck.h"
 #include "editor/OndrelChorusEditor.h"
@@ -20,6 +21,13 @@
 #include <cstdlib>
 
 #include <benchmark/benchmark.h>
+
+/** Sets a parameter of the framework adapter in its own units, for configure. */
+void set (OndrelChorusProcessor& p, const char* id, float value)
+{
+    auto* param = p.apvts.getParameter (id);
+    param->setValueNotifyingHost (param->convertTo0to1 (value));
+}
 
 namespace
 {

@@ -13,8 +13,8 @@ using namespace ondrel::bench;
 void processStereo (benchmark::State& state)
 {
     juce::ScopedJuceInitialiser_GUI juce;
-    PlayingSong song; // outlives the processor
-    OndrelChorusProcessor p;
+    PlayingSong song; // outlives the chorus
+    EngineChorus p;
     configure (p, (Setting)state.range (0), &song);
     state.SetLabel (settingName ((Setting)state.range (0)));
 

@@ -4,7 +4,8 @@
 // an entity hiding deep nesting, attribute runs, element runs, deep nesting, one long
 // comment. Reports milliseconds per restore; and what a save costs (it reads its block
 // back before handing it over).
-#include "processor/OndrelChorusProcessor.h"
+#include "parameters/ParameterStore.h"
+#include "state/SavedState.h"
 
 #include <juce_events/juce_events.h>
 
@@ -60,9 +61,10 @@ juce::MemoryBlock hostile (int kind)
         return blockAround (root + "<!--" + repeated ("<a>", megabyte) + "-->" + end);
     default:
     {
-        OndrelChorusProcessor p;
+        ondrel::params::ParameterStore store;
+        ondrel::state::StoreState saved;
         juce::MemoryBlock own;
-        p.getStateInformation (own);
+        saved.save (store, own);
         return own;
     }
     }
@@ -72,19 +74,21 @@ void restoreState (benchmark::State& state)
 {
     juce::ScopedJuceInitialiser_GUI juce;
     const auto block = hostile ((int)state.range (0));
-    OndrelChorusProcessor p;
+    ondrel::params::ParameterStore store;
+    ondrel::state::StoreState restored;
     for (auto _ : state)
-        p.setStateInformation (block.getData(), (int)block.getSize());
+        restored.restore (store, block.getData(), (int)block.getSize());
     state.counters["bytes"] = (double)block.getSize();
 }
 
 void saveState (benchmark::State& state)
 {
     juce::ScopedJuceInitialiser_GUI juce;
-    OndrelChorusProcessor p;
+    ondrel::params::ParameterStore store;
+    ondrel::state::StoreState saved;
     juce::MemoryBlock block;
     for (auto _ : state)
-        p.getStateInformation (block);
+        saved.save (store, block);
     state.counters["bytes"] = (double)block.getSize();
 }
 } // namespace

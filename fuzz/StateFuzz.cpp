@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Feeds arbitrary bytes to setStateInformation, as a host does with whatever a project
-// file holds. Whatever the block, the plug-in must come out valid: every parameter inside
-// its range, and a save that restores to the same values in a fresh instance.
+// Feeds arbitrary bytes to the saved-state restore, as a host does with whatever a project
+// file holds. Whatever the block, the parameters must come out valid: every one inside
+// its range, and a save that restores to the same values in a fresh instance. It runs the
+// engine's parameter store, which the adapter matches to the bit (adapter_test).
 //
 // Any broken rule aborts, which libFuzzer reports as a crash and saves the input.
-#include "processor/OndrelChorusProcessor.h"
+#include "parameters/ParameterStore.h"
+#include "state/SavedState.h"
 
 #include <juce_events/juce_events.h>
 
@@ -25,29 +27,25 @@ constexpr float roundTripTolerance = 1.0e-6f;
     std::abort();
 }
 
-void expectValid (OndrelChorusProcessor& p, const char* when)
+void expectValid (const ondrel::params::ParameterStore& store, const char* when)
 {
-    for (auto* param : p.getParameters())
+    for (size_t i = 0; i < ondrel::params::table.size(); ++i)
     {
-        auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (param);
-        if (ranged == nullptr)
-            fail (juce::String (when) + ": a parameter without a range");
-
-        const float normalised = ranged->getValue();
-        const float value = p.apvts.getRawParameterValue (ranged->paramID)->load();
-        const auto& range = ranged->getNormalisableRange();
-        if (!(normalised >= 0.0f && normalised <= 1.0f) || !(value >= range.start && value <= range.end))
-            fail (juce::String (when) + ": " + ranged->paramID + " out of range (value " + juce::String (value) +
-                  ", normalised " + juce::String (normalised) + ")");
+        const auto& p = ondrel::params::table[i];
+        const float normalised = store.normalised ((int)i);
+        const float value = store.get ((int)i);
+        if (!(normalised >= 0.0f && normalised <= 1.0f) || !(value >= p.min && value <= p.max))
+            fail (juce::String (when) + ": " + p.id + " out of range (value " + juce::String (value) + ", normalised " +
+                  juce::String (normalised) + ")");
     }
 }
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize (int*, char***)
 {
-    // The parameter tree starts a timer, which needs the message manager. libFuzzer ends
-    // the process with exit(), where shutting the framework down from a static destructor
-    // would meet its own statics already destroyed: it stays up until the process ends.
+    // libFuzzer ends the process with exit(), where shutting the framework down from a
+    // static destructor would meet its own statics already destroyed: it stays up until
+    // the process ends.
     juce::initialiseJuce_GUI();
     return 0;
 }
@@ -57,23 +55,23 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
     if (size > (std::size_t)std::numeric_limits<int>::max())
         return 0;
 
-    OndrelChorusProcessor restored;
-    restored.setStateInformation (data, (int)size);
+    ondrel::params::ParameterStore restored;
+    ondrel::state::StoreState restoredState;
+    restoredState.restore (restored, data, (int)size);
     expectValid (restored, "after restoring the input");
 
     juce::MemoryBlock saved;
-    restored.getStateInformation (saved);
+    restoredState.save (restored, saved);
 
-    OndrelChorusProcessor again;
-    again.setStateInformation (saved.getData(), (int)saved.getSize());
+    ondrel::params::ParameterStore again;
+    ondrel::state::StoreState againState;
+    againState.restore (again, saved.getData(), (int)saved.getSize());
     expectValid (again, "after restoring its save");
 
-    const auto& first = restored.getParameters();
-    const auto& second = again.getParameters();
-    for (int i = 0; i < first.size(); ++i)
-        if (std::abs (first[i]->getValue() - second[i]->getValue()) > roundTripTolerance)
+    for (int i = 0; i < ondrel::params::numParameters; ++i)
+        if (std::abs (restored.normalised (i) - again.normalised (i)) > roundTripTolerance)
             fail ("parameter " + juce::String (i) + " did not survive save and restore: " +
-                  juce::String (first[i]->getValue()) + " became " + juce::String (second[i]->getValue()));
+                  juce::String (restored.normalised (i)) + " became " + juce::String (again.normalised (i)));
 
     return 0;
 }

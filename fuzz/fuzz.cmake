@@ -1,5 +1,5 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
-# The saved-state fuzzer: libFuzzer drives setStateInformation with generated blocks.
+# The saved-state fuzzer: libFuzzer drives the saved-state restore with generated blocks.
 # Configured with -DONDREL_FUZZ=ON under clang (see cmake/OndrelSanitizers.cmake), which
 # instruments every target for coverage; only this program links libFuzzer's main.
 #
@@ -7,5 +7,5 @@
 #
 # The scratch folder collects what the run discovers; corpus/ holds the seeds.
 add_executable(state_fuzz "${PROJECT_SOURCE_DIR}/fuzz/StateFuzz.cpp")
-target_link_libraries(state_fuzz PRIVATE ondrel_ui ondrel_warnings)
+target_link_libraries(state_fuzz PRIVATE ondrel_engine ondrel_warnings)
 target_link_options(state_fuzz PRIVATE -fsanitize=fuzzer)

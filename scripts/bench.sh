@@ -14,7 +14,7 @@ build=${BUILD_DIR:-$root/build}
 seconds=${1:-10}
 paths=${BENCH_PATHS:-portable sse2 avx2}
 
-BUILD_DIR="$build" bash "$root/scripts/build.sh" ondrel_bench ondrel_bench_count
+BUILD_DIR="$build" bash "$root/scripts/build.sh" ondrel_bench ondrel_bench_editor ondrel_bench_count
 
 # The path the processor actually runs when asked for $1 (a path the CPU lacks falls back).
 ran_on() {
@@ -32,18 +32,20 @@ for path in $paths; do
   echo "== $path: Google Benchmark"
   ONDREL_SIMD_PATH=$path "$build/bench/ondrel_bench" ${BENCH_ARGS:-} | tee "$out/$path.bench"
 done
+echo "== the editor: Google Benchmark"
+"$build/bench/ondrel_bench_editor" ${BENCH_EDITOR_ARGS:-}
 
 command -v valgrind >/dev/null || { echo "valgrind not installed: no instruction count" >&2; exit 0; }
 
-echo "== callgrind: instructions per stereo frame inside processBlock ($seconds s of audio each)"
+echo "== callgrind: instructions per stereo frame inside the engine's process ($seconds s of audio each)"
 printf "%-9s %-9s %14s %10s %9s %11s\n" path setting instructions frames per-frame x-realtime
 for path in $paths; do
   supported "$path" || continue
   for setting in defaults lush bloom; do
-    # Only instructions executed inside processBlock (and everything it calls) are
+    # Only instructions executed inside the engine's process (and everything it calls) are
     # collected; set-up, input generation and the copy into the host buffer are not.
     report=$(ONDREL_SIMD_PATH=$path valgrind --tool=callgrind --callgrind-out-file="$out/$path-$setting.out" \
-      --toggle-collect='OndrelChorusProcessor::processBlock(*' \
+      --toggle-collect='ondrel::ChorusEngine::process(*' \
       "$build/bench/ondrel_bench_count" "$setting" "$seconds" 2>/dev/null)
     frames=$(sed -n 's/.* frames \([0-9]*\) .*/\1/p' <<<"$report")
     instructions=$(sed -n 's/^totals: *\([0-9]*\).*/\1/p' "$out/$path-$setting.out")

@@ -158,7 +158,7 @@ void ChorusEngine::process (juce::AudioBuffer<float>& buffer, bool bypassed, con
         const int t = std::min (outChannels, bufferChannels);
         if (t < 1)
         {
-            process (chunk, channels);
+            processChunk (chunk, channels);
             continue;
         }
 
@@ -175,7 +175,7 @@ void ChorusEngine::process (juce::AudioBuffer<float>& buffer, bool bypassed, con
                 dryBuffer.copyFrom (k, 0, chunk, std::min (k, s - 1), 0, len);
         }
 
-        process (chunk, channels);
+        processChunk (chunk, channels);
 
         const float startMix = bypassMix;
         if (startMix == bypassTarget && startMix == 1.0f)
@@ -274,7 +274,7 @@ void ChorusEngine::readBlockRateParameters (int samples)
         smoothAmount[b].setTargetValue (amount (b));
 }
 
-void ChorusEngine::process (juce::AudioBuffer<float>& buffer, const Channels& channels)
+void ChorusEngine::processChunk (juce::AudioBuffer<float>& buffer, const Channels& channels)
 {
     juce::ScopedNoDenormals noDenormals;
 

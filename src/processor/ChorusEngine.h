@@ -83,7 +83,7 @@ public:
 private:
     using Param = params::Param;
 
-    void process (juce::AudioBuffer<float>& buffer, const Channels& channels);
+    void processChunk (juce::AudioBuffer<float>& buffer, const Channels& channels);
     void processSteady (float* const (&io)[2], int n, float swirl, float bloomAmount) noexcept;
     void readBlockRateParameters (int samples);
     void readSongPosition (const HostPosition& position);

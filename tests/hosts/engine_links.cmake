@@ -1,6 +1,9 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # The engine's binaries carry nothing of the window (no X11, font or HTTP library, none of
 # the framework's GUI or plug-in classes), measured against a program with the window.
+set(engine_binaries "$<TARGET_FILE:dsp_test>" "$<TARGET_FILE:ondrel-lv2-metadata>")
+if(ONDREL_BUILD_BENCH)
+    list(APPEND engine_binaries "$<TARGET_FILE:ondrel_bench>" "$<TARGET_FILE:ondrel_bench_count>")
+endif()
 add_test(NAME engine_binaries_carry_no_window
-    COMMAND "${CMAKE_CURRENT_SOURCE_DIR}/hosts/engine_links_check.sh" "$<TARGET_FILE:editor_test>"
-            "$<TARGET_FILE:dsp_test>" "$<TARGET_FILE:ondrel-lv2-metadata>")
+    COMMAND "${CMAKE_CURRENT_SOURCE_DIR}/hosts/engine_links_check.sh" "$<TARGET_FILE:editor_test>" ${engine_binaries})
