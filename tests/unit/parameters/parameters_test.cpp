@@ -1,52 +1,35 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "parameters/ParameterStore.h"
 #include "parameters/ParameterTable.h"
 #include "parameters/Parameters.h"
-#include "processor/OndrelChorusProcessor.h"
 #include "support/Locales.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 namespace
 {
-TEST (Parameters, HostSeesTheSeventeenOf052ThenTheSyncPairInTableOrder)
-{
-    OndrelChorusProcessor p;
-    const auto& params = p.getParameters();
-    const char* ids[] = {"rate",    "depth",   "spread",  "swirl",  "lush",    "width",  "mix",
-                         "output",  "bloom",   "bloomon", "split1", "split2",  "split3", "amtlow",
-                         "amtbody", "amtmids", "amtair",  "sync",   "syncnote"};
-    ASSERT_EQ (params.size(), (int)std::size (ids));
-    for (int i = 0; i < params.size(); ++i)
-    {
-        auto* withId = dynamic_cast<juce::HostedAudioProcessorParameter*> (params[i]);
-        ASSERT_NE (withId, nullptr);
-        EXPECT_EQ (withId->getParameterID(), ids[i]);
-        auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (params[i]);
-        EXPECT_EQ (ranged->getVersionHint(), 1);
-        EXPECT_TRUE (params[i]->isAutomatable());
-        EXPECT_FALSE (params[i]->isMetaParameter());
-    }
-}
-
 // Sync is a switch that starts off; the note a choice from eight bars down to a
 // sixteenth triplet, longest first, starting at one bar. Each note's length is its
 // name: n bars are 4 n quarter notes, 1/d is 4 / d, dotted 3/2 of that, triplet 2/3.
 TEST (Parameters, SyncIsASwitchAndTheNoteAChoiceOfLengthsLongestFirst)
 {
-    OndrelChorusProcessor p;
-    auto* sync = p.apvts.getParameter ("sync");
-    ASSERT_TRUE (sync->isBoolean());
-    EXPECT_EQ (sync->getName (64), "Sync");
-    EXPECT_EQ (sync->getText (sync->getDefaultValue(), 64), "Off");
+    using namespace ondrel::params;
+    const auto& sync = info (Param::sync);
+    ASSERT_EQ (sync.kind, Kind::toggle);
+    EXPECT_STREQ (sync.name, "Sync");
+    EXPECT_EQ (valueText (sync, sync.defaultValue), "Off");
 
-    auto* note = dynamic_cast<juce::AudioParameterChoice*> (p.apvts.getParameter ("syncnote"));
-    ASSERT_NE (note, nullptr);
-    juce::AudioProcessorParameter& asHost = *note;
-    EXPECT_EQ (note->getName (64), "Sync Note");
-    EXPECT_EQ (note->getCurrentChoiceName(), "1 bar");
-    EXPECT_EQ (note->choices.joinIntoString (" "),
+    const auto& note = info (Param::syncNote);
+    ASSERT_EQ (note.kind, Kind::choice);
+    EXPECT_STREQ (note.name, "Sync Note");
+    EXPECT_EQ (valueText (note, note.defaultValue), "1 bar");
+    juce::StringArray names;
+    for (int i = 0; i <= (int)note.max; ++i)
+        names.add (valueText (note, (float)i));
+    EXPECT_EQ (names.joinIntoString (" "),
                "8 bars 4 bars 2 bars 1 bar 1/2. 1/2 1/4. 1/2T 1/4 1/8. 1/4T 1/8 1/16. 1/8T 1/16 1/16T");
 
     double longer = 1e9;
@@ -65,7 +48,7 @@ TEST (Parameters, SyncIsASwitchAndTheNoteAChoiceOfLengthsLongestFirst)
         EXPECT_LT (n.beats, longer) << n.name;
         longer = n.beats;
         // The host's text field finds each by its name.
-        EXPECT_EQ (asHost.getText (asHost.getValueForText (n.name), 64), name);
+        EXPECT_EQ (valueText (note, plainForText (note, n.name)), name);
     }
 }
 } // namespace
@@ -126,7 +109,7 @@ void expectValueTexts (const std::string& where)
 // framework's clamping; a point is always the decimal separator.
 void expectTextToValue (const std::string& where)
 {
-    OndrelChorusProcessor p;
+    ondrel::params::ParameterStore store;
     struct Case
     {
         const char* id;
@@ -143,9 +126,14 @@ void expectTextToValue (const std::string& where)
     };
     for (const auto& c : cases)
     {
-        auto* param = p.apvts.getParameter (c.id);
-        const float normalised = param->getValueForText (c.text);
-        EXPECT_NEAR (param->convertFrom0to1 (normalised), c.expected, 1e-3f) << c.id << " " << c.text << ", " << where;
+        // A text that names nothing leaves the parameter where it is (fresh here).
+        const int i = indexOf (c.id);
+        const float plain = plainForText (table[(size_t)i], c.text);
+        if (std::isfinite (plain))
+            store.setPlain (i, plain);
+        else
+            store.reset();
+        EXPECT_NEAR (store.get (i), c.expected, 1e-3f) << c.id << " " << c.text << ", " << where;
     }
 }
 
@@ -156,8 +144,9 @@ TEST (Parameters, TextToValueThroughTheHostInterface) { expectTextToValue ("clas
 TEST (Parameters, TextThatNamesNoValueLeavesTheParameterAsItIs)
 {
     // The framework's readers take "nan" and "inf" for numbers (a parameter holding NaN
-    // silences the whole output) and text that names no choice for the first choice.
-    OndrelChorusProcessor p;
+    // silences the whole output) and text that names no choice for the first choice. The
+    // table's reader names no value for them; the adapter then keeps the parameter as it
+    // is (adapter_test holds its parameters to this reader).
     struct Case
     {
         const char* id;
@@ -168,14 +157,10 @@ TEST (Parameters, TextThatNamesNoValueLeavesTheParameterAsItIs)
         {"output", "-inf dB"}, {"split2", "inf k"}, {"syncnote", "1/7"}, {"syncnote", "triplet"},
     };
     for (const auto& c : cases)
-    {
-        auto* param = p.apvts.getParameter (c.id);
-        param->setValueNotifyingHost (0.3f);
-        EXPECT_EQ (param->getValueForText (c.text), param->getValue()) << c.id << " " << c.text;
-    }
+        EXPECT_TRUE (std::isnan (plainForText (table[(size_t)indexOf (c.id)], c.text))) << c.id << " " << c.text;
     // A choice's name in another letter case is that choice.
-    auto* note = p.apvts.getParameter ("syncnote");
-    EXPECT_EQ (note->getText (note->getValueForText ("1/8t"), 64), "1/8T");
+    const auto& note = info (Param::syncNote);
+    EXPECT_EQ (valueText (note, plainForText (note, "1/8t")), "1/8T");
 }
 
 // A host may install a locale of its own at any time; the texts must not follow it.
@@ -203,7 +188,7 @@ TEST (Parameters, TextsIgnoreAnInstalledCommaLocale)
 
 TEST (Parameters, RangesDefaultsAndMidTravel)
 {
-    OndrelChorusProcessor p;
+    ondrel::params::ParameterStore store;
     struct Case
     {
         const char* id;
@@ -234,11 +219,12 @@ TEST (Parameters, RangesDefaultsAndMidTravel)
     };
     for (const auto& c : cases)
     {
-        auto* param = p.apvts.getParameter (c.id);
-        ASSERT_NE (param, nullptr) << c.id;
-        EXPECT_EQ (param->getName (100), c.name);
-        EXPECT_EQ (param->getLabel(), c.label) << c.id;
-        const auto& range = param->getNormalisableRange();
+        const int i = indexOf (c.id);
+        ASSERT_GE (i, 0) << c.id;
+        const auto& p = table[(size_t)i];
+        EXPECT_STREQ (p.name, c.name);
+        EXPECT_STREQ (p.label, c.label) << c.id;
+        const auto& range = store.range (i);
         EXPECT_FLOAT_EQ (range.start, c.min) << c.id;
         EXPECT_FLOAT_EQ (range.end, c.max) << c.id;
         if (std::string (c.id) != "bloomon")
@@ -246,20 +232,17 @@ TEST (Parameters, RangesDefaultsAndMidTravel)
             EXPECT_EQ (range.interval, 0.0f) << c.id;
             EXPECT_FALSE (range.symmetricSkew) << c.id;
         }
-        EXPECT_FLOAT_EQ (param->convertFrom0to1 (param->getDefaultValue()), c.defaultValue) << c.id;
-        EXPECT_EQ (param->getCurrentValueAsText(), c.defaultText) << c.id;
-        EXPECT_EQ (param->getText (0.5f, 100), c.midText) << c.id;
+        EXPECT_FLOAT_EQ (store.toPlain (i, store.freshNormalised (i)), c.defaultValue) << c.id;
+        EXPECT_EQ (valueText (p, store.get (i)), c.defaultText) << c.id;
+        EXPECT_EQ (valueText (p, store.toPlain (i, 0.5f)), c.midText) << c.id;
     }
 
-    EXPECT_FLOAT_EQ (p.apvts.getParameter ("rate")->getNormalisableRange().skew, 0.38412177f);
+    EXPECT_FLOAT_EQ (store.range (indexOf ("rate")).skew, 0.38412177f);
     const float splitSkews[] = {0.5106f, 0.4861f, 0.5163f};
     for (int k = 0; k < 3; ++k)
-        EXPECT_NEAR (p.apvts.getParameter (ParamIDs::split[(size_t)k])->getNormalisableRange().skew, splitSkews[k],
-                     1e-4f);
+        EXPECT_NEAR (store.range (indexOf (ParamIDs::split[(size_t)k])).skew, splitSkews[k], 1e-4f);
 }
 
-// The table writes the splits' skews as numbers; they must be the ones that put each
-// range's geometric mean at mid-travel, to the bit, or a saved split would move.
 TEST (Parameters, TableSplitSkewsPutTheGeometricMeanAtMidTravel)
 {
     for (const auto which : {Param::split1, Param::split2, Param::split3})

@@ -246,3 +246,28 @@ TEST (AdapterAgreement, SavesThroughTheStoreGiveTheAdaptersBytes)
     }
 }
 } // namespace
+
+namespace
+{
+// What the host sees of the framework's parameters, which the adapter builds from the
+// table.
+TEST (Parameters, HostSeesTheSeventeenOf052ThenTheSyncPairInTableOrder)
+{
+    OndrelChorusProcessor p;
+    const auto& params = p.getParameters();
+    const char* ids[] = {"rate",    "depth",   "spread",  "swirl",  "lush",    "width",  "mix",
+                         "output",  "bloom",   "bloomon", "split1", "split2",  "split3", "amtlow",
+                         "amtbody", "amtmids", "amtair",  "sync",   "syncnote"};
+    ASSERT_EQ (params.size(), (int)std::size (ids));
+    for (int i = 0; i < params.size(); ++i)
+    {
+        auto* withId = dynamic_cast<juce::HostedAudioProcessorParameter*> (params[i]);
+        ASSERT_NE (withId, nullptr);
+        EXPECT_EQ (withId->getParameterID(), ids[i]);
+        auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (params[i]);
+        EXPECT_EQ (ranged->getVersionHint(), 1);
+        EXPECT_TRUE (params[i]->isAutomatable());
+        EXPECT_FALSE (params[i]->isMetaParameter());
+    }
+}
+} // namespace

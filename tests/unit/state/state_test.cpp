@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "parameters/NumberText.h"
+#include "parameters/ParameterStore.h"
 #include "state/SavedState.h"
 #include "support/Locales.h"
-#include "support/ProcessorHarness.h"
 
 #include <gtest/gtest.h>
 
@@ -10,9 +10,26 @@
 
 namespace
 {
-using ondrel::test::setParam;
+using ondrel::params::table;
 
-juce::MemoryBlock save (OndrelChorusProcessor& p)
+/** The parameters and their saved state as every format holds them: a parameter store
+    with its state (the adapter matches it to the bit, adapter_test). The calls are those
+    a host makes of the plug-in. */
+struct StoredChorus
+{
+    ondrel::params::ParameterStore store;
+    ondrel::state::StoreState state;
+
+    void getStateInformation (juce::MemoryBlock& block) { state.save (store, block); }
+    void setStateInformation (const void* data, int size) { state.restore (store, data, size); }
+    /** A parameter's value in its own units, as the signal path reads it. */
+    float value (const char* id) const { return store.get (ondrel::params::indexOf (id)); }
+};
+
+/** Sets a parameter to a value in its own units, as automation would. */
+void setParam (StoredChorus& p, const char* id, float value) { p.store.setPlain (ondrel::params::indexOf (id), value); }
+
+juce::MemoryBlock save (StoredChorus& p)
 {
     juce::MemoryBlock block;
     p.getStateInformation (block);
@@ -57,11 +74,11 @@ juce::String textOf (const juce::MemoryBlock& block)
     return juce::String::fromUTF8 ((const char*)block.getData() + 8, (int)block.getSize() - 9);
 }
 
-juce::String values (OndrelChorusProcessor& p)
+juce::String values (StoredChorus& p)
 {
     juce::String s;
-    for (auto* param : p.getParameters())
-        s << param->getValue() << ";";
+    for (int i = 0; i < ondrel::params::numParameters; ++i)
+        s << p.store.normalised (i) << ";";
     return s;
 }
 
@@ -69,7 +86,7 @@ juce::String values (OndrelChorusProcessor& p)
 // round trip through the normalised value leaves them, to the last bit of a float.
 TEST (SavedState, FreshInstanceBlockByteForByte)
 {
-    OndrelChorusProcessor p;
+    StoredChorus p;
     const auto block = save (p);
     const juce::String expectedXml =
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?> <OndrelChorus>"
@@ -93,7 +110,7 @@ TEST (SavedState, FreshInstanceBlockByteForByte)
 
 TEST (SavedState, RoundTripIsByteIdentical)
 {
-    OndrelChorusProcessor a;
+    StoredChorus a;
     setParam (a, "rate", 1.7f);
     setParam (a, "split2", 2222.0f);
     setParam (a, "output", -7.5f);
@@ -101,7 +118,7 @@ TEST (SavedState, RoundTripIsByteIdentical)
     setParam (a, "amtlow", 0.33f);
     const auto first = save (a);
 
-    OndrelChorusProcessor b;
+    StoredChorus b;
     b.setStateInformation (first.getData(), (int)first.getSize());
     EXPECT_EQ (values (a), values (b));
     EXPECT_EQ (save (b), first);
@@ -120,40 +137,39 @@ TEST (SavedState, RestoreSetsEveryParameterExactlyWhateverItWasBefore)
     juce::Random random (20240611);
     for (const auto& settings : savedSettings)
     {
-        OndrelChorusProcessor p;
+        StoredChorus p;
         for (const auto& [id, value] : settings)
             setParam (p, id, value);
         const auto block = save (p);
         std::vector<float> saved;
-        for (auto* param : p.getParameters())
-            saved.push_back (param->getValue());
+        for (int i = 0; i < ondrel::params::numParameters; ++i)
+            saved.push_back (p.store.normalised (i));
 
         for (int round = 0; round < 40; ++round)
         {
             // Values a host sends: anything in 0..1, and now and then a switch just off
             // or on, or a choice just beside one of its steps.
-            for (auto* param : p.getParameters())
+            for (int i = 0; i < ondrel::params::numParameters; ++i)
             {
                 float v = random.nextFloat();
                 if (round % 4 == 1)
                     v = std::nextafter (0.0f, 1.0f) * (float)(1 + random.nextInt (1000));
                 else if (round % 4 == 3)
                     v = 1.0f - 0.0001f * random.nextFloat();
-                param->setValueNotifyingHost (v);
+                p.store.setNormalised (i, v);
             }
             p.setStateInformation (block.getData(), (int)block.getSize());
-            for (auto* param : p.getParameters())
+            for (int i = 0; i < ondrel::params::numParameters; ++i)
             {
-                const auto& ranged = dynamic_cast<juce::RangedAudioParameter&> (*param);
-                const float expected = saved[(size_t)param->getParameterIndex()];
-                SCOPED_TRACE (ranged.paramID + " in round " + juce::String (round) + " of the settings with " +
-                              juce::String (settings.size()) + " changes");
+                const float expected = saved[(size_t)i];
+                SCOPED_TRACE (juce::String (table[(size_t)i].id) + " in round " + juce::String (round) +
+                              " of the settings with " + juce::String (settings.size()) + " changes");
                 // A state holds values in the parameters' own units: a continuous one comes
                 // back through its range's mapping, to within a float's rounding.
-                if (ranged.getNormalisableRange().interval > 0.0f)
-                    EXPECT_EQ (param->getValue(), expected);
+                if (p.store.range (i).interval > 0.0f)
+                    EXPECT_EQ (p.store.normalised (i), expected);
                 else
-                    EXPECT_NEAR (param->getValue(), expected, 1.0e-6f);
+                    EXPECT_NEAR (p.store.normalised (i), expected, 1.0e-6f);
             }
         }
     }
@@ -161,7 +177,7 @@ TEST (SavedState, RestoreSetsEveryParameterExactlyWhateverItWasBefore)
 
 TEST (SavedState, DamagedBlocksChangeNothing)
 {
-    OndrelChorusProcessor p;
+    StoredChorus p;
     setParam (p, "depth", 0.9f);
     const auto before = save (p);
     // Each damaged document also names depth, so a block that got through would show.
@@ -317,17 +333,19 @@ TEST (SavedState, LimitsHoldExactlyWherever)
     };
     for (const auto& c : cases)
     {
-        OndrelChorusProcessor p;
+        StoredChorus p;
         setParam (p, "depth", 0.9f);
         const auto before = save (p);
         const auto refused = blockAround (c.document (c.limit + 1));
-        EXPECT_FALSE (ondrel::state::restore (p.apvts, refused.getData(), (int)refused.getSize())) << c.name;
+        EXPECT_FALSE (p.state.restore (p.store, refused.getData(), (int)refused.getSize())) << c.name;
         EXPECT_EQ (save (p), before) << c.name << ": one past the limit changed the setting";
 
         const auto taken = blockAround (c.document (c.limit));
-        EXPECT_TRUE (ondrel::state::restore (p.apvts, taken.getData(), (int)taken.getSize())) << c.name;
+        EXPECT_TRUE (p.state.restore (p.store, taken.getData(), (int)taken.getSize())) << c.name;
         if (c.namesDepth)
-            EXPECT_FLOAT_EQ (p.apvts.getRawParameterValue ("depth")->load(), 0.1f) << c.name;
+        {
+            EXPECT_FLOAT_EQ (p.value ("depth"), 0.1f) << c.name;
+        }
     }
 }
 
@@ -352,16 +370,16 @@ TEST (SavedState, CommentsRestoreLikeTheDocumentWithout)
         "<OndrelChorus><!-- \" -->" + depth + "<!-- ' -->" + mix + "</OndrelChorus>",
     };
 
-    OndrelChorusProcessor reference;
+    StoredChorus reference;
     const auto plainBlock = blockAround (header + plain);
     reference.setStateInformation (plainBlock.getData(), (int)plainBlock.getSize());
-    ASSERT_FLOAT_EQ (reference.apvts.getRawParameterValue ("depth")->load(), 0.1f);
-    ASSERT_FLOAT_EQ (reference.apvts.getRawParameterValue ("mix")->load(), 0.2f);
+    ASSERT_FLOAT_EQ (reference.value ("depth"), 0.1f);
+    ASSERT_FLOAT_EQ (reference.value ("mix"), 0.2f);
 
     for (const auto& xml : withComments)
         for (const auto& text : {xml, header + xml})
         {
-            OndrelChorusProcessor p;
+            StoredChorus p;
             const auto block = blockAround (text);
             p.setStateInformation (block.getData(), (int)block.getSize());
             EXPECT_EQ (textOf (save (p)), textOf (save (reference))) << text;
@@ -372,33 +390,33 @@ TEST (SavedState, RestoreRules)
 {
     // A length larger than the data is cut to the data; the complete document still restores.
     {
-        OndrelChorusProcessor p;
+        StoredChorus p;
         const auto block = blockAround ("<OndrelChorus><PARAM id=\"depth\" value=\"0.25\"/></OndrelChorus>", 100000);
         p.setStateInformation (block.getData(), (int)block.getSize());
-        EXPECT_FLOAT_EQ (p.apvts.getRawParameterValue ("depth")->load(), 0.25f);
+        EXPECT_FLOAT_EQ (p.value ("depth"), 0.25f);
     }
     // Character references and the five predefined entities read as XML reads them.
     {
-        OndrelChorusProcessor p;
+        StoredChorus p;
         const auto block = blockAround ("<OndrelChorus><PARAM id=\"d&#101;pt&#x68;\" value=\"&#48;.3\"/>"
                                         "<PARAM id=\"future\" value=\"&lt;&gt;&amp;&quot;&apos;\"/></OndrelChorus>");
         p.setStateInformation (block.getData(), (int)block.getSize());
-        EXPECT_FLOAT_EQ (p.apvts.getRawParameterValue ("depth")->load(), 0.3f);
+        EXPECT_FLOAT_EQ (p.value ("depth"), 0.3f);
         EXPECT_TRUE (textOf (save (p)).contains ("value=\"&lt;&gt;&amp;&quot;'\"")) << textOf (save (p));
     }
     // The root tag is matched without regard to case, and saved back as our own.
     {
-        OndrelChorusProcessor p;
+        StoredChorus p;
         const auto block = blockAround ("<ondrelCHORUS><PARAM id=\"mix\" value=\"0.2\"/></ondrelCHORUS>");
         p.setStateInformation (block.getData(), (int)block.getSize());
-        EXPECT_FLOAT_EQ (p.apvts.getRawParameterValue ("mix")->load(), 0.2f);
+        EXPECT_FLOAT_EQ (p.value ("mix"), 0.2f);
         EXPECT_TRUE (textOf (save (p)).contains ("?> <OndrelChorus><PARAM ")) << textOf (save (p));
         EXPECT_TRUE (textOf (save (p)).endsWith ("/></OndrelChorus>")) << textOf (save (p));
     }
     // A value that is not a number counts as 0 before clamping, "nan" included; a child
     // for no parameter of ours is kept as it came, and saved again.
     {
-        OndrelChorusProcessor p;
+        StoredChorus p;
         setParam (p, "depth", 0.7f);
         setParam (p, "split1", 300.0f);
         const juce::String future = "<PARAM id=\"future\" value=\"nan\" unit=\"1,5\"/>";
@@ -406,34 +424,34 @@ TEST (SavedState, RestoreRules)
                                         "<PARAM id=\"split1\" value=\"NaN\"/>" +
                                         future + "</OndrelChorus>");
         p.setStateInformation (block.getData(), (int)block.getSize());
-        EXPECT_EQ (p.apvts.getRawParameterValue ("depth")->load(), 0.0f);
-        EXPECT_EQ (p.apvts.getRawParameterValue ("split1")->load(), 60.0f);
+        EXPECT_EQ (p.value ("depth"), 0.0f);
+        EXPECT_EQ (p.value ("split1"), 60.0f);
         EXPECT_TRUE (textOf (save (p)).contains (future)) << textOf (save (p));
     }
     // A partial document restores what it names, clamps out-of-range values, and the
     // next save lists every parameter again plus the unknown child it carried.
     {
-        OndrelChorusProcessor p;
+        StoredChorus p;
         setParam (p, "width", 0.1f);
         setParam (p, "rate", 2.0f);
         const auto block = blockAround ("<OndrelChorus><PARAM id=\"split1\" value=\"900\"/>"
                                         "<PARAM id=\"output\" value=\"abc\"/><PARAM id=\"rate\"/>"
                                         "<PARAM id=\"future\" value=\"3\"/></OndrelChorus>");
         p.setStateInformation (block.getData(), (int)block.getSize());
-        EXPECT_FLOAT_EQ (p.apvts.getRawParameterValue ("split1")->load(), 500.0f);
-        EXPECT_FLOAT_EQ (p.apvts.getRawParameterValue ("output")->load(), 0.0f);
-        EXPECT_FLOAT_EQ (p.apvts.getRawParameterValue ("rate")->load(), 0.5f);
-        EXPECT_FLOAT_EQ (p.apvts.getRawParameterValue ("width")->load(), 0.1f);
+        EXPECT_FLOAT_EQ (p.value ("split1"), 500.0f);
+        EXPECT_FLOAT_EQ (p.value ("output"), 0.0f);
+        EXPECT_FLOAT_EQ (p.value ("rate"), 0.5f);
+        EXPECT_FLOAT_EQ (p.value ("width"), 0.1f);
 
         const auto saved = save (p);
-        const auto xml = juce::AudioProcessor::getXmlFromBinary (saved.getData(), (int)saved.getSize());
+        const auto xml = juce::parseXML (textOf (saved));
         ASSERT_NE (xml, nullptr);
         juce::StringArray ids;
         for (auto* child : xml->getChildIterator())
             ids.add (child->getStringAttribute ("id"));
         EXPECT_EQ (ids.size(), ondrel::params::numParameters + 1);
-        for (auto* param : p.getParameters())
-            EXPECT_TRUE (ids.contains (dynamic_cast<juce::HostedAudioProcessorParameter*> (param)->getParameterID()));
+        for (const auto& parameter : table)
+            EXPECT_TRUE (ids.contains (parameter.id)) << parameter.id;
         EXPECT_TRUE (ids.contains ("future"));
     }
 }
@@ -456,15 +474,15 @@ TEST (SavedState, EverySaveRestores)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.extra.substr (0, 30));
-        OndrelChorusProcessor p;
+        StoredChorus p;
         const auto block = blockAround ("<OndrelChorus><PARAM id=\"depth\" value=\"0.25\"/>" + c.extra +
                                         "<PARAM id=\"mix\" value=\"0.6\"/></OndrelChorus>");
         p.setStateInformation (block.getData(), (int)block.getSize());
-        ASSERT_FLOAT_EQ (p.apvts.getRawParameterValue ("depth")->load(), 0.25f);
+        ASSERT_FLOAT_EQ (p.value ("depth"), 0.25f);
 
         const auto saved = save (p);
         EXPECT_EQ (textOf (saved).contains ("<Later"), c.keptInTheSave);
-        OndrelChorusProcessor again;
+        StoredChorus again;
         setParam (again, "depth", 0.9f);
         again.setStateInformation (saved.getData(), (int)saved.getSize());
         EXPECT_EQ (values (again), values (p));
@@ -476,7 +494,7 @@ TEST (SavedState, EverySaveRestores)
 // as 300 Hz if saved with digit grouping.
 juce::MemoryBlock localeExample()
 {
-    OndrelChorusProcessor p;
+    StoredChorus p;
     setParam (p, "depth", 0.3f);
     setParam (p, "width", 0.8f);
     setParam (p, "split2", 1500.0f);
@@ -490,17 +508,17 @@ void expectBlockIgnoresLocale (const juce::MemoryBlock& reference, const std::st
 {
     EXPECT_EQ (textOf (localeExample()), textOf (reference)) << where;
 
-    OndrelChorusProcessor restored;
+    StoredChorus restored;
     restored.setStateInformation (reference.getData(), (int)reference.getSize());
-    EXPECT_FLOAT_EQ (restored.apvts.getRawParameterValue ("depth")->load(), 0.3f) << where;
-    EXPECT_FLOAT_EQ (restored.apvts.getRawParameterValue ("split2")->load(), 1500.0f) << where;
+    EXPECT_FLOAT_EQ (restored.value ("depth"), 0.3f) << where;
+    EXPECT_FLOAT_EQ (restored.value ("split2"), 1500.0f) << where;
 
     // Save, restore, save: byte-identical.
     setParam (restored, "width", 0.45f);
     const auto first = save (restored);
-    OndrelChorusProcessor second;
+    StoredChorus second;
     second.setStateInformation (first.getData(), (int)first.getSize());
-    EXPECT_FLOAT_EQ (second.apvts.getRawParameterValue ("width")->load(), 0.45f) << where;
+    EXPECT_FLOAT_EQ (second.value ("width"), 0.45f) << where;
     EXPECT_EQ (save (second), first) << where;
 }
 
