@@ -1,17 +1,9 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # The host tests load the built plug-ins through JUCE's own VST3 and LV2 hosting, which
-# needs the framework compiled with hosting switched on: a second JUCE library, used by
-# this test program only.
+# needs the framework's GUI part compiled with hosting switched on: a second GUI part on
+# the same engine part, for the host test programs only. Those that work out the values
+# and texts a host sends use the engine library (the parameter table and store) with it.
 ondrel_add_juce_gui_library(ondrel_juce_host DEFINITIONS JUCE_PLUGINHOST_VST3=1 JUCE_PLUGINHOST_LV2=1)
-
-# Our parameter layout and value texts compiled against that build, for the host tests
-# that work out the normalised values and texts a host sends.
-add_library(ondrel_params_host STATIC
-    "${PROJECT_SOURCE_DIR}/src/parameters/Parameters.cpp"
-    "${PROJECT_SOURCE_DIR}/src/parameters/NumberText.cpp"
-    "${PROJECT_SOURCE_DIR}/src/processor/ParameterLayout.cpp")
-target_include_directories(ondrel_params_host PUBLIC "${PROJECT_SOURCE_DIR}/src")
-target_link_libraries(ondrel_params_host PUBLIC ondrel_juce_host PRIVATE ondrel_warnings)
 
 add_executable(host_test hosts/host_test.cpp support/TestMain.cpp)
 target_include_directories(host_test PRIVATE . "${CMAKE_BINARY_DIR}/generated")

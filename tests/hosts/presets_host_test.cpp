@@ -4,8 +4,8 @@
 // plug-in's program-change parameter; the LV2 host selects one by restoring the bundle's
 // preset of that name through lilv, which hands the plug-in the preset's program number.
 #include "parameters/FactoryPresets.h"
+#include "parameters/ParameterStore.h"
 #include "support/BuiltPlugin.h"
-#include "support/ParameterSet.h"
 
 #include <gtest/gtest.h>
 
@@ -87,19 +87,23 @@ protected:
         const auto hosted = byName (plugin);
         for (const auto& [id, value] : preset.settings)
         {
-            auto* ours = parameterSet.state.getParameter (id);
-            const auto name = ours->getName (100);
+            const int ours = ondrel::params::indexOf (id);
+            ASSERT_GE (ours, 0) << id;
+            const auto& info = ondrel::params::table[(size_t)ours];
+            const juce::String name = info.name;
             ASSERT_EQ (hosted.count (name), 1u) << name;
             auto* param = hosted.at (name);
             if (isVst3())
             {
-                EXPECT_NEAR (param->getValue(), ours->convertTo0to1 (value), 1e-6f) << name;
-                EXPECT_EQ (param->getText (param->getValue(), 100), ours->getText (ours->convertTo0to1 (value), 100))
+                const float normalised = parameters.toNormalised (ours, value);
+                EXPECT_NEAR (param->getValue(), normalised, 1e-6f) << name;
+                EXPECT_EQ (param->getText (param->getValue(), 100),
+                           ondrel::params::valueText (info, parameters.toPlain (ours, normalised)))
                     << name;
             }
             else
             {
-                const auto& range = ours->getNormalisableRange();
+                const auto& range = parameters.range (ours);
                 const float plain = range.start + param->getValue() * (range.end - range.start);
                 EXPECT_NEAR (plain, value, 1e-5f * std::max (1.0f, std::abs (value))) << name;
             }
@@ -107,7 +111,7 @@ protected:
     }
 
     ondrel::test::BuiltPluginHost host{GetParam()};
-    ondrel::test::ParameterSet parameterSet;
+    ondrel::params::ParameterStore parameters;
 };
 
 TEST_P (HostedPresets, ListsTheFactoryPresetsByName)

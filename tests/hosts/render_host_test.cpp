@@ -2,8 +2,8 @@
 // The render tool and the plug-ins are one processor: the same input through ondrel-render
 // and through the built VST3 and LV2, hosted by the framework with the same parameter
 // values set through the host's parameter interface, gives the same output.
+#include "parameters/ParameterStore.h"
 #include "parameters/Parameters.h"
-#include "support/ParameterSet.h"
 #include "support/RenderTool.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -106,14 +106,14 @@ protected:
 
         for (const auto& s : settings)
         {
-            auto* ours = parameterSet.state.getParameter (s.id);
-            ASSERT_NE (ours, nullptr) << s.id;
-            const auto name = ours->getName (100);
+            const int ours = ondrel::params::indexOf (s.id);
+            ASSERT_GE (ours, 0) << s.id;
+            const juce::String name = ondrel::params::table[(size_t)ours].name;
             ASSERT_EQ (hosted.count (name), 1u) << name;
             auto* param = hosted.at (name);
-            const auto& range = ours->getNormalisableRange();
-            const float value =
-                isVst3() ? ours->convertTo0to1 (s.value) : (s.value - range.start) / (range.end - range.start);
+            const auto& range = parameters.range (ours);
+            const float value = isVst3() ? parameters.toNormalised (ours, s.value)
+                                         : (s.value - range.start) / (range.end - range.start);
             param->setValueNotifyingHost (value);
         }
 
@@ -142,7 +142,7 @@ protected:
     }
 
     ondrel::test::BuiltPluginHost host{GetParam()};
-    ParameterSet parameterSet;
+    ondrel::params::ParameterStore parameters;
 };
 
 float maxDifference (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
