@@ -11,8 +11,6 @@ if(NOT CMAKE_SYSTEM_NAME STREQUAL "Linux")
 endif()
 
 set(ONDREL_PACKAGE_NAME ondrel-chorus)
-set(ONDREL_CONTACT "support@quorrel.audio")
-set(ONDREL_HOMEPAGE "https://quorrel.audio")
 
 set(_ondrel_packaging "${PROJECT_SOURCE_DIR}/packaging")
 set(_ondrel_generated "${PROJECT_BINARY_DIR}/packaging")

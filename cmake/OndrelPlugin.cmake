@@ -12,9 +12,9 @@ endif()
 juce_add_plugin(OndrelChorus
     PRODUCT_NAME "${ONDREL_PRODUCT_NAME}"
     COMPANY_NAME "${ONDREL_COMPANY_NAME}"
-    COMPANY_WEBSITE "https://quorrel.audio"
-    COMPANY_EMAIL "support@quorrel.audio"
-    DESCRIPTION "Four-band multiband chorus"
+    COMPANY_WEBSITE "${ONDREL_HOMEPAGE}"
+    COMPANY_EMAIL "${ONDREL_CONTACT}"
+    DESCRIPTION "${ONDREL_DESCRIPTION}"
     BUNDLE_ID "audio.quorrel.ondrelchorus"
     VERSION "${PROJECT_VERSION}"
     PLUGIN_MANUFACTURER_CODE Qorl

@@ -8,6 +8,8 @@
 
 namespace corvel
 {
+class HttpTransfer;
+
 /** Finds out in the background whether a newer release of the product has been published.
 
     One service per process: every holder reaches it through
@@ -98,8 +100,6 @@ public:
     static bool isBuiltIn();
 
 private:
-    class Transfer;
-
     void startFetch();
     void applyList (const juce::var& list);
 
@@ -116,7 +116,7 @@ private:
     juce::String productVersion;
 
     // Lives as long as the service, so the destructor can always reach it to cancel.
-    std::unique_ptr<Transfer> transfer;
+    std::unique_ptr<HttpTransfer> transfer;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (UpdateCheck)
 };

@@ -111,17 +111,11 @@ private:
     };
     StillState stillState() const;
 
-    /** A band's moving lines: where they lie and everything that moves them. */
-    struct Wave
-    {
-        float x0 = 0.0f, x1 = 0.0f; // the column
-        float amount = 0.0f, y0 = 0.0f, amplitude = 0.0f, lush = 0.0f, phase = 0.0f;
-        bool operator== (const Wave& other) const noexcept;
-        /** The pixels the lines can touch: the column, the rows of the swing. */
-        juce::Rectangle<int> bounds (const Geometry& geo) const;
-    };
+    /** A band's moving lines now, from the processor's published phase and Bloom level. */
+    using Wave = ondrel::BandWave;
     Wave wave (int band, const Geometry& geo, const Geometry::Boundaries& x) const;
 
+    // Painting, in BandDisplayPaint.cpp.
     void paintStill (juce::Graphics& g, const Geometry& geo, const Geometry::Boundaries& x) const;
     void paintGrid (juce::Graphics& g, const Geometry& geo) const;
     void paintHighlight (juce::Graphics& g, const Geometry& geo, const Geometry::Boundaries& x) const;

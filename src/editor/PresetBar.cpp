@@ -3,7 +3,6 @@
 
 #include "corvel/Look.h"
 #include "parameters/FactoryPresets.h"
-#include "processor/OndrelChorusProcessor.h"
 
 namespace look = corvel::look;
 namespace presets = ondrel::presets;
@@ -67,9 +66,8 @@ void askNameInWindow (const juce::String& title, const juce::String& initial,
 
 PresetBar::PresetBar (juce::AudioProcessor& p, juce::AudioProcessorValueTreeState& state, EditHistory& h,
                       presets::UserPresetStore s)
-    : processor (p), apvts (state), history (h), store (std::move (s))
+    : history (h), model (p, state, h, std::move (s))
 {
-    seenReplacements = replacementsNow();
     dialogs.showMenu = [this] (const juce::PopupMenu& menu, std::function<void (int)> chosen)
     { offerMenu (nameButton, menu, std::move (chosen)); };
     dialogs.askName = askNameInWindow;
@@ -116,142 +114,30 @@ PresetBar::PresetBar (juce::AudioProcessor& p, juce::AudioProcessorValueTreeStat
     redoButton.onClick = [this] { history.redo(); };
     aButton.onClick = [this]
     {
-        if (active != 0)
-            switchSlot();
+        if (model.activeSlot() != 0)
+            model.switchSlot();
     };
     bButton.onClick = [this]
     {
-        if (active != 1)
-            switchSlot();
+        if (model.activeSlot() != 1)
+            model.switchSlot();
     };
-    copyButton.onClick = [this] { copyToOtherSlot(); };
+    copyButton.onClick = [this] { model.copyToOtherSlot(); };
 
-    // Undo and redo bring back the name the setting had, as well as its values.
-    history.captureContext = [this] { return std::any (loaded); };
-    history.restoreContext = [this] (const std::any& context)
+    model.onLoadedChange = [this]
     {
-        if (const auto* then = std::any_cast<Loaded> (&context))
-            followUndo (*then);
+        repaint();
+        updateButtons();
     };
-
-    identify();
-    for (auto& slot : slots)
-        slot = {presets::currentValues (apvts), loaded};
     updateButtons();
 }
 
-PresetBar::~PresetBar()
-{
-    history.captureContext = nullptr;
-    history.restoreContext = nullptr;
-}
-
-unsigned int PresetBar::replacementsNow() const
-{
-    const auto* plugin = dynamic_cast<const OndrelChorusProcessor*> (&processor);
-    return plugin != nullptr ? plugin->settingReplacements() : 0;
-}
-
-presets::Values PresetBar::factoryValues (size_t index)
-{
-    presets::Values values;
-    for (const auto& setting : presets::factoryPresets[index].settings)
-        values[setting.id] = setting.value;
-    return values;
-}
-
-bool PresetBar::forEachChoice (const std::function<bool (Choice&)>& visit) const
-{
-    for (size_t i = 0; i < presets::factoryPresets.size(); ++i)
-    {
-        Choice choice{presets::factoryPresets[i].name, factoryValues (i), {}, (int)i};
-        if (!visit (choice))
-            return false;
-    }
-
-    // The user's folder is read only when no factory preset ended the walk.
-    std::function<bool (presets::UserPresetStore::Folder&)> walk = [&] (auto& folder)
-    {
-        for (auto& entry : folder.presets)
-            if (entry.readable())
-            {
-                Choice choice{entry.name, std::move (entry.values), entry.file};
-                if (!visit (choice))
-                    return false;
-            }
-        for (auto& sub : folder.folders)
-            if (!walk (sub))
-                return false;
-        return true;
-    };
-    auto listed = store.list();
-    return walk (listed);
-}
-
-std::vector<PresetBar::Choice> PresetBar::allChoices() const
-{
-    std::vector<Choice> choices;
-    forEachChoice (
-        [&] (Choice& choice)
-        {
-            choices.push_back (std::move (choice));
-            return true;
-        });
-    return choices;
-}
-
-PresetBar::Loaded PresetBar::findHolder() const
-{
-    Loaded found;
-    forEachChoice (
-        [&] (Choice& choice)
-        {
-            if (!presets::holdsValues (apvts, choice.values))
-                return true;
-            found = {choice.name, std::move (choice.values), choice.file};
-            return false;
-        });
-    return found;
-}
-
-void PresetBar::identify() { setLoaded (findHolder()); }
-
-void PresetBar::followUndo (const Loaded& then)
-{
-    if (then.name.isEmpty() || !presets::holdsValues (apvts, then.values))
-        if (auto holder = findHolder(); holder.name.isNotEmpty())
-            return setLoaded (std::move (holder));
-    // The preset it was loaded as, with the mark when the values have moved from it since.
-    setLoaded (then);
-    changed = then.name.isNotEmpty() && !presets::holdsValues (apvts, then.values);
-}
-
-void PresetBar::setLoaded (Loaded l)
-{
-    loaded = std::move (l);
-    changed = false;
-    repaint();
-    updateButtons();
-}
-
-juce::String PresetBar::shownName() const { return loaded.name.isEmpty() ? ownSettingText : loaded.name; }
+PresetBar::~PresetBar() { model.onLoadedChange = nullptr; }
 
 void PresetBar::refresh()
 {
-    // The host replaced the whole setting: a program from its menu, a restored project.
-    if (const auto replacements = replacementsNow(); replacements != seenReplacements)
-    {
-        seenReplacements = replacements;
-        history.clear();
-        identify();
-    }
-
-    const bool nowChanged = loaded.name.isNotEmpty() && !presets::holdsValues (apvts, loaded.values);
-    if (nowChanged != changed)
-    {
-        changed = nowChanged;
+    if (model.refresh())
         nameButton.repaint();
-    }
     updateButtons();
 }
 
@@ -264,40 +150,10 @@ void PresetBar::updateButtons()
     };
     enable (undoButton, history.canUndo());
     enable (redoButton, history.canRedo());
+    const auto active = model.activeSlot();
     aButton.setToggleState (active == 0, juce::dontSendNotification);
     bButton.setToggleState (active == 1, juce::dontSendNotification);
     copyButton.setButtonText (active == 0 ? "A > B" : "B > A");
-}
-
-void PresetBar::load (const Choice& choice)
-{
-    const EditHistory::ScopedStep step (history);
-    // A factory preset is a program: chosen as a host's program menu chooses it, so the
-    // host's display of the program follows. Chosen here, it stays a step of the window's.
-    if (choice.program >= 0)
-    {
-        processor.setCurrentProgram (choice.program);
-        seenReplacements = replacementsNow();
-    }
-    else
-        presets::applyValues (apvts, choice.values);
-    // Before the step ends, so its redo brings this name back.
-    setLoaded ({choice.name, choice.values, choice.file});
-}
-
-void PresetBar::step (int delta)
-{
-    const auto choices = allChoices();
-    if (choices.empty())
-        return;
-    const auto count = (int)choices.size();
-    int at = -1;
-    for (int i = 0; i < count && at < 0; ++i)
-        if (choices[(size_t)i].name == loaded.name && choices[(size_t)i].file == loaded.file)
-            at = i;
-    // From an own setting, the arrows start at either end.
-    const auto next = at < 0 ? (delta > 0 ? 0 : count - 1) : ((at + delta) % count + count) % count;
-    load (choices[(size_t)next]);
 }
 
 void PresetBar::addUserItems (juce::PopupMenu& menu, const presets::UserPresetStore::Folder& folder,
@@ -314,7 +170,7 @@ void PresetBar::addUserItems (juce::PopupMenu& menu, const presets::UserPresetSt
         files.push_back (entry.file);
         menu.addItem (juce::PopupMenu::Item (entry.name)
                           .setID (userBase + (int)files.size() - 1)
-                          .setTicked (entry.file == loaded.file));
+                          .setTicked (entry.file == model.loaded().file));
     }
     for (const auto& sub : folder.folders)
     {
@@ -333,19 +189,19 @@ void PresetBar::showMenu()
     for (size_t i = 0; i < presets::factoryPresets.size(); ++i)
         menu.addItem (juce::PopupMenu::Item (presets::factoryPresets[i].name)
                           .setID (factoryBase + (int)i)
-                          .setTicked (loaded.file == juce::File() && loaded.name == presets::factoryPresets[i].name));
+                          .setTicked (model.isFactoryPreset (i)));
 
     menu.addSectionHeader ("Your presets");
     auto files = std::make_shared<std::vector<juce::File>>();
-    const auto listed = store.list();
+    const auto listed = model.listUserPresets();
     const auto before = menu.getNumItems();
     addUserItems (menu, listed, *files);
     if (menu.getNumItems() == before)
         menu.addItem (juce::PopupMenu::Item ("No presets of your own yet").setEnabled (false));
 
-    const bool userPreset = loaded.file != juce::File();
+    const bool userPreset = model.isUserPreset();
     menu.addSeparator();
-    menu.addItem (juce::PopupMenu::Item ("Save").setID (saveID).setEnabled (userPreset && changed));
+    menu.addItem (juce::PopupMenu::Item ("Save").setID (saveID).setEnabled (userPreset && model.isChanged()));
     menu.addItem (juce::PopupMenu::Item ("Save As...").setID (saveAsID));
     menu.addItem (juce::PopupMenu::Item ("Rename...").setID (renameID).setEnabled (userPreset));
     menu.addItem (juce::PopupMenu::Item ("Delete").setID (deleteID).setEnabled (userPreset));
@@ -362,72 +218,54 @@ void PresetBar::showMenu()
                       });
 }
 
+void PresetBar::tellIfFailed (const juce::Result& result)
+{
+    if (result.failed())
+        dialogs.tell (result.getErrorMessage());
+}
+
 void PresetBar::menuChosen (int id, const std::vector<juce::File>& files)
 {
     if (id >= userBase && id - userBase < (int)files.size())
     {
         const auto& file = files[(size_t)(id - userBase)];
-        presets::UserPreset preset;
-        // Read again: the file may have changed or gone since the menu opened.
-        if (const auto read = presets::readPresetFile (file, preset); read.failed())
-            return dialogs.tell ("Cannot load \"" + file.getFileNameWithoutExtension() +
-                                 "\": " + read.getErrorMessage());
-        return load ({file.getFileNameWithoutExtension(), std::move (preset.values), file});
+        if (const auto read = model.loadFile (file); read.failed())
+            dialogs.tell ("Cannot load \"" + file.getFileNameWithoutExtension() + "\": " + read.getErrorMessage());
+        return;
     }
     if (id >= factoryBase && id - factoryBase < (int)presets::factoryPresets.size())
-    {
-        const auto index = (size_t)(id - factoryBase);
-        return load ({presets::factoryPresets[index].name, factoryValues (index), {}, (int)index});
-    }
+        return model.loadFactory ((size_t)(id - factoryBase));
 
     juce::Component::SafePointer<PresetBar> safe (this);
+    const auto& loaded = model.loaded();
     switch (id)
     {
     case saveID:
-        if (loaded.file != juce::File())
-            writePreset (loaded.name, loaded.file.getParentDirectory(), true);
-        return;
+        return tellIfFailed (model.saveOver());
     case saveAsID:
         return saveAs (loaded.name);
     case renameID:
-        if (loaded.file == juce::File())
+        if (!model.isUserPreset())
             return;
         return dialogs.askName (renameTitle, loaded.name,
                                 [safe, file = loaded.file] (std::optional<juce::String> name)
                                 {
-                                    if (safe == nullptr || !name)
-                                        return;
-                                    juce::File renamed;
-                                    const auto result = safe->store.rename (file, name->trim(), &renamed);
-                                    if (result.failed())
-                                        return safe->dialogs.tell (result.getErrorMessage());
-                                    if (safe->loaded.file == file)
-                                    {
-                                        auto l = safe->loaded;
-                                        l.name = renamed.getFileNameWithoutExtension();
-                                        l.file = renamed;
-                                        safe->setLoaded (std::move (l));
-                                    }
+                                    if (safe != nullptr && name)
+                                        safe->tellIfFailed (safe->model.rename (file, name->trim()));
                                 });
     case deleteID:
-        if (loaded.file == juce::File())
+        if (!model.isUserPreset())
             return;
         return dialogs.confirm ("Delete the preset \"" + loaded.name + "\"?",
                                 [safe, file = loaded.file] (bool yes)
                                 {
-                                    if (safe == nullptr || !yes)
-                                        return;
-                                    if (const auto result = safe->store.remove (file); result.failed())
-                                        return safe->dialogs.tell (result.getErrorMessage());
-                                    // The setting stays; it is no longer any file's.
-                                    if (safe->loaded.file == file)
-                                        safe->identify();
+                                    if (safe != nullptr && yes)
+                                        safe->tellIfFailed (safe->model.remove (file));
                                 });
     case openFolderID:
-        if (const auto made = store.getFolder().createDirectory(); made.failed())
-            return dialogs.tell ("Cannot make the preset folder " + store.getFolder().getFullPathName() + ": " +
-                                 made.getErrorMessage());
-        return dialogs.openFolder (store.getFolder());
+        if (const auto made = model.makeUserFolder(); made.failed())
+            return dialogs.tell (made.getErrorMessage());
+        return dialogs.openFolder (model.userFolder());
     default:
         return;
     }
@@ -442,59 +280,17 @@ void PresetBar::saveAs (const juce::String& suggestion)
                          if (safe == nullptr || !answer)
                              return;
                          const auto name = answer->trim();
-                         if (const auto check = presets::checkNewName (name); check.failed())
+                         if (const auto check = PresetModel::checkNewName (name); check.failed())
                              return safe->dialogs.tell (check.getErrorMessage());
-                         const auto target = safe->store.getFolder().getChildFile (name + presets::fileSuffix);
-                         if (!target.exists())
-                             return safe->writePreset (name, safe->store.getFolder(), false);
+                         if (!safe->model.hasUserPreset (name))
+                             return safe->tellIfFailed (safe->model.saveAs (name, false));
                          safe->dialogs.confirm ("A preset called \"" + name + "\" exists. Replace it?",
                                                 [safe, name] (bool yes)
                                                 {
                                                     if (safe != nullptr && yes)
-                                                        safe->writePreset (name, safe->store.getFolder(), true);
+                                                        safe->tellIfFailed (safe->model.saveAs (name, true));
                                                 });
                      });
-}
-
-void PresetBar::writePreset (const juce::String& name, const juce::File& folder, bool replace)
-{
-    auto values = presets::currentValues (apvts);
-    juce::File written;
-    const auto result =
-        store.save (name, values, folder == store.getFolder() ? juce::File() : folder, replace, &written);
-    if (result.failed())
-        return dialogs.tell (result.getErrorMessage());
-    setLoaded ({name, std::move (values), written});
-}
-
-void PresetBar::switchSlot()
-{
-    // A switch is its own undo: undoing it switches back, keeping what the side left holds.
-    juce::Component::SafePointer<PresetBar> safe (this);
-    const EditHistory::ScopedStep step (history,
-                                        [safe] (bool)
-                                        {
-                                            if (safe == nullptr)
-                                                return false;
-                                            safe->swapSlots();
-                                            return true;
-                                        });
-    swapSlots();
-}
-
-void PresetBar::swapSlots()
-{
-    slots[(size_t)active] = {presets::currentValues (apvts), loaded};
-    active = 1 - active;
-    const auto& slot = slots[(size_t)active];
-    presets::applyValues (apvts, slot.values);
-    setLoaded (slot.loaded);
-}
-
-void PresetBar::copyToOtherSlot()
-{
-    // With the preset it was loaded as, so the other side shows the same name and mark.
-    slots[(size_t)(1 - active)] = {presets::currentValues (apvts), loaded};
 }
 
 void PresetBar::resized()
@@ -521,11 +317,12 @@ void PresetBar::NameButton::paintButton (juce::Graphics& g, bool highlighted, bo
     g.setColour (juce::Colour (fieldOutlineColour));
     g.drawRoundedRectangle (area, fieldCorner, 1.0f);
 
-    const auto own = bar.loaded.name.isEmpty();
+    const auto& model = bar.model;
+    const auto own = model.loaded().name.isEmpty();
     const auto font = look::font (nameTextSize, own ? look::Weight::light : look::Weight::regular, 0.0f);
     const auto right = area.getRight() - nameInset - caretWidth - nameInset * 0.5f;
-    const auto room = right - nameInset - (bar.changed ? markDiameter * 2.0f : 0.0f);
-    auto name = bar.shownName();
+    const auto room = right - nameInset - (model.isChanged() ? markDiameter * 2.0f : 0.0f);
+    auto name = model.shownName();
     // Long names lose their end, not their start.
     while (name.length() > 1 && font.getStringWidthFloat (name) > room)
         name = name.dropLastCharacters (2) + juce::String::charToString (0x2026);
@@ -534,7 +331,7 @@ void PresetBar::NameButton::paintButton (juce::Graphics& g, bool highlighted, bo
     g.setColour (juce::Colour (own ? ownNameColour : nameColour));
     look::drawTextAt (g, name, font, area.getX() + nameInset, baseline, juce::Justification::left);
 
-    if (bar.changed)
+    if (model.isChanged())
     {
         g.setColour (juce::Colour (markColour));
         const auto x = area.getX() + nameInset + font.getStringWidthFloat (name) + markDiameter * 0.8f;

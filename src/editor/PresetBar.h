@@ -2,12 +2,12 @@
 #pragma once
 
 #include "editor/EditHistory.h"
+#include "editor/PresetModel.h"
 #include "state/UserPresets.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include <array>
 #include <functional>
 #include <optional>
 
@@ -18,9 +18,8 @@
     them: undo and redo, and the A/B compare (two settings, a switch and a copy of the
     current one to the other).
 
-    Everything it loads goes through the parameters with gestures, as one step of the
-    window's edit history. The user's folder is read each time the menu opens or the
-    arrows step, so presets copied in by hand appear.
+    The bar draws and asks; what a click does to the setting, its name and the user's
+    files is its PresetModel's.
 
     Message thread only. The processor and the history outlive the bar. */
 class PresetBar : public juce::Component
@@ -48,28 +47,27 @@ public:
                ondrel::presets::UserPresetStore store);
     ~PresetBar() override;
 
-    /** Keeps the mark, the A/B buttons and the undo buttons current. After the host
-        replaced the whole setting (its program menu, a restored project, the Standalone's
-        load) it names the preset that holds the values, or the setting its own, and
-        forgets the window's undo steps: they would undo what the host did, which is the
-        host's to undo. Called by the window's tick. */
+    /** Keeps the mark, the A/B buttons and the undo buttons current, and follows a
+        setting the host replaced (see PresetModel::refresh). Called by the window's tick. */
     void refresh();
 
     /** The name shown: the preset's, or "Own setting". */
-    juce::String shownName() const;
+    juce::String shownName() const { return model.shownName(); }
     /** Whether the setting has changed since the shown preset was loaded. */
-    bool isChanged() const noexcept { return changed; }
+    bool isChanged() const noexcept { return model.isChanged(); }
 
     /** Opens the preset menu. */
     void showMenu();
     /** Loads the preset `delta` places on in the factory-then-user order, wrapping. */
-    void step (int delta);
+    void step (int delta) { model.step (delta); }
 
     /** A/B: which setting is active (0 for A, 1 for B), switching to the other, and
         copying the current setting over the other. */
-    int activeSlot() const noexcept { return active; }
-    void switchSlot();
-    void copyToOtherSlot();
+    int activeSlot() const noexcept { return model.activeSlot(); }
+    void switchSlot() { model.switchSlot(); }
+    void copyToOtherSlot() { model.copyToOtherSlot(); }
+
+    PresetModel& getModel() noexcept { return model; }
 
     void paint (juce::Graphics& g) override;
     void resized() override;
@@ -84,7 +82,7 @@ public:
     static constexpr int barWidth = 208;
     static constexpr int barHeight = 50;
 
-    static constexpr const char* ownSettingText = "Own setting";
+    static constexpr const char* ownSettingText = PresetModel::ownSettingText;
 
     /** A name area the user clicks for the menu. */
     class NameButton : public juce::Button
@@ -103,60 +101,17 @@ public:
     juce::TextButton aButton{"A"}, bButton{"B"}, copyButton{"Copy"};
 
 private:
-    /** What the current setting was loaded as. */
-    struct Loaded
-    {
-        juce::String name; // empty: the setting is its own
-        ondrel::presets::Values values;
-        juce::File file; // a user preset's file
-    };
-
-    struct Slot
-    {
-        ondrel::presets::Values values;
-        Loaded loaded;
-    };
-
-    /** One entry of the step order or the menu. */
-    struct Choice
-    {
-        juce::String name;
-        ondrel::presets::Values values;
-        juce::File file;
-        int program = -1; // a factory preset's program number
-    };
-
-    static ondrel::presets::Values factoryValues (size_t index);
-    void swapSlots(); // the switch itself, which switchSlot records
-    /** Factory presets, then the user's readable ones in menu order, until `visit`
-        returns false; false when it did. */
-    bool forEachChoice (const std::function<bool (Choice&)>& visit) const;
-    std::vector<Choice> allChoices() const;
     void addUserItems (juce::PopupMenu& menu, const ondrel::presets::UserPresetStore::Folder& folder,
                        std::vector<juce::File>& files) const;
     void menuChosen (int id, const std::vector<juce::File>& files);
-    void load (const Choice& choice);
-    void identify();
-    /** The first preset, factory before the user's, whose values the setting holds. */
-    Loaded findHolder() const;
-    /** Shows `then` (what the setting was loaded as when it held the values it holds again
-        after an undo or redo), unless another preset holds them and it does not. */
-    void followUndo (const Loaded& then);
-    unsigned int replacementsNow() const;
-    void setLoaded (Loaded l);
     void saveAs (const juce::String& suggestion);
-    void writePreset (const juce::String& name, const juce::File& folder, bool replace);
+    /** Tells the user why, when `result` failed. */
+    void tellIfFailed (const juce::Result& result);
     void updateButtons();
 
-    juce::AudioProcessor& processor;
-    juce::AudioProcessorValueTreeState& apvts;
     EditHistory& history;
-    ondrel::presets::UserPresetStore store;
-    Loaded loaded;
-    bool changed = false;
-    unsigned int seenReplacements = 0;
-    std::array<Slot, 2> slots;
-    int active = 0;
+    // After the buttons, which its callback updates.
+    PresetModel model;
 
     JUCE_DECLARE_NON_COPYABLE (PresetBar)
 };

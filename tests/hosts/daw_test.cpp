@@ -132,7 +132,8 @@ public:
     };
 
     /** Runs an Ardour program until it succeeds, at most `tries` times when it dies
-        inside Ardour. `done` tells whether a finished run did its job. Only the thread
+        inside Ardour. `done` tells whether a finished run did its job; a run that did it and then
+        died is done (Ardour's teardown), unless the plug-in is in the crash. Only the thread
         that crashed counts for the stack check: the framework's idle timer and message
         threads live in every process that loaded the plug-in. */
     Run run (const juce::String& label, const juce::File& program, const juce::StringArray& args,
@@ -173,14 +174,23 @@ public:
             }
 
             const auto stack = crashStack (work, program);
-            std::cerr << "[ardour] " << label << ": try " << attempt << " died inside Ardour (exit " << code << ")"
-                      << (stack.isEmpty() ? ", no core dump to inspect" : "") << std::endl;
-            ++retries;
             if (mentionsUs (stack))
             {
                 result.failure = label + ": the plug-in is in the crash's stack:\n" + stack.getLastCharacters (4000);
                 return result;
             }
+            // Ardour's own abort while it closes a session whose work the script has finished
+            // and reported: what the test needs is written.
+            if (code != 124 && code != 137 && done (text))
+            {
+                std::cerr << "[ardour] " << label << ": try " << attempt << " finished, then Ardour died closing (exit "
+                          << code << ")" << std::endl;
+                result.ok = true;
+                return result;
+            }
+            std::cerr << "[ardour] " << label << ": try " << attempt << " died inside Ardour (exit " << code << ")"
+                      << (stack.isEmpty() ? ", no core dump to inspect" : "") << std::endl;
+            ++retries;
             result.failure = label + ": Ardour died " + juce::String (attempt) + " times; last log:\n" +
                              text.getLastCharacters (2000) + "\ncrashed thread:\n" + stack.getLastCharacters (3000);
         }

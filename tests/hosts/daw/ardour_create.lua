@@ -103,6 +103,9 @@ if cfg.plugin then
 end
 
 assert (Session:save_state ("", false, false, false, false, false) == 0, "cannot save")
-close_session ()
+-- The work is done and saved: say so before the session closes, since Ardour 7.3 now and
+-- then aborts while tearing its export channels down (the test accepts such an abort only
+-- after this line, and only when the plug-in is not in the crash's stack).
 print ("ONDREL-DONE")
+close_session ()
 quit ()

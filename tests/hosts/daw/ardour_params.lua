@@ -17,6 +17,9 @@ for param in auto:all_automatable_params ():iter () do
 	print ("param " .. control:name () .. " toggled=" .. tostring (d.toggled) .. " logarithmic="
 	       .. tostring (d.logarithmic) .. " unit=" .. tostring (d.unit))
 end
-close_session ()
+-- The work is done and saved: say so before the session closes, since Ardour 7.3 now and
+-- then aborts while tearing its export channels down (the test accepts such an abort only
+-- after this line, and only when the plug-in is not in the crash's stack).
 print ("ONDREL-DONE")
+close_session ()
 quit ()

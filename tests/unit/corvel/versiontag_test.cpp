@@ -2,6 +2,7 @@
 #include "corvel/Look.h"
 #include "corvel/UpdateCheck.h"
 #include "corvel/VersionTag.h"
+#include "support/Mouse.h"
 #include "support/Sandbox.h"
 
 #include <gtest/gtest.h>
@@ -66,25 +67,13 @@ juce::String listWith (const juce::String& version, const std::optional<juce::St
 
 juce::Font tagFont() { return corvel::look::font (8.0f, corvel::look::Weight::regular, 0.08f); }
 
+/** No button held, near the tag's right end; a drag was pressed a little further left. */
 juce::MouseEvent mouseEventOn (juce::Component& component, bool dragged)
 {
+    constexpr float dragLength = 10.0f;
     const auto position = component.getLocalBounds().getCentre().toFloat().withX (component.getWidth() - 5.0f);
-    const auto now = juce::Time::getCurrentTime();
-    return {juce::Desktop::getInstance().getMainMouseSource(),
-            position,
-            juce::ModifierKeys(),
-            juce::MouseInputSource::defaultPressure,
-            juce::MouseInputSource::defaultOrientation,
-            juce::MouseInputSource::defaultRotation,
-            juce::MouseInputSource::defaultTiltX,
-            juce::MouseInputSource::defaultTiltY,
-            &component,
-            &component,
-            now,
-            position,
-            now,
-            1,
-            dragged};
+    const auto downAt = dragged ? position.translated (-dragLength, 0.0f) : position;
+    return ondrel::test::mouseEvent (component, position, downAt, 1, {});
 }
 
 juce::Image snapshotOf (juce::Component& component)

@@ -8,6 +8,7 @@
 #include "editor/BandDisplayGeometry.h"
 #include "editor/OndrelColours.h"
 #include "processor/OndrelChorusProcessor.h"
+#include "support/Mouse.h"
 #include "support/RecordingGraphics.h"
 
 #include <gtest/gtest.h>
@@ -121,22 +122,7 @@ struct BandDisplayFixture : public testing::Test
 
     juce::MouseEvent event (juce::Point<float> position, juce::Point<float> downAt, int clicks = 1)
     {
-        const auto now = juce::Time::getCurrentTime();
-        return {juce::Desktop::getInstance().getMainMouseSource(),
-                position,
-                juce::ModifierKeys::leftButtonModifier,
-                juce::MouseInputSource::defaultPressure,
-                juce::MouseInputSource::defaultOrientation,
-                juce::MouseInputSource::defaultRotation,
-                juce::MouseInputSource::defaultTiltX,
-                juce::MouseInputSource::defaultTiltY,
-                &display,
-                &display,
-                now,
-                downAt,
-                now,
-                clicks,
-                position != downAt};
+        return ondrel::test::mouseEvent (display, position, downAt, clicks);
     }
 
     void move (juce::Point<float> p) { display.mouseMove (event (p, p)); }

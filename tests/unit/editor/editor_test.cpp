@@ -14,6 +14,7 @@
 #include "parameters/Parameters.h"
 #include "processor/OndrelChorusProcessor.h"
 #include "state/UserPresets.h"
+#include "support/Mouse.h"
 #include "support/ProcessorHarness.h"
 #include "support/RecordingGraphics.h"
 #include "support/Sandbox.h"
@@ -42,6 +43,7 @@ bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
 } // namespace juce
 
 namespace look = corvel::look;
+using ondrel::test::mouseEvent;
 using ondrel::test::Recording;
 using ondrel::test::RecordingGraphics;
 
@@ -1297,35 +1299,14 @@ struct PresetBarFixture : public EditorFixture
         editor->timerCallback();
     }
 
-    static juce::MouseEvent event (juce::Component& c, juce::Point<float> at, juce::Point<float> downAt, int clicks = 1,
-                                   juce::ModifierKeys mods = juce::ModifierKeys::leftButtonModifier)
-    {
-        const auto now = juce::Time::getCurrentTime();
-        return {juce::Desktop::getInstance().getMainMouseSource(),
-                at,
-                mods,
-                juce::MouseInputSource::defaultPressure,
-                juce::MouseInputSource::defaultOrientation,
-                juce::MouseInputSource::defaultRotation,
-                juce::MouseInputSource::defaultTiltX,
-                juce::MouseInputSource::defaultTiltY,
-                &c,
-                &c,
-                now,
-                downAt,
-                now,
-                clicks,
-                at != downAt};
-    }
-
     /** Drags a component's content from its centre (or `from`) by `dy` pixels in a few moves. */
     void drag (juce::Component& c, float dy, std::optional<juce::Point<float>> from = std::nullopt)
     {
         const auto start = from.value_or (c.getLocalBounds().getCentre().toFloat());
-        c.mouseDown (event (c, start, start));
+        c.mouseDown (mouseEvent (c, start, start));
         for (int i = 1; i <= 4; ++i)
-            c.mouseDrag (event (c, start + juce::Point<float> (0.0f, dy * (float)i / 4.0f), start));
-        c.mouseUp (event (c, start + juce::Point<float> (0.0f, dy), start));
+            c.mouseDrag (mouseEvent (c, start + juce::Point<float> (0.0f, dy * (float)i / 4.0f), start));
+        c.mouseUp (mouseEvent (c, start + juce::Point<float> (0.0f, dy), start));
         editor->timerCallback();
     }
 
@@ -1656,8 +1637,8 @@ TEST_F (PresetBarFixture, UndoAndRedoAcrossAKnobDragABandDragAResetASwitchAndAPr
     EXPECT_GT (valueOf ("amtmids"), 0.5f);
 
     // A double-click reset of the depth knob.
-    depth.mouseDoubleClick (
-        event (depth, depth.getLocalBounds().getCentre().toFloat(), depth.getLocalBounds().getCentre().toFloat(), 2));
+    depth.mouseDoubleClick (mouseEvent (depth, depth.getLocalBounds().getCentre().toFloat(),
+                                        depth.getLocalBounds().getCentre().toFloat(), 2));
     EXPECT_FLOAT_EQ (valueOf ("depth"), 0.5f);
     const auto afterReset = values();
 
@@ -1956,8 +1937,8 @@ TEST_F (PresetBarFixture, TypingAValueWorksRightAfterChoosingAPreset)
         // The menu opened by a click on the name, as the mouse gives it.
         auto& name = bar.nameButton;
         const auto centre = name.getLocalBounds().getCentre().toFloat();
-        static_cast<juce::Component&> (name).mouseDown (event (name, centre, centre));
-        static_cast<juce::Component&> (name).mouseUp (event (name, centre, centre));
+        static_cast<juce::Component&> (name).mouseDown (mouseEvent (name, centre, centre));
+        static_cast<juce::Component&> (name).mouseUp (mouseEvent (name, centre, centre));
         pumpMessages();
         ASSERT_TRUE (desktop.menu.has_value());
         desktop.choose ("Vocal Doubler");
@@ -1970,8 +1951,8 @@ TEST_F (PresetBarFixture, TypingAValueWorksRightAfterChoosingAPreset)
 
         auto& depth = *probe().motionKnobs()[1];
         const juce::Point<float> inText ((float)depth.getWidth() * 0.5f, (float)depth.getHeight() - 6.0f);
-        depth.mouseDown (event (depth, inText, inText));
-        depth.mouseUp (event (depth, inText, inText));
+        depth.mouseDown (mouseEvent (depth, inText, inText));
+        depth.mouseUp (mouseEvent (depth, inText, inText));
         ASSERT_TRUE (depth.isTypingValue());
         auto& field = depth.getValueField();
         EXPECT_EQ (field.getHighlightedText(), field.getText()); // all of it, ready to be typed over
@@ -1998,7 +1979,7 @@ TEST_F (PresetBarFixture, TypingAValueTheArrowKeysAndTheRightClickMenu)
     { return juce::Point<float> ((float)k.getWidth() * 0.5f, (float)k.getHeight() - 6.0f); };
     const auto type = [&] (Knob& k, const juce::String& text, int endKey)
     {
-        k.mouseDown (event (k, inValueText (k), inValueText (k)));
+        k.mouseDown (mouseEvent (k, inValueText (k), inValueText (k)));
         EXPECT_TRUE (k.isTypingValue());
         auto& field = k.getValueField();
         EXPECT_EQ (field.getText(), k.getParameter()->getCurrentValueAsText());
@@ -2025,8 +2006,8 @@ TEST_F (PresetBarFixture, TypingAValueTheArrowKeysAndTheRightClickMenu)
     EXPECT_FLOAT_EQ (valueOf ("depth"), 0.72f);
     EXPECT_FLOAT_EQ (valueOf ("output"), -6.0f);
     // A click on the dial itself opens no field.
-    depth.mouseDown (
-        event (depth, depth.slider.getBounds().getCentre().toFloat(), depth.slider.getBounds().getCentre().toFloat()));
+    depth.mouseDown (mouseEvent (depth, depth.slider.getBounds().getCentre().toFloat(),
+                                 depth.slider.getBounds().getCentre().toFloat()));
     EXPECT_FALSE (depth.isTypingValue());
     // Each typed value is one step.
     click (bar.undoButton);
@@ -2071,8 +2052,8 @@ TEST_F (PresetBarFixture, TypingAValueTheArrowKeysAndTheRightClickMenu)
     const auto rightClick = [&] (Knob& k)
     {
         const auto c = k.slider.getLocalBounds().getCentre().toFloat();
-        k.slider.mouseDown (event (k.slider, c, c, 1, juce::ModifierKeys::rightButtonModifier));
-        k.slider.mouseUp (event (k.slider, c, c, 1, juce::ModifierKeys::rightButtonModifier));
+        k.slider.mouseDown (mouseEvent (k.slider, c, c, 1, juce::ModifierKeys::rightButtonModifier));
+        k.slider.mouseUp (mouseEvent (k.slider, c, c, 1, juce::ModifierKeys::rightButtonModifier));
     };
     rightClick (depth);
     ASSERT_TRUE (shown.has_value());

@@ -7,6 +7,7 @@
 #include "editor/OndrelColours.h"
 #include "editor/OndrelLookAndFeel.h"
 #include "processor/OndrelChorusProcessor.h"
+#include "support/Mouse.h"
 #include "support/RecordingGraphics.h"
 
 #include <gtest/gtest.h>
@@ -93,22 +94,7 @@ void expectValueText (Knob& knob, const juce::String& expected)
 juce::MouseEvent clickOn (juce::Component& c, juce::ModifierKeys mods, int clicks)
 {
     const auto centre = c.getLocalBounds().getCentre().toFloat();
-    const auto now = juce::Time::getCurrentTime();
-    return {juce::Desktop::getInstance().getMainMouseSource(),
-            centre,
-            mods,
-            juce::MouseInputSource::defaultPressure,
-            juce::MouseInputSource::defaultOrientation,
-            juce::MouseInputSource::defaultRotation,
-            juce::MouseInputSource::defaultTiltX,
-            juce::MouseInputSource::defaultTiltY,
-            &c,
-            &c,
-            now,
-            centre,
-            now,
-            clicks,
-            false};
+    return ondrel::test::mouseEvent (c, centre, centre, clicks, mods);
 }
 } // namespace
 
