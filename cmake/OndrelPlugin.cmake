@@ -46,28 +46,39 @@ target_link_libraries(OndrelChorus PUBLIC ondrel_ui PRIVATE ondrel_warnings)
 # Where the built bundles land, for the install script and the host tests.
 set(ONDREL_ARTEFACTS_DIR "${CMAKE_CURRENT_BINARY_DIR}/OndrelChorus_artefacts/$<CONFIG>")
 
-# The LV2: our own entry points (src/plugin/Lv2Plugin.cpp, Lv2Ui.cpp) around the same
-# processor and editor, so every parameter is a control port and any host can run it.
-# Its metadata comes from the parameter table: ondrel-lv2-metadata writes the bundle's
-# Turtle files after each link, without loading the plug-in (a cross build runs it under
-# its emulator).
-add_library(OndrelChorus_LV2 MODULE src/plugin/Lv2Plugin.cpp src/plugin/Lv2Ui.cpp)
-target_link_libraries(OndrelChorus_LV2 PRIVATE ondrel_ui ondrel_warnings)
-target_compile_definitions(OndrelChorus_LV2 PRIVATE ONDREL_LV2_URI="${ONDREL_LV2_URI}")
+# The LV2: our own entry points around the engine and the editor, so every parameter is a
+# control port and any host can run it. Two binaries, as LV2 intends: the plug-in
+# (src/plugin/Lv2Plugin.cpp) on the engine alone, so a host that never opens the window
+# loads nothing of it, and the window (src/plugin/Lv2Ui.cpp) with the editor. Its
+# metadata comes from the parameter table: ondrel-lv2-metadata writes the bundle's Turtle
+# files after each link, without loading the plug-in (a cross build runs it under its
+# emulator).
+set(ONDREL_LV2_BUNDLE_DIR "${ONDREL_ARTEFACTS_DIR}/LV2/${ONDREL_PRODUCT_NAME}.lv2")
+add_library(OndrelChorus_LV2 MODULE src/plugin/Lv2Plugin.cpp)
+target_link_libraries(OndrelChorus_LV2 PRIVATE ondrel_engine ondrel_warnings)
+add_library(OndrelChorus_LV2_UI MODULE src/plugin/Lv2Ui.cpp)
+target_link_libraries(OndrelChorus_LV2_UI PRIVATE ondrel_ui ondrel_warnings)
 # The LV2 headers are the system's (lv2-dev), found ahead of the copy that comes with the
 # framework's sources: a folder of the build holding only a link to them goes first.
 find_path(ONDREL_LV2_INCLUDE_DIR lv2/core/lv2.h REQUIRED)
 file(MAKE_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}/lv2-headers")
 file(CREATE_LINK "${ONDREL_LV2_INCLUDE_DIR}/lv2" "${CMAKE_CURRENT_BINARY_DIR}/lv2-headers/lv2" SYMBOLIC)
-target_include_directories(OndrelChorus_LV2 BEFORE PRIVATE "${CMAKE_CURRENT_BINARY_DIR}/lv2-headers")
-if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
-    # Every symbol resolved at link time: a host reports a missing one only when loading.
-    target_link_options(OndrelChorus_LV2 PRIVATE "LINKER:--no-undefined")
-endif()
-set_target_properties(OndrelChorus_LV2 PROPERTIES
-    PREFIX "lib"
-    OUTPUT_NAME "${ONDREL_PRODUCT_NAME}"
-    LIBRARY_OUTPUT_DIRECTORY "${ONDREL_ARTEFACTS_DIR}/LV2/${ONDREL_PRODUCT_NAME}.lv2")
+foreach(binary OndrelChorus_LV2 OndrelChorus_LV2_UI)
+    target_compile_definitions(${binary} PRIVATE ONDREL_LV2_URI="${ONDREL_LV2_URI}")
+    target_include_directories(${binary} BEFORE PRIVATE "${CMAKE_CURRENT_BINARY_DIR}/lv2-headers")
+    if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
+        # Every symbol resolved at link time: a host reports a missing one only when loading.
+        target_link_options(${binary} PRIVATE "LINKER:--no-undefined")
+    endif()
+    set_target_properties(${binary} PROPERTIES
+        PREFIX "lib"
+        LIBRARY_OUTPUT_DIRECTORY "${ONDREL_LV2_BUNDLE_DIR}")
+endforeach()
+# The plug-in binary keeps the name of 0.5.2's one binary, which sessions and manifests
+# name.
+set_target_properties(OndrelChorus_LV2 PROPERTIES OUTPUT_NAME "${ONDREL_PRODUCT_NAME}")
+set_target_properties(OndrelChorus_LV2_UI PROPERTIES OUTPUT_NAME "${ONDREL_PRODUCT_NAME} UI")
+add_dependencies(OndrelChorus_LV2 OndrelChorus_LV2_UI)
 
 add_executable(ondrel-lv2-metadata tools/lv2-metadata/Main.cpp)
 target_link_libraries(ondrel-lv2-metadata PRIVATE ondrel_engine ondrel_warnings)
@@ -77,6 +88,7 @@ add_dependencies(OndrelChorus_LV2 ondrel-lv2-metadata)
 set_property(TARGET OndrelChorus_LV2 APPEND PROPERTY LINK_DEPENDS $<TARGET_FILE:ondrel-lv2-metadata>)
 add_custom_command(TARGET OndrelChorus_LV2 POST_BUILD
     COMMAND ondrel-lv2-metadata "$<TARGET_FILE_DIR:OndrelChorus_LV2>" "$<TARGET_FILE_NAME:OndrelChorus_LV2>"
+            "$<TARGET_FILE_NAME:OndrelChorus_LV2_UI>"
     VERBATIM)
 
 # Each plug-in library exports its format's entry points and nothing else. Hidden
@@ -85,8 +97,9 @@ add_custom_command(TARGET OndrelChorus_LV2 POST_BUILD
 # for export. So two builds of the plug-in in one host bind nothing of each other's, and
 # the LV2 unloads when the host closes it.
 if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
-    foreach(format VST3 LV2)
+    foreach(format VST3 LV2 LV2_UI)
         string(TOLOWER "${format}" name)
+        string(REPLACE "_" "" name "${name}")
         set(exports "${PROJECT_SOURCE_DIR}/src/plugin/${name}.exports")
         target_link_options(OndrelChorus_${format} PRIVATE "LINKER:--version-script=${exports}")
         set_property(TARGET OndrelChorus_${format} APPEND PROPERTY LINK_DEPENDS "${exports}")

@@ -49,6 +49,14 @@ public:
         range). Any thread. */
     void setPlain (int index, float plainValue) noexcept { setNormalised (index, toNormalised (index, plainValue)); }
 
+    /** Sets the value the signal path reads and nothing else: the normalised value and the
+        saved tree's marks stay as they are, as when a host that holds the values itself
+        (the LV2's control ports) writes the framework's raw value. Any thread. */
+    void setValueDirectly (int index, float plainValue) noexcept
+    {
+        plain[(size_t)index].store (plainValue, std::memory_order_relaxed);
+    }
+
     /** The plain value a normalised one gives, as the framework converts it. Any thread. */
     float toPlain (int index, float normalisedValue) const noexcept;
     /** The normalised value of a plain one, as the framework converts it. Any thread. */

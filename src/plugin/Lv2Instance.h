@@ -1,8 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "parameters/ParameterStore.h"
 #include "plugin/Lv2Ports.h"
-#include "processor/OndrelChorusProcessor.h"
+#include "plugin/Lv2Shared.h"
+#include "processor/ChorusEngine.h"
+#include "state/SavedState.h"
 
 #include <lv2/atom/atom.h>
 // The header's own loops write their declarations in parentheses.
@@ -14,26 +17,18 @@
 #include <lv2/state/state.h>
 #include <lv2/urid/urid.h>
 
-#include <juce_events/juce_events.h>
+#include <juce_audio_basics/juce_audio_basics.h>
 
 #include <array>
 #include <atomic>
 #include <cstring>
+#include <type_traits>
 
 namespace ondrel::lv2
 {
-/** The host's feature of that URI among `features` (null-terminated, or null), or null. */
-inline const LV2_Feature* findFeature (const LV2_Feature* const* features, const char* uri)
-{
-    for (auto f = features; f != nullptr && *f != nullptr; ++f)
-        if (std::strcmp ((*f)->URI, uri) == 0)
-            return *f;
-    return nullptr;
-}
-
-/** The host's transport as the processor asks for it: what the last time:Position of
-    the current run told, or nothing in a run without one (the processor then runs the
-    song on at its tempo). Audio thread. */
+/** The host's transport as the engine asks for it: what the last time:Position of the
+    current run told, or nothing in a run without one (the engine then runs the song on
+    at its tempo). Audio thread. */
 class HostPlayHead final : public juce::AudioPlayHead
 {
 public:
@@ -59,14 +54,15 @@ private:
                                           const LV2_Atom* atomBeatsPerBar, const LV2_Atom* atomBeatUnit) const noexcept;
 };
 
-/** One instance of the plug-in in an LV2 host: the processor, the host's ports and the
-    state extension. The host's control ports are the parameters: a port whose value
-    changed since the last run sets its parameter for the signal path at the start of the
-    run. A restored state sets them too, and holds until the host moves a port. */
+/** One instance of the plug-in in an LV2 host: the engine with its parameter store, the
+    host's ports and the state extension. The host's control ports are the parameters: a
+    port whose value changed since the last run sets its parameter for the signal path at
+    the start of the run. A restored state sets them too, and holds until the host moves a
+    port. */
 class Instance
 {
 public:
-    Instance (double sampleRate, const LV2_URID_Map& map, int maxBlockLength);
+    Instance (double sampleRate, const LV2_URID_Map& map, int maxBlockLength, SharedView& view);
 
     /** Audio thread (LV2's audio class). Any port may be connected, reconnected or never
         connected; an unconnected one reads as "unchanged" or is left alone. */
@@ -77,24 +73,18 @@ public:
     /** Audio thread. Any number of frames: longer runs than prepared go in pieces. */
     void run (uint32_t frames) noexcept;
 
-    /** LV2 state: the saved block of the processor, as base64 text. Any thread but the
-        audio thread; may run while the audio runs. */
+    /** LV2 state: the saved block, as base64 text. Any thread but the audio thread; may
+        run while the audio runs. */
     LV2_State_Status save (LV2_State_Store_Function store, LV2_State_Handle handle);
     /** Takes the saved block (or a 0.5.2 program number). Never runs beside `run`. */
     LV2_State_Status restore (LV2_State_Retrieve_Function retrieve, LV2_State_Handle handle);
-
-    /** The processor, for a window in the same process (instance access): it reads the
-        published meters and phases, never the parameters. */
-    OndrelChorusProcessor& getProcessor() noexcept { return processor; }
 
     int preparedBlockLength() const noexcept { return blockLength; }
 
     /** The value the signal path runs with for parameter `index` (host order). Any thread. */
     float currentValue (int index) const noexcept { return current[(size_t)index].load(); }
-    /** The host's port value for parameter `index` that the signal path last took (or
-        passed over for a restored state's), NaN when the next run takes whatever the port
-        holds. A port holding another value has news the signal path has not run yet. Any
-        thread. */
+    /** The host's port value for parameter `index` that the signal path last took (see
+        SharedView). Any thread. */
     float lastPortValue (int index) const noexcept { return lastPort[(size_t)index].load(); }
 
 private:
@@ -102,24 +92,21 @@ private:
     void processPiece (int offset, int length, bool enabledNow) noexcept;
     float storedValue (int index, float plain) const noexcept;
 
-    // The framework's message manager and its shared objects, for the processor's
-    // parameter tree; first, so it outlives the processor.
-    juce::ScopedJuceInitialiser_GUI juceInitialiser;
-    OndrelChorusProcessor processor;
+    // The parameters, their saved state and the signal path reading them.
+    params::ParameterStore parameters;
+    state::StoreState savedState;
+    ChorusEngine engine;
     const int blockLength;
     const double sampleRate;
     LV2_URID atomString, atomInt, atomSequence, stateString, program;
     HostPlayHead playHead;
 
-    std::array<juce::RangedAudioParameter*, params::numParameters> parameters{};
-    std::array<std::atomic<float>*, params::numParameters> raw{};
     // What the signal path runs with (plain values), and the host's port values the last
-    // run took: a port moves a parameter only when it differs from this.
-    std::array<std::atomic<float>, params::numParameters> current{};
-    std::array<std::atomic<float>, params::numParameters> lastPort{};
-    // The tree's values in a fresh instance, where every restore starts from.
-    std::array<float, params::numParameters> initial{};
-    std::array<float, params::numParameters> plainDefault{};
+    // run took: a port moves a parameter only when it differs from this. Kept where a
+    // window in the same process reads them.
+    SharedView& shared;
+    std::array<std::atomic<float>, params::numParameters>& current;
+    std::array<std::atomic<float>, params::numParameters>& lastPort;
 
     const float* audioIn[numChannels]{};
     float* audioOut[numChannels]{};
@@ -132,6 +119,13 @@ private:
 
     bool fresh = true;
     juce::AudioBuffer<float> buffer;
-    juce::MidiBuffer midi;
 };
+/** What the host holds as the plug-in's handle: the shared view first, so that a window
+    given the handle (instance access) finds it there, then the instance. */
+struct Handle
+{
+    SharedView view;
+    Instance* instance = nullptr;
+};
+static_assert (std::is_standard_layout_v<Handle>, "a window reads the view at the handle's address");
 } // namespace ondrel::lv2

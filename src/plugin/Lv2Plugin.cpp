@@ -3,10 +3,11 @@
 //
 // What a host must offer is the URID map alone (for the transport's atoms and the state's
 // types). A stated maximum block length (options, bounded block length) is used when
-// given; without one the processor is prepared for a default length and longer runs go in
+// given; without one the engine is prepared for a default length and longer runs go in
 // pieces, so hosts that run whatever their input brings (FFmpeg, lv2file, GStreamer) work.
 #include "plugin/Lv2Instance.h"
 
+#include "parameters/FactoryPresets.h"
 #include "state/SavedState.h"
 
 #include <lv2/buf-size/buf-size.h>
@@ -16,6 +17,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <new>
 
 namespace ondrel::lv2
 {
@@ -209,8 +211,9 @@ juce::Optional<double> HostPlayHead::beatsFromBars (const LV2_Atom* atomBar, con
 }
 
 //==============================================================================
-Instance::Instance (double rate, const LV2_URID_Map& map, int maxBlockLength)
-    : blockLength (std::clamp (maxBlockLength, 1, maxPreparedBlockLength)), sampleRate (rate), playHead (map)
+Instance::Instance (double rate, const LV2_URID_Map& map, int maxBlockLength, SharedView& view)
+    : engine (parameters.refs()), blockLength (std::clamp (maxBlockLength, 1, maxPreparedBlockLength)),
+      sampleRate (rate), playHead (map), shared (view), current (view.current), lastPort (view.lastPort)
 {
     const auto m = [&map] (const char* uri) { return map.map (map.handle, uri); };
     atomString = m (LV2_ATOM__String);
@@ -219,24 +222,13 @@ Instance::Instance (double rate, const LV2_URID_Map& map, int maxBlockLength)
     stateString = m (stateStringUri);
     program = m (programUri);
 
-    const auto& all = processor.getParameters();
-    for (size_t i = 0; i < parameters.size(); ++i)
+    for (size_t i = 0; i < current.size(); ++i)
     {
-        auto* p = dynamic_cast<juce::RangedAudioParameter*> (all[(int)i]);
-        jassert (p != nullptr);
-        parameters[i] = p;
-        raw[i] = processor.apvts.getRawParameterValue (p->getParameterID());
-        current[i] = raw[i]->load();
+        current[i] = parameters.get ((int)i);
         lastPort[i] = current[i].load();
-        initial[i] = current[i];
-        // The default as the bundle states it (lv2:default): what a fresh parameter holds.
-        auto* f = dynamic_cast<juce::AudioParameterFloat*> (p);
-        plainDefault[i] = f != nullptr ? f->get() : p->convertFrom0to1 (p->getDefaultValue());
     }
 
-    processor.setPlayHead (&playHead);
-    processor.setRateAndBufferSizeDetails (sampleRate, blockLength);
-    processor.prepareToPlay (sampleRate, blockLength);
+    engine.prepare (sampleRate, blockLength);
     buffer.setSize (numChannels, blockLength);
     buffer.clear();
 }
@@ -280,17 +272,17 @@ void Instance::connect (uint32_t port, void* data) noexcept
 
 float Instance::storedValue (int index, float plain) const noexcept
 {
-    // A port at the parameter's default is the parameter as a fresh instance holds it
-    // (on a skewed range, a step beside what passing the default through it gives), so a
-    // host's defaults sound as the render tool's.
-    if (plain == plainDefault[(size_t)index])
-        return initial[(size_t)index];
-    // The value the parameter tree holds once the host's value has passed through the
-    // parameter (normalised, set, read back), exactly as a value set in the render tool
-    // or through the framework's hosting: the same setting renders the same everywhere.
-    const auto* p = parameters[(size_t)index];
-    const float normalised = p->convertTo0to1 (plain);
-    return p->convertFrom0to1 (p->convertTo0to1 (p->convertFrom0to1 (normalised)));
+    // A port at the parameter's default (lv2:default, the table's) is the parameter as a
+    // fresh instance holds it (on a skewed range, a step beside what passing the default
+    // through it gives), so a host's defaults sound as the render tool's.
+    if (plain == params::table[(size_t)index].defaultValue)
+        return parameters.freshValue (index);
+    // The value the framework's parameter tree holds once the host's value has passed
+    // through the parameter (normalised, set, read back), exactly as a value set in the
+    // render tool or through the framework's hosting: the same setting renders the same
+    // everywhere.
+    const float normalised = parameters.toNormalised (index, plain);
+    return parameters.toPlain (index, parameters.toNormalised (index, parameters.toPlain (index, normalised)));
 }
 
 void Instance::applyPortValues() noexcept
@@ -306,9 +298,9 @@ void Instance::applyPortValues() noexcept
                 current[i].store (storedValue ((int)i, v), std::memory_order_relaxed);
             }
         }
-        // Every run, so nothing else that writes the tree's value (a save on another
-        // thread) can leave the signal path on an older one.
-        raw[i]->store (current[i].load (std::memory_order_relaxed), std::memory_order_relaxed);
+        // Every run, so nothing else that writes the signal path's value (a restore
+        // refused halfway) can leave it on an older one.
+        parameters.setValueDirectly ((int)i, current[i].load (std::memory_order_relaxed));
     }
 }
 
@@ -335,16 +327,16 @@ void Instance::run (uint32_t frames) noexcept
         eventsOutPort->body.unit = 0;
         eventsOutPort->body.pad = 0;
     }
+    // The engine has no latency; free-wheeling changes nothing it does.
     if (latencyPort != nullptr)
-        *latencyPort = (float)processor.getLatencySamples();
-    processor.setNonRealtime (freeWheelingPort != nullptr && *freeWheelingPort > 0.5f);
+        *latencyPort = 0.0f;
 
     applyPortValues();
     if (fresh)
     {
-        // The ports' values hold from the first sample, as if the processor had been
+        // The ports' values hold from the first sample, as if the engine had been
         // prepared with them: the host could set them only after instantiating.
-        processor.restartFromCurrentValues();
+        engine.restartFromCurrentValues();
         fresh = false;
     }
 
@@ -357,6 +349,17 @@ void Instance::run (uint32_t frames) noexcept
         // The position news belongs to the run's start; later pieces run the song on.
         playHead.startRun();
     }
+
+    // For a window in the same process.
+    auto& to = shared.published;
+    const auto& from = engine.published;
+    for (size_t b = 0; b < to.bandPhase.size(); ++b)
+    {
+        to.bandPhase[b].store (from.bandPhase[b].load (std::memory_order_relaxed), std::memory_order_relaxed);
+        to.bloomLevel[b].store (from.bloomLevel[b].load (std::memory_order_relaxed), std::memory_order_relaxed);
+    }
+    to.lfoPhase.store (from.lfoPhase.load (std::memory_order_relaxed), std::memory_order_relaxed);
+    to.chorusLevel.store (from.chorusLevel.load (std::memory_order_relaxed), std::memory_order_relaxed);
 }
 
 void Instance::processPiece (int offset, int length, bool enabledNow) noexcept
@@ -371,10 +374,7 @@ void Instance::processPiece (int offset, int length, bool enabledNow) noexcept
 
     // A view of the first `length` samples: no allocation for two channels.
     juce::AudioBuffer<float> view (buffer.getArrayOfWritePointers(), numChannels, length);
-    if (enabledNow)
-        processor.processBlock (view, midi);
-    else
-        processor.processBlockBypassed (view, midi);
+    engine.process (view, !enabledNow, {}, playHead.getPosition());
 
     for (int ch = 0; ch < numChannels; ++ch)
         if (audioOut[ch] != nullptr)
@@ -384,16 +384,16 @@ void Instance::processPiece (int offset, int length, bool enabledNow) noexcept
 LV2_State_Status Instance::save (LV2_State_Store_Function store, LV2_State_Handle handle)
 {
     // The block holds what the signal path runs with, which the host's ports set: the
-    // tree's copy gets those values (the live tree is the message thread's).
-    auto tree = processor.apvts.copyState();
-    for (size_t i = 0; i < parameters.size(); ++i)
+    // tree's copy gets those values.
+    auto tree = savedState.copyState (parameters);
+    for (size_t i = 0; i < current.size(); ++i)
     {
-        auto child = tree.getChildWithProperty ("id", parameters[i]->getParameterID());
+        auto child = tree.getChildWithProperty ("id", juce::String (params::table[i].id));
         if (child.isValid())
             child.setProperty ("value", (double)current[i].load(), nullptr);
     }
     juce::MemoryBlock block;
-    ondrel::state::save (processor.apvts, tree, block);
+    state::write (tree, block);
     const auto text = block.toBase64Encoding();
     return store (handle, stateString, text.toRawUTF8(), text.getNumBytesAsUTF8() + 1, atomString,
                   LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE);
@@ -411,14 +411,14 @@ LV2_State_Status Instance::restore (LV2_State_Retrieve_Function retrieve, LV2_St
     // without some parameter brings that one back to its default.)
     const auto startFresh = [this]
     {
-        for (size_t i = 0; i < parameters.size(); ++i)
-            raw[i]->store (initial[i]);
+        for (size_t i = 0; i < current.size(); ++i)
+            parameters.setValueDirectly ((int)i, parameters.freshValue ((int)i));
     };
     // A block that is not ours, or damaged, changes nothing.
     const auto undo = [this]
     {
-        for (size_t i = 0; i < parameters.size(); ++i)
-            raw[i]->store (current[i].load());
+        for (size_t i = 0; i < current.size(); ++i)
+            parameters.setValueDirectly ((int)i, current[i].load());
     };
 
     if (const void* data = retrieve (handle, program, &size, &type, &flags);
@@ -426,10 +426,10 @@ LV2_State_Status Instance::restore (LV2_State_Retrieve_Function retrieve, LV2_St
     {
         int32_t index = 0;
         std::memcpy (&index, data, sizeof index);
-        if (!juce::isPositiveAndBelow ((int)index, processor.getNumPrograms()))
+        if (!juce::isPositiveAndBelow ((int)index, (int)presets::factoryPresets.size()))
             return LV2_STATE_ERR_UNKNOWN;
         startFresh();
-        processor.setCurrentProgram ((int)index);
+        parameters.applyFactoryPreset ((int)index);
         restored = true;
     }
     else if (const void* text = retrieve (handle, stateString, &size, &type, &flags); text != nullptr)
@@ -443,7 +443,7 @@ LV2_State_Status Instance::restore (LV2_State_Retrieve_Function retrieve, LV2_St
                               block))
             return LV2_STATE_ERR_UNKNOWN;
         startFresh();
-        if (!processor.restoreState (block.getData(), (int)block.getSize()))
+        if (!savedState.restore (parameters, block.getData(), (int)block.getSize()))
         {
             undo();
             return LV2_STATE_ERR_UNKNOWN;
@@ -451,13 +451,13 @@ LV2_State_Status Instance::restore (LV2_State_Retrieve_Function retrieve, LV2_St
         restored = true;
     }
 
-    for (size_t i = 0; i < parameters.size(); ++i)
+    for (size_t i = 0; i < current.size(); ++i)
     {
         if (restored)
         {
             // The restored values hold until the host moves a port: a session of 0.5.2
             // has no values for these ports and the host leaves them at their defaults.
-            current[i] = raw[i]->load();
+            current[i] = parameters.get ((int)i);
             if (controls[i] != nullptr)
                 lastPort[i] = *controls[i];
         }
@@ -479,20 +479,34 @@ namespace
     {
         const auto* mapFeature = findFeature (features, LV2_URID__map);
         if (mapFeature == nullptr || mapFeature->data == nullptr ||
-            !(rate >= OndrelChorusProcessor::minSampleRate && rate <= OndrelChorusProcessor::maxSampleRate))
+            !(rate >= ChorusEngine::minSampleRate && rate <= ChorusEngine::maxSampleRate))
             return nullptr;
         const auto& map = *static_cast<const LV2_URID_Map*> (mapFeature->data);
         const auto* options = findFeature (features, LV2_OPTIONS__options);
         const int length = blockLengthFromOptions (
             options != nullptr ? static_cast<const LV2_Options_Option*> (options->data) : nullptr, map);
+        auto* handle = new (std::nothrow) Handle;
+        if (handle == nullptr)
+            return nullptr;
         try
         {
-            return new Instance (rate, map, length);
+            handle->instance = new Instance (rate, map, length, handle->view);
+            return handle;
         }
         catch (...)
         {
+            delete handle;
             return nullptr;
         }
+    }
+
+    Instance& instanceOf (LV2_Handle h) { return *static_cast<Handle*> (h)->instance; }
+
+    void cleanup (LV2_Handle h)
+    {
+        auto* handle = static_cast<Handle*> (h);
+        delete handle->instance;
+        delete handle;
     }
 
     // Nothing may leave through the host's C calls, not even running out of memory.
@@ -501,7 +515,7 @@ namespace
     {
         try
         {
-            return static_cast<Instance*> (h)->save (store, handle);
+            return instanceOf (h).save (store, handle);
         }
         catch (...)
         {
@@ -514,7 +528,7 @@ namespace
     {
         try
         {
-            return static_cast<Instance*> (h)->restore (retrieve, handle);
+            return instanceOf (h).restore (retrieve, handle);
         }
         catch (...)
         {
@@ -532,11 +546,11 @@ namespace
     const LV2_Descriptor descriptor{
         pluginUri,
         instantiate,
-        [] (LV2_Handle h, uint32_t port, void* data) { static_cast<Instance*> (h)->connect (port, data); },
-        [] (LV2_Handle h) { static_cast<Instance*> (h)->activate(); },
-        [] (LV2_Handle h, uint32_t frames) { static_cast<Instance*> (h)->run (frames); },
+        [] (LV2_Handle h, uint32_t port, void* data) { instanceOf (h).connect (port, data); },
+        [] (LV2_Handle h) { instanceOf (h).activate(); },
+        [] (LV2_Handle h, uint32_t frames) { instanceOf (h).run (frames); },
         [] (LV2_Handle) {},
-        [] (LV2_Handle h) { delete static_cast<Instance*> (h); },
+        cleanup,
         extensionData,
     };
 } // namespace

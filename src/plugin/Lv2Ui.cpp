@@ -1,19 +1,24 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The LV2's window: lv2ui_descriptor, an X11 UI embedding the plug-in's editor in the
-// host's window.
+// host's window. It is a binary of its own beside the plug-in's: a host that never opens
+// the window never loads it.
 //
 // The editor works on a processor of the window's own that never runs audio: its
 // parameters are the host's control ports. A change in the window goes to the host
 // through the write function (with touch gestures where the host offers them), so the
 // host's own controls, automation recording and undo follow it, and the host's changes
 // come back as port events. With instance access the window also shows the running
-// plug-in's meters and phases; without it everything but those still works.
+// plug-in's meters and phases, read from the view at the start of the plug-in's handle
+// (Lv2Shared.h); without it everything but those still works.
 #include "editor/OndrelChorusEditor.h"
-#include "plugin/Lv2Instance.h"
+#include "plugin/Lv2Shared.h"
+#include "processor/OndrelChorusProcessor.h"
 
+#include <lv2/atom/atom.h>
 #include <lv2/instance-access/instance-access.h>
 #include <lv2/options/options.h>
 #include <lv2/ui/ui.h>
+#include <lv2/urid/urid.h>
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -45,10 +50,10 @@ namespace
     {
     public:
         Window (LV2UI_Write_Function writeIn, LV2UI_Controller controllerIn, void* parent, const LV2UI_Resize* resizeIn,
-                const LV2UI_Touch* touchIn, Instance* instanceIn, const LV2_URID_Map* mapIn, float scale,
+                const LV2UI_Touch* touchIn, const SharedView* viewIn, const LV2_URID_Map* mapIn, float scale,
                 LV2UI_Widget* widget)
-            : write (writeIn), controller (controllerIn), resizeFeature (resizeIn), touch (touchIn),
-              instance (instanceIn), map (mapIn)
+            : write (writeIn), controller (controllerIn), resizeFeature (resizeIn), touch (touchIn), running (viewIn),
+              map (mapIn)
         {
             for (auto* p : shadow.getParameters())
                 parameters.push_back (dynamic_cast<juce::RangedAudioParameter*> (p));
@@ -66,7 +71,7 @@ namespace
             setVisible (true);
             requestHostResize();
 
-            if (instance != nullptr)
+            if (running != nullptr)
                 startTimerHz (OndrelChorusEditor::tickHz);
         }
 
@@ -217,23 +222,24 @@ namespace
                 portsChecked = true;
                 for (size_t i = 0; i < parameters.size(); ++i)
                 {
-                    if (!std::isnan (hostValue[i]) && hostValue[i] != instance->lastPortValue ((int)i))
+                    if (!std::isnan (hostValue[i]) && hostValue[i] != running->lastPort[i].load())
                         continue;
                     auto* p = parameters[i];
                     const auto& range = p->getNormalisableRange();
-                    const float running = instance->currentValue ((int)i);
-                    if (std::abs (running - p->convertFrom0to1 (p->getValue())) > 1.0e-5f * (range.end - range.start))
-                        p->setValueNotifyingHost (p->convertTo0to1 (running));
+                    const float runningValue = running->current[i].load();
+                    if (std::abs (runningValue - p->convertFrom0to1 (p->getValue())) >
+                        1.0e-5f * (range.end - range.start))
+                        p->setValueNotifyingHost (p->convertTo0to1 (runningValue));
                 }
             }
-            const auto& running = instance->getProcessor();
+            const auto& published = running->published;
             for (size_t b = 0; b < shadow.bandPhase.size(); ++b)
             {
-                shadow.bandPhase[b] = running.bandPhase[b].load();
-                shadow.bloomLevel[b] = running.bloomLevel[b].load();
+                shadow.bandPhase[b] = published.bandPhase[b].load();
+                shadow.bloomLevel[b] = published.bloomLevel[b].load();
             }
-            shadow.lfoPhase = running.lfoPhase.load();
-            shadow.chorusLevel = running.chorusLevel.load();
+            shadow.lfoPhase = published.lfoPhase.load();
+            shadow.chorusLevel = published.chorusLevel.load();
         }
 
         OndrelChorusProcessor shadow;
@@ -246,7 +252,7 @@ namespace
         LV2UI_Controller controller;
         const LV2UI_Resize* resizeFeature;
         const LV2UI_Touch* touch;
-        Instance* instance;
+        const SharedView* running;
         const LV2_URID_Map* map;
         bool fromHost = false, hostResizing = false, portsChecked = false;
     };
@@ -272,8 +278,8 @@ namespace
                 Window::scaleFactorIn (static_cast<const LV2_Options_Option*> (data (LV2_OPTIONS__options)), map);
             return new Window (
                 write, controller, parent->data, static_cast<const LV2UI_Resize*> (data (LV2_UI__resize)),
-                static_cast<const LV2UI_Touch*> (data (LV2_UI__touch)),
-                static_cast<Instance*> (data (LV2_INSTANCE_ACCESS_URI)), map, scale > 0.0f ? scale : 1.0f, widget);
+                static_cast<const LV2UI_Touch*> (data (LV2_UI__touch)), SharedView::of (data (LV2_INSTANCE_ACCESS_URI)),
+                map, scale > 0.0f ? scale : 1.0f, widget);
         }
         catch (...)
         {

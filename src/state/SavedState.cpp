@@ -336,11 +336,13 @@ void StoreState::flush (params::ParameterStore& store)
     }
 }
 
-void StoreState::save (params::ParameterStore& store, juce::MemoryBlock& dest)
+juce::ValueTree StoreState::copyState (params::ParameterStore& store)
 {
     flush (store);
-    write (tree.createCopy(), dest);
+    return tree.createCopy();
 }
+
+void StoreState::save (params::ParameterStore& store, juce::MemoryBlock& dest) { write (copyState (store), dest); }
 
 bool StoreState::restore (params::ParameterStore& store, const void* data, int sizeInBytes)
 {

@@ -59,6 +59,10 @@ public:
     /** Replaces `dest` with the block for the store's values. */
     void save (params::ParameterStore& store, juce::MemoryBlock& dest);
 
+    /** A copy of the tree with the store's values, as the framework's copyState gives it:
+        for a host that sets some values of its own before writing the block. */
+    juce::ValueTree copyState (params::ParameterStore& store);
+
     /** Back to a fresh store's tree (with store.reset()). */
     void reset();
 

@@ -1,7 +1,8 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
-# The engine's binaries carry nothing of the window (no X11, font or HTTP library, none of
+# The engine's binaries (an engine test program, the metadata tool, the LV2 plug-in
+# binary, the benchmark) carry nothing of the window (no X11, font or HTTP library, none of
 # the framework's GUI or plug-in classes), measured against a program with the window.
-set(engine_binaries "$<TARGET_FILE:dsp_test>" "$<TARGET_FILE:ondrel-lv2-metadata>")
+set(engine_binaries "$<TARGET_FILE:dsp_test>" "$<TARGET_FILE:ondrel-lv2-metadata>" "$<TARGET_FILE:OndrelChorus_LV2>")
 if(ONDREL_BUILD_BENCH)
     list(APPEND engine_binaries "$<TARGET_FILE:ondrel_bench>" "$<TARGET_FILE:ondrel_bench_count>")
 endif()

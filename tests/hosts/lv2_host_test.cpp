@@ -1234,7 +1234,7 @@ public:
         XMapWindow (display, parent);
         XFlush (display);
 
-        static void* library = dlopen (ONDREL_LV2_BINARY, RTLD_NOW | RTLD_LOCAL);
+        static void* library = dlopen (ONDREL_LV2_UI_BINARY, RTLD_NOW | RTLD_LOCAL);
         auto entry = reinterpret_cast<const LV2UI_Descriptor* (*)(uint32_t)> (dlsym (library, "lv2ui_descriptor"));
         if (entry == nullptr || (ui = entry (0)) == nullptr)
             return;

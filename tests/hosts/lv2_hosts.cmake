@@ -5,9 +5,10 @@
 add_executable(lv2_host_test hosts/lv2_host_test.cpp)
 target_link_libraries(lv2_host_test PRIVATE ondrel_test_main ondrel_warnings X11 ${CMAKE_DL_LIBS})
 target_include_directories(lv2_host_test BEFORE PRIVATE "${CMAKE_BINARY_DIR}/lv2-headers")
-add_dependencies(lv2_host_test OndrelChorus_LV2 ondrel-render)
+add_dependencies(lv2_host_test OndrelChorus_LV2 OndrelChorus_LV2_UI ondrel-render)
 target_compile_definitions(lv2_host_test PRIVATE
     ONDREL_LV2_BINARY="$<TARGET_FILE:OndrelChorus_LV2>"
+    ONDREL_LV2_UI_BINARY="$<TARGET_FILE:OndrelChorus_LV2_UI>"
     ONDREL_LV2_BUNDLE="$<TARGET_FILE_DIR:OndrelChorus_LV2>"
     ONDREL_LV2_URI="${ONDREL_LV2_URI}"
     ONDREL_RENDER_TOOL="$<TARGET_FILE:ondrel-render>")

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// ondrel-lv2-metadata BUNDLE BINARY: writes the LV2 bundle's manifest.ttl, dsp.ttl and
+// ondrel-lv2-metadata BUNDLE BINARY UI-BINARY: writes the LV2 bundle's manifest.ttl, dsp.ttl and
 // ui.ttl from the parameter table and the factory presets. The build runs it after
 // linking the plug-in; it never loads the plug-in, so a cross build makes the same files
 // (under its emulator).
@@ -63,12 +63,12 @@ const char* prefixes = "@prefix atom:  <http://lv2plug.in/ns/ext/atom#> .\n"
                        "@prefix urid:  <http://lv2plug.in/ns/ext/urid#> .\n"
                        "\n";
 
-juce::String manifest (const juce::String& binary)
+juce::String manifest (const juce::String& binary, const juce::String& uiBinary)
 {
     const juce::String uri (lv2::pluginUri);
     juce::String t = prefixes;
     t << "<" << uri << ">\n\ta lv2:Plugin ;\n\tlv2:binary <" << binary << "> ;\n\trdfs:seeAlso <dsp.ttl> .\n\n";
-    t << "<" << lv2::uiUri << ">\n\ta ui:X11UI ;\n\tlv2:binary <" << binary << "> ;\n\trdfs:seeAlso <ui.ttl> .\n";
+    t << "<" << lv2::uiUri << ">\n\ta ui:X11UI ;\n\tlv2:binary <" << uiBinary << "> ;\n\trdfs:seeAlso <ui.ttl> .\n";
 
     // The presets keep the URIs of 0.5.2: hosts remember the last one chosen.
     for (size_t i = 0; i < presets::factoryPresets.size(); ++i)
@@ -248,15 +248,16 @@ bool writeWhole (const juce::File& file, const juce::String& text)
 
 int main (int argc, char* argv[])
 {
-    if (argc != 3)
+    if (argc != 4)
     {
-        std::cerr << "usage: ondrel-lv2-metadata BUNDLE BINARY" << std::endl;
+        std::cerr << "usage: ondrel-lv2-metadata BUNDLE BINARY UI-BINARY" << std::endl;
         return 2;
     }
     const auto bundle = juce::File::getCurrentWorkingDirectory().getChildFile (argv[1]);
     const auto binary = juce::URL::addEscapeChars (argv[2], false);
+    const auto uiBinary = juce::URL::addEscapeChars (argv[3], false);
     const std::pair<const char*, juce::String> files[] = {
-        {"manifest.ttl", manifest (binary)},
+        {"manifest.ttl", manifest (binary, uiBinary)},
         {"dsp.ttl", dsp()},
         {"ui.ttl", ui()},
     };
