@@ -3,7 +3,7 @@
 // machine, input by input over every float that can reach them in the signal path (and
 // wider where it costs little): they must return the same bits, or both not a number.
 // Prints each function's count of differing inputs and the first few, and fails on any.
-// All cores share the work; about a minute on two.
+// All cores share the work; under two minutes on two.
 
 #include "dsp/FloatMath.h"
 
@@ -70,6 +70,15 @@ std::vector<Check> checks()
         auto [ours, library] = power (base);
         list.push_back ({"pow (" + std::to_string (base) + ", y), y in [0, 2]", ours, library, 0, endAfter (2.0f)});
     }
+    // The skewed parameters' proportions p in [0, 1] raised to their skews (the rate's, and
+    // the splits' with the geometric mean of each range at mid-travel).
+    std::vector<float> skews{0.38412177f};
+    for (const auto& [low, high] : {std::pair{60.0f, 500.0f}, {300.0f, 3000.0f}, {1500.0f, 12000.0f}})
+        skews.push_back (fmath::logf (0.5f) / fmath::logf ((std::sqrt (low * high) - low) / (high - low)));
+    for (const float skew : skews)
+        list.push_back ({"pow (p, " + std::to_string (skew) + "), p in [0, 1]",
+                         [skew] (float p) { return fmath::powf (p, skew); },
+                         [skew] (float p) { return std::pow (p, skew); }, 0, endAfter (1.0f)});
     auto [ours, library] = power (10.0f);
     list.push_back ({"pow (10, y), y in [0, 0.6]", ours, library, 0, endAfter (0.6f)});
     list.push_back ({"pow (10, y), y in [-1.2, 0]", ours, library, signBit, endAfter (-1.2f)});

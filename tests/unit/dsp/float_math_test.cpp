@@ -4,6 +4,7 @@
 // platform must reproduce. The full run over every input is the `exhaustive` label.
 #include "dsp/FloatMath.h"
 #include "parameters/Parameters.h"
+#include "processor/OndrelChorusProcessor.h"
 
 #include <gtest/gtest.h>
 
@@ -164,6 +165,28 @@ TEST (FloatMath, OutputGainIsTheFrameworksDecibelConversion)
             << db;
     }
     EXPECT_EQ (ondrel::params::outputGain (ondrel::params::silenceDb), 0.0f);
+}
+
+TEST (FloatMath, SkewedParametersMapAsTheFrameworksSkewedRangeDoes)
+{
+    OndrelChorusProcessor processor;
+    for (const char* id : {ParamIDs::rate, ParamIDs::split[0], ParamIDs::split[1], ParamIDs::split[2]})
+    {
+        const auto& ours = processor.apvts.getParameterRange (id);
+        const juce::NormalisableRange<float> framework (ours.start, ours.end, 0.0f, ours.skew);
+        ASSERT_LT (ours.skew, 1.0f) << id;
+        // Every 61st normalised value, and every 61st value of the range.
+        for (auto u = (std::uint64_t)0; u <= bitsOf (1.0f); u += 61)
+        {
+            const float v = floatOf ((std::uint32_t)u);
+            ASSERT_EQ (bitsOf (ours.convertFrom0to1 (v)), bitsOf (framework.convertFrom0to1 (v))) << id << " " << v;
+        }
+        for (auto u = (std::uint64_t)bitsOf (ours.start); u <= bitsOf (ours.end); u += 61)
+        {
+            const float x = floatOf ((std::uint32_t)u);
+            ASSERT_EQ (bitsOf (ours.convertTo0to1 (x)), bitsOf (framework.convertTo0to1 (x))) << id << " " << x;
+        }
+    }
 }
 
 // FNV-1a over the result bits.
