@@ -81,6 +81,29 @@ namespace
         }
     };
 
+    /** [min, max] with `skew` at mid-travel, mapped as the framework maps a skewed range
+        (the same float steps) but with our own exp, log and pow: the C library's round
+        differently on Windows, and the mapped rate and split values reach the audio. */
+    juce::NormalisableRange<float> skewedRange (float min, float max, float skew)
+    {
+        juce::NormalisableRange<float> range (
+            min, max,
+            [skew] (float start, float end, float proportion)
+            {
+                if (skew != 1.0f && proportion > 0.0f)
+                    proportion = fmath::expf (fmath::logf (proportion) / skew);
+                return start + (end - start) * proportion;
+            },
+            [skew] (float start, float end, float value)
+            {
+                const float proportion = juce::jlimit (0.0f, 1.0f, (value - start) / (end - start));
+                return skew == 1.0f ? proportion : fmath::powf (proportion, skew);
+            });
+        // Still read by hosts and the LV2 metadata as a logarithmic travel.
+        range.skew = skew;
+        return range;
+    }
+
     std::unique_ptr<juce::AudioParameterFloat> makeFloat (const char* id, const char* name,
                                                           juce::NormalisableRange<float> range, float defaultValue,
                                                           const juce::AudioParameterFloatAttributes& attributes)
@@ -91,7 +114,7 @@ namespace
 
 float skewForCentre (float min, float max, float centre)
 {
-    return std::log (0.5f) / std::log ((centre - min) / (max - min));
+    return fmath::logf (0.5f) / fmath::logf ((centre - min) / (max - min));
 }
 
 juce::String percentText (float value) { return juce::String (roundHalfEven (value * 100.0f)) + "%"; }
@@ -138,7 +161,7 @@ juce::AudioProcessorValueTreeState::ParameterLayout createLayout()
     const auto unit = [] { return juce::NormalisableRange<float> (0.0f, 1.0f); };
 
     juce::AudioProcessorValueTreeState::ParameterLayout layout;
-    layout.add (makeFloat (ParamIDs::rate, "Rate", {0.05f, 4.0f, 0.0f, rateSkew}, 0.5f, rate),
+    layout.add (makeFloat (ParamIDs::rate, "Rate", skewedRange (0.05f, 4.0f, rateSkew), 0.5f, rate),
                 makeFloat (ParamIDs::depth, "Depth", unit(), 0.5f, percent),
                 makeFloat (ParamIDs::spread, "Spread", unit(), 0.4f, percent),
                 makeFloat (ParamIDs::swirl, "Swirl", unit(), 0.5f, percent),
@@ -154,7 +177,7 @@ juce::AudioProcessorValueTreeState::ParameterLayout createLayout()
     {
         const auto& s = splits[k];
         const float skew = skewForCentre (s.min, s.max, std::sqrt (s.min * s.max));
-        layout.add (makeFloat (ParamIDs::split[k], s.name, {s.min, s.max, 0.0f, skew}, s.defaultHz, frequency));
+        layout.add (makeFloat (ParamIDs::split[k], s.name, skewedRange (s.min, s.max, skew), s.defaultHz, frequency));
     }
 
     for (size_t b = 0; b < amounts.size(); ++b)
