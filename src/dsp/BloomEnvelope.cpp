@@ -8,7 +8,7 @@ namespace
     // Recovery time constants per band: AIR swells back first, LOW last.
     constexpr std::array<float, numBands> swellSeconds{1.4f, 1.0f, 0.65f, 0.4f};
 
-    float onePole (float seconds, float fs) noexcept { return 1.0f - std::exp (-1.0f / (seconds * fs)); }
+    float onePole (float seconds, float fs) noexcept { return 1.0f - fmath::expf (-1.0f / (seconds * fs)); }
 } // namespace
 
 void BloomEnvelope::prepare (float fs) noexcept

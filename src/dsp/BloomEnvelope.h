@@ -2,6 +2,7 @@
 #pragma once
 
 #include "dsp/ChorusVoices.h"
+#include "dsp/FloatMath.h"
 #include "dsp/Voicings.h"
 #include "dsp/simd/Simd.h"
 
@@ -91,7 +92,7 @@ private:
             }
             else
             {
-                const float ratioDb = 10.0f * std::log10 (ratio);
+                const float ratioDb = 10.0f * fmath::log10f (ratio);
                 a = std::min (std::max ((ratioDb - attackThresholdDb) / attackRangeDb, 0.0f), 1.0f);
             }
         }

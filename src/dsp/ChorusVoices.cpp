@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "dsp/ChorusVoices.h"
 
+#include "dsp/FloatMath.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -20,6 +22,21 @@ namespace
     // Drift history older than this many draws has decayed below a float's resolution
     // (each period shrinks it to at most exp (-0.35 / 0.4) = 0.42 of itself).
     constexpr juce::int64 driftDrawsRemembered = 48;
+
+    // cos and sin of the double nearest 2 pi v / N for voice v of N, rounded to float: the
+    // values an accurate C library gives. A table, because Windows' runtime returns other
+    // tiny sines at multiples of pi (1.2246064e-16 for 1.2246469e-16), which reach the
+    // voices' phasors.
+    struct Turn
+    {
+        float cos, sin;
+    };
+    constexpr std::array<std::array<Turn, maxVoices>, maxVoices> voiceTurns{{
+        {{{1.0f, 0.0f}}},
+        {{{1.0f, 0.0f}, {-1.0f, 0x1.1a6264p-53f}}},
+        {{{1.0f, 0.0f}, {-0.5f, 0x1.bb67aep-1f}, {-0.5f, -0x1.bb67aep-1f}}},
+        {{{1.0f, 0.0f}, {0x1.1a6264p-54f, 1.0f}, {-1.0f, 0x1.1a6264p-53f}, {-0x1.a79394p-53f, -1.0f}}},
+    }};
 
     /** Moves `rng` on by `draws` draws at once: its generator, seed = seed x a + c mod 2^48,
         applied k times is one map of the same form, built by squaring. */
@@ -178,7 +195,7 @@ void ChorusVoices::prepare (float fs, SimdPath wanted)
     lineStride = frontGuard + lineSamples + backGuard;
     lineData.assign ((size_t)(lineStride * numLines), 0.0f);
 
-    driftCoeff = 1.0f - std::exp (-1.0f / (driftTimeSeconds * fs));
+    driftCoeff = 1.0f - fmath::expf (-1.0f / (driftTimeSeconds * fs));
     for (size_t b = 0; b < numBands; ++b)
     {
         const auto& v = voicings[b];
@@ -216,9 +233,9 @@ void ChorusVoices::reset() noexcept
     for (int l = 0; l < numLanes; ++l)
     {
         const auto& lane = layout[(size_t)l];
-        const double turn = 2.0 * juce::MathConstants<double>::pi * lane.voice / voicings[(size_t)lane.band].voices;
-        lanes.voiceTurnCos[l] = (float)std::cos (turn);
-        lanes.voiceTurnSin[l] = (float)std::sin (turn);
+        const Turn turn = voiceTurns[(size_t)voicings[(size_t)lane.band].voices - 1][(size_t)lane.voice];
+        lanes.voiceTurnCos[l] = turn.cos;
+        lanes.voiceTurnSin[l] = turn.sin;
     }
     std::fill (std::begin (lanes.driftCoeff), std::end (lanes.driftCoeff), driftCoeff);
 
@@ -254,7 +271,7 @@ void ChorusVoices::setRate (float rate, float spread) noexcept
     for (int b = 0; b < numBands; ++b)
     {
         const auto& v = voicings[(size_t)b];
-        bandRatio[(size_t)b] = std::pow (v.rateRatio, 2.0f * spread);
+        bandRatio[(size_t)b] = fmath::powf (v.rateRatio, 2.0f * spread);
         inc[(size_t)b] = rate * bandRatio[(size_t)b] / sampleRate;
         shimmerInc[(size_t)b] = v.shimmerHz / sampleRate;
     }

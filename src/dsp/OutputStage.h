@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "dsp/FloatMath.h"
 #include "dsp/simd/Simd.h"
 
 #include <algorithm>
@@ -92,7 +93,7 @@ struct OutputStage
     {
         const float level = std::clamp (2.0f * peak, 0.0f, 1.0f);
         const float T = level > chorusLevelState ? riseSeconds : fallSeconds;
-        chorusLevelState += (level - chorusLevelState) * (1.0f - std::exp (-((float)n / sampleRate) / T));
+        chorusLevelState += (level - chorusLevelState) * (1.0f - fmath::expf (-((float)n / sampleRate) / T));
         return chorusLevelState;
     }
 

@@ -13,11 +13,34 @@ namespace
 {
     // Round half to even, as the value texts require ("12%" for 0.125).
     int roundHalfEven (float x) { return (int)std::nearbyint (x); }
+
+    /** [min, max] with `skew` at mid-travel, mapped as the framework maps a skewed range
+        (the same float steps) but with our own exp, log and pow: the C library's round
+        differently on Windows, and the mapped rate and split values reach the audio. */
+    juce::NormalisableRange<float> skewedRange (float min, float max, float skew)
+    {
+        juce::NormalisableRange<float> range (
+            min, max,
+            [skew] (float start, float end, float proportion)
+            {
+                if (skew != 1.0f && proportion > 0.0f)
+                    proportion = fmath::expf (fmath::logf (proportion) / skew);
+                return start + (end - start) * proportion;
+            },
+            [skew] (float start, float end, float value)
+            {
+                const float proportion = juce::jlimit (0.0f, 1.0f, (value - start) / (end - start));
+                return skew == 1.0f ? proportion : fmath::powf (proportion, skew);
+            });
+        // Still read by hosts and the LV2 metadata as a logarithmic travel.
+        range.skew = skew;
+        return range;
+    }
 } // namespace
 
 float skewForCentre (float min, float max, float centre)
 {
-    return std::log (0.5f) / std::log ((centre - min) / (max - min));
+    return fmath::logf (0.5f) / fmath::logf ((centre - min) / (max - min));
 }
 
 juce::String percentText (float value) { return juce::String (roundHalfEven (value * 100.0f)) + "%"; }
@@ -65,7 +88,7 @@ juce::NormalisableRange<float> rangeOf (const ParameterInfo& p)
     case Kind::continuous:
         break;
     }
-    return {p.min, p.max, 0.0f, p.skew};
+    return p.skew != 1.0f ? skewedRange (p.min, p.max, p.skew) : juce::NormalisableRange<float> (p.min, p.max);
 }
 
 juce::String valueText (const ParameterInfo& p, float plain)

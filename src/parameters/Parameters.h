@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "dsp/FloatMath.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_core/juce_core.h>
 
@@ -96,5 +98,7 @@ juce::String decibelText (float db);
 float skewForCentre (float min, float max, float centre);
 
 /** Linear gain of an output level in dB; 0 at or below the silence floor. */
-inline float outputGain (float db) { return db <= silenceDb ? 0.0f : juce::Decibels::decibelsToGain (db, silenceDb); }
+// 10^(dB / 20) with our own pow, which rounds alike on every platform (what the framework's
+// decibel conversion gives with the GNU C library).
+inline float outputGain (float db) { return db <= silenceDb ? 0.0f : fmath::decibelsToGain (db, silenceDb); }
 } // namespace ondrel::params
