@@ -31,7 +31,7 @@ for f in "$art"/LICENSE*; do [ -f "$f" ] && cp "$f" "$vst3/" && cp "$f" "$lv2/";
 fail() { echo "install-plugins: $*" >&2; exit 1; }
 [ -f "$vst3/Contents/$(uname -m)-linux/Ondrel Chorus.so" ] || fail "the VST3 bundle has no binary"
 [ -x "$art/Standalone/Ondrel Chorus" ] || fail "the Standalone was not built"
-for f in manifest.ttl dsp.ttl ui.ttl "libOndrel Chorus.so"; do
+for f in manifest.ttl dsp.ttl ui.ttl "libOndrel Chorus.so" "libOndrel Chorus UI.so"; do
   [ -f "$lv2/$f" ] || fail "the LV2 bundle has no $f"
 done
 if command -v lv2info >/dev/null; then
