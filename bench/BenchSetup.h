@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The benchmark's fixed situation, shared by the timing benchmark and the instruction
-// counter: one stereo instance at 48 kHz in 512-sample blocks, fed a second of noise
-// over and over, in one of four settings.
+// counter: one stereo instance at 48 kHz in 512-sample blocks (or the smaller blocks a
+// host with a short latency sends), fed a second of noise over and over, in one of four
+// settings.
 #pragma once
 
 #include "processor/OndrelChorusProcessor.h"
@@ -57,9 +58,9 @@ struct PlayingSong : juce::AudioPlayHead
     }
 };
 
-/** Applies the setting and prepares the processor; `song` is the transport of the synced
-    setting and must outlive the processor's use. */
-inline void configure (OndrelChorusProcessor& p, Setting setting, PlayingSong* song = nullptr)
+/** Applies the setting and prepares the processor for blocks of up to `block` samples;
+    `song` is the transport of the synced setting and must outlive the processor's use. */
+inline void configure (OndrelChorusProcessor& p, Setting setting, PlayingSong* song = nullptr, int block = blockSize)
 {
     if (setting != Setting::defaults)
     {
@@ -74,7 +75,7 @@ inline void configure (OndrelChorusProcessor& p, Setting setting, PlayingSong* s
             p.setPlayHead (song);
         }
     }
-    p.prepareToPlay (sampleRate, blockSize);
+    p.prepareToPlay (sampleRate, block);
 }
 
 /** Noise at half scale, different on the two channels, the same on every run. */
@@ -88,12 +89,13 @@ inline juce::AudioBuffer<float> makeSource()
     return source;
 }
 
-/** Copies source block `index` (wrapping) into the host buffer; the copy costs well under
-    one percent of the processing. */
+/** Copies source block `index` (wrapping), as long as the host buffer, into it; the copy
+    costs well under one percent of the processing. */
 inline void loadBlock (juce::AudioBuffer<float>& buffer, const juce::AudioBuffer<float>& source, int index)
 {
-    const int start = (index % sourceBlocks) * blockSize;
+    const int n = buffer.getNumSamples();
+    const int start = (index % (source.getNumSamples() / n)) * n;
     for (int ch = 0; ch < 2; ++ch)
-        buffer.copyFrom (ch, 0, source, ch, start, blockSize);
+        buffer.copyFrom (ch, 0, source, ch, start, n);
 }
 } // namespace ondrel::bench
