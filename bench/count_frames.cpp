@@ -39,7 +39,7 @@ int main (int argc, char** argv)
     const int blocks = std::max (1, (int)(seconds * sampleRate / blockSize));
 
     juce::ScopedJuceInitialiser_GUI juce;
-    PlayingSong song; // outlives the processor
+    auto song = playingSong(); // outlives the processor
     OndrelChorusProcessor p;
     configure (p, setting, &song);
     const auto source = makeSource();
@@ -51,7 +51,7 @@ int main (int argc, char** argv)
     {
         loadBlock (buffer, source, block);
         p.processBlock (buffer, midi);
-        song.time += blockSize;
+        song.moveTo (song.samplesPlayed() + blockSize);
         check += buffer.getSample (0, blockSize - 1);
     }
 

@@ -13,7 +13,7 @@ using namespace ondrel::bench;
 void processStereo (benchmark::State& state)
 {
     juce::ScopedJuceInitialiser_GUI juce;
-    PlayingSong song; // outlives the processor
+    auto song = playingSong(); // outlives the processor
     OndrelChorusProcessor p;
     configure (p, (Setting)state.range (0), &song);
     state.SetLabel (settingName ((Setting)state.range (0)));
@@ -27,7 +27,7 @@ void processStereo (benchmark::State& state)
     {
         loadBlock (buffer, source, block++);
         p.processBlock (buffer, midi);
-        song.time += blockSize;
+        song.moveTo (song.samplesPlayed() + blockSize);
         benchmark::DoNotOptimize (buffer.getReadPointer (0));
     }
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "render/CommandLine.h"
 
+#include "dsp/SongSync.h"
 #include "ondrel/BuildInfo.h"
 #include "parameters/FactoryPresets.h"
 #include "parameters/NumberText.h"
@@ -15,6 +16,8 @@ namespace ondrel::render
 namespace
 {
     constexpr std::array<int, 3> bitDepths{16, 24, 32};
+    // The tempos a song may take: the ones the processor follows.
+    constexpr double minBpm = SongSync::minBpm, maxBpm = SongSync::maxBpm;
     constexpr double minEditorScale = 0.5;
     constexpr double maxEditorScale = 4.0;
     // The sizes the window takes, in percent.

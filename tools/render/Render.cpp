@@ -5,10 +5,11 @@
 #include "editor/OndrelChorusEditor.h"
 #include "ondrel/BuildInfo.h"
 #include "parameters/NumberText.h"
+#include "processor/SongPlayHead.h"
 #include "render/ParameterValues.h"
 #include "render/TestSignal.h"
 #include "state/PlainFile.h"
-#include "state/SavedState.h"
+#include "state/StateFile.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -576,100 +577,25 @@ juce::Image drawEditor (OndrelChorusProcessor& processor, float scale, int sizeP
 
 juce::Result loadState (OndrelChorusProcessor& processor, const juce::File& file)
 {
-    if (!file.existsAsFile())
-        return juce::Result::fail ("cannot read state file " + quoted (file) + ": no such file");
-    juce::MemoryBlock block;
-    switch (readPlainFile (file, ondrel::state::largestFileBytes, block))
-    {
-    case FileRead::ok:
-        break;
-    case FileRead::notPlain:
-        return juce::Result::fail (quoted (file) + " is not a plain file (a pipe or a device never ends)");
-    case FileRead::unreadable:
-        return juce::Result::fail ("cannot read state file " + quoted (file));
-    case FileRead::tooLarge:
-        return juce::Result::fail (quoted (file) + " is not a saved " + processor.getName() + " state (far too large)");
-    }
-
     // The plug-in's own restore decides, so the tool accepts exactly what a host's restore does.
-    if (!ondrel::state::restore (processor.apvts, block.getData(), (int)block.getSize()))
-        return juce::Result::fail (quoted (file) + " is not a saved " + processor.getName() + " state");
-    return juce::Result::ok();
-}
-
-namespace
-{
-    /** A host's transport playing a song from a given beat, at a steady tempo or at the
-        tempos of a map of steps: what the plug-in sees of it at the start of each block
-        (the position, and the tempo in force there). */
-    class SongTransport : public juce::AudioPlayHead
+    switch (state::loadStateFile (file, [&processor] (const void* data, int size)
+                                  { return processor.restoreState (data, size); }))
     {
-    public:
-        SongTransport (double bpm, const std::vector<Options::TempoChange>& changes, double startBeat, double rate)
-            : start (startBeat), sampleRate (rate)
-        {
-            tempos.push_back ({0.0, bpm, 0.0});
-            for (const auto& change : changes)
-            {
-                auto at =
-                    std::find_if (tempos.begin(), tempos.end(), [&] (const Tempo& t) { return t.beat >= change.beat; });
-                if (at != tempos.end() && at->beat == change.beat)
-                    at->bpm = change.bpm;
-                else
-                    tempos.insert (at, {change.beat, change.bpm, 0.0});
-            }
-            for (size_t i = 1; i < tempos.size(); ++i)
-                tempos[i].second =
-                    tempos[i - 1].second + (tempos[i].beat - tempos[i - 1].beat) * 60.0 / tempos[i - 1].bpm;
-            first = tempoAtBeat (start);
-            const auto& t = tempos[first];
-            // From the song's start to the first sample, in samples.
-            startSamples = (t.second + (start - t.beat) * 60.0 / t.bpm) * sampleRate;
-        }
-
-        void moveTo (juce::int64 sample) noexcept { position = sample; }
-
-        juce::Optional<PositionInfo> getPosition() const override
-        {
-            // The tempo in force at the block's start, and the beats from its change on.
-            size_t now = first;
-            while (now + 1 < tempos.size() && tempos[now + 1].second * sampleRate <= startSamples + (double)position)
-                ++now;
-            const auto& t = tempos[now];
-            PositionInfo info;
-            info.setIsPlaying (true);
-            info.setBpm (t.bpm);
-            info.setTimeSignature (TimeSignature{});
-            const double beats = now == first ? start + (double)position * t.bpm / 60.0 / sampleRate
-                                              : t.beat + (startSamples + (double)position - t.second * sampleRate) *
-                                                             t.bpm / 60.0 / sampleRate;
-            info.setPpqPosition (beats);
-            info.setPpqPositionOfLastBarStart (4.0 * std::floor (beats / 4.0));
-            info.setTimeInSamples (position + (juce::int64)std::llround (startSamples));
-            info.setTimeInSeconds ((double)*info.getTimeInSamples() / sampleRate);
-            return info;
-        }
-
-    private:
-        struct Tempo
-        {
-            double beat, bpm, second; // from this beat on, at the time (seconds from the song's start)
-        };
-
-        size_t tempoAtBeat (double beat) const noexcept
-        {
-            size_t i = 0;
-            while (i + 1 < tempos.size() && tempos[i + 1].beat <= beat)
-                ++i;
-            return i;
-        }
-
-        std::vector<Tempo> tempos;
-        double start, sampleRate, startSamples = 0.0;
-        size_t first = 0;
-        juce::int64 position = 0;
-    };
-} // namespace
+    case state::StateFileRead::loaded:
+        return juce::Result::ok();
+    case state::StateFileRead::missing:
+        return juce::Result::fail ("cannot read state file " + quoted (file) + ": no such file");
+    case state::StateFileRead::notPlain:
+        return juce::Result::fail (quoted (file) + " is not a plain file (a pipe or a device never ends)");
+    case state::StateFileRead::unreadable:
+        return juce::Result::fail ("cannot read state file " + quoted (file));
+    case state::StateFileRead::tooLarge:
+        return juce::Result::fail (quoted (file) + " is not a saved " + processor.getName() + " state (far too large)");
+    case state::StateFileRead::refused:
+        break;
+    }
+    return juce::Result::fail (quoted (file) + " is not a saved " + processor.getName() + " state");
+}
 
 juce::Result renderAudio (OndrelChorusProcessor& processor, const Options& options, const juce::File& destination,
                           const Progress& progress, RenderReport* report)
@@ -719,9 +645,9 @@ juce::Result renderAudio (OndrelChorusProcessor& processor, const Options& optio
     auto nextChange = changes.begin();
 
     const int blockSize = options.blockSize;
-    std::optional<SongTransport> transport;
+    std::optional<SongPlayHead> transport;
     if (options.bpm)
-        transport.emplace (*options.bpm, options.tempoChanges, options.startBeat, sampleRate);
+        transport.emplace (*options.bpm, sampleRate, options.startBeat, options.tempoChanges);
     processor.setPlayHead (transport ? &*transport : nullptr);
     const juce::ScopeGuard forgetTransport{[&processor] { processor.setPlayHead (nullptr); }};
     processor.setRateAndBufferSizeDetails (sampleRate, blockSize);
