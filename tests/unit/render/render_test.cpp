@@ -7,6 +7,7 @@
 #include "parameters/FactoryPresets.h"
 #include "parameters/NumberText.h"
 #include "render/CommandLine.h"
+#include "render/EditorPicture.h"
 #include "render/ParameterValues.h"
 #include "render/Render.h"
 #include "support/Locales.h"
