@@ -6,6 +6,7 @@
 #pragma once
 
 #include "processor/OndrelChorusProcessor.h"
+#include "processor/SongPlayHead.h"
 
 namespace ondrel::bench
 {
@@ -43,24 +44,14 @@ inline void set (OndrelChorusProcessor& p, const char* id, float value)
     param->setValueNotifyingHost (param->convertTo0to1 (value));
 }
 
-/** A host's transport playing at 120 BPM; the caller moves it on after each block. */
-struct PlayingSong : juce::AudioPlayHead
-{
-    juce::int64 time = 0;
-    juce::Optional<PositionInfo> getPosition() const override
-    {
-        PositionInfo info;
-        info.setIsPlaying (true);
-        info.setBpm (120.0);
-        info.setTimeInSamples (time);
-        info.setPpqPosition ((double)time * 120.0 / 60.0 / sampleRate);
-        return info;
-    }
-};
+/** The synced setting's song: a host's transport playing at 120 BPM from its start; the
+    caller moves it on after each block. */
+constexpr double songBpm = 120.0;
+inline SongPlayHead playingSong() { return SongPlayHead (songBpm, sampleRate); }
 
 /** Applies the setting and prepares the processor for blocks of up to `block` samples;
     `song` is the transport of the synced setting and must outlive the processor's use. */
-inline void configure (OndrelChorusProcessor& p, Setting setting, PlayingSong* song = nullptr, int block = blockSize)
+inline void configure (OndrelChorusProcessor& p, Setting setting, SongPlayHead* song = nullptr, int block = blockSize)
 {
     if (setting != Setting::defaults)
     {

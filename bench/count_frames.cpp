@@ -47,7 +47,7 @@ int main (int argc, char** argv)
     const int blocks = std::max (1, (int)(seconds * sampleRate / block));
 
     juce::ScopedJuceInitialiser_GUI juce;
-    PlayingSong song; // outlives the processor
+    auto song = playingSong(); // outlives the processor
     OndrelChorusProcessor p;
     configure (p, setting, &song, block);
     const auto source = makeSource();
@@ -59,7 +59,7 @@ int main (int argc, char** argv)
     {
         loadBlock (buffer, source, index);
         p.processBlock (buffer, midi);
-        song.time += block;
+        song.moveTo (song.samplesPlayed() + block);
         check += buffer.getSample (0, block - 1);
     }
 

@@ -14,7 +14,7 @@ using namespace ondrel::bench;
 void runBlocks (benchmark::State& state, Setting setting, int block)
 {
     juce::ScopedJuceInitialiser_GUI juce;
-    PlayingSong song; // outlives the processor
+    auto song = playingSong(); // outlives the processor
     OndrelChorusProcessor p;
     configure (p, setting, &song, block);
     state.SetLabel (settingName (setting));
@@ -28,7 +28,7 @@ void runBlocks (benchmark::State& state, Setting setting, int block)
     {
         loadBlock (buffer, source, index++);
         p.processBlock (buffer, midi);
-        song.time += block;
+        song.moveTo (song.samplesPlayed() + block);
         benchmark::DoNotOptimize (buffer.getReadPointer (0));
     }
 
