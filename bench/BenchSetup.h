@@ -1,12 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The benchmark's fixed situation, shared by the timing benchmark and the instruction
-// counter: one stereo instance at 48 kHz in 512-sample blocks, fed a second of noise
-// over and over, in one of four settings. The audio figures run the engine itself, with a
-// parameter store, as every format does; the editor's figures run the framework adapter.
+// counter: one stereo instance at 48 kHz in 512-sample blocks (or the smaller blocks a
+// host with a short latency sends), fed a second of noise over and over, in one of four
+// settings. The audio figures run the engine itself, with a parameter store, as every
+// format does; the window's figures (WindowSetup.h) run the framework adapter.
 #pragma once
 
 #include "parameters/ParameterStore.h"
 #include "processor/ChorusEngine.h"
+#include "processor/SongPlayHead.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_events/juce_events.h>
@@ -60,25 +62,17 @@ struct EngineChorus
 /** Sets a parameter in its own units, as a host's automation does. */
 inline void set (EngineChorus& p, const char* id, float value) { p.store.setPlain (params::indexOf (id), value); }
 
-/** A host's transport playing at 120 BPM; the caller moves it on after each block. */
-struct PlayingSong : juce::AudioPlayHead
-{
-    juce::int64 time = 0;
-    juce::Optional<PositionInfo> getPosition() const override
-    {
-        PositionInfo info;
-        info.setIsPlaying (true);
-        info.setBpm (120.0);
-        info.setTimeInSamples (time);
-        info.setPpqPosition ((double)time * 120.0 / 60.0 / sampleRate);
-        return info;
-    }
-};
+/** The synced setting's song: a host's transport playing at 120 BPM from its start; the
+    caller moves it on after each block. */
+constexpr double songBpm = 120.0;
+inline SongPlayHead playingSong() { return SongPlayHead (songBpm, sampleRate); }
 
-/** Applies the setting and prepares the chorus (the engine, or the framework adapter for
-    whom a `set` like the one above is declared); `song` is the transport of the synced
-    setting and must outlive the chorus's use. */
-template <typename Chorus> void configure (Chorus& p, Setting setting, PlayingSong* song = nullptr)
+/** Applies the setting and prepares the chorus for blocks of up to `block` samples: the
+    engine, or the framework adapter (WindowSetup.h), each with a `set` for its parameters
+    found by argument-dependent lookup. `song` is the transport of the synced setting and
+    must outlive the chorus's use. */
+template <typename Chorus>
+void configure (Chorus& p, Setting setting, SongPlayHead* song = nullptr, int block = blockSize)
 {
     if (setting != Setting::defaults)
     {
@@ -93,7 +87,7 @@ template <typename Chorus> void configure (Chorus& p, Setting setting, PlayingSo
             p.setPlayHead (song);
         }
     }
-    p.prepareToPlay (sampleRate, blockSize);
+    p.prepareToPlay (sampleRate, block);
 }
 
 /** Noise at half scale, different on the two channels, the same on every run. */
@@ -107,12 +101,13 @@ inline juce::AudioBuffer<float> makeSource()
     return source;
 }
 
-/** Copies source block `index` (wrapping) into the host buffer; the copy costs well under
-    one percent of the processing. */
+/** Copies source block `index` (wrapping), as long as the host buffer, into it; the copy
+    costs well under one percent of the processing. */
 inline void loadBlock (juce::AudioBuffer<float>& buffer, const juce::AudioBuffer<float>& source, int index)
 {
-    const int start = (index % sourceBlocks) * blockSize;
+    const int n = buffer.getNumSamples();
+    const int start = (index % (source.getNumSamples() / n)) * n;
     for (int ch = 0; ch < 2; ++ch)
-        buffer.copyFrom (ch, 0, source, ch, start, blockSize);
+        buffer.copyFrom (ch, 0, source, ch, start, n);
 }
 } // namespace ondrel::bench
