@@ -3,6 +3,7 @@
 
 #include "parameters/FactoryPresets.h"
 #include "parameters/NumberText.h"
+#include "parameters/ParameterTable.h"
 
 #include <algorithm>
 #include <array>
@@ -25,10 +26,10 @@ namespace
     constexpr std::array<SwitchWord, 6> switchWords{
         {{"on", true}, {"off", false}, {"yes", true}, {"no", false}, {"true", true}, {"false", false}}};
 
-    // Units the tool reads after a number. A parameter takes the family of the unit its own
+    // Units the tool reads after a number. A parameter takes the family of the unit its
     // value text shows: a frequency shown in Hz or kHz reads in either (and "k" for short,
     // as in "1.5k"), whatever its range; a percentage is a hundredth of the parameter's own
-    // fraction. A unit not listed here reads as shown, in the parameter's own units.
+    // fraction.
     struct UnitWord
     {
         const char* family;
@@ -49,6 +50,26 @@ namespace
         double toOwnUnits;
     };
 
+    /** The family of units a parameter's value text shows, or null for texts without one
+        (switches, the note names). */
+    const char* unitFamilyOf (const params::ParameterInfo& p)
+    {
+        switch (p.text)
+        {
+        case params::TextStyle::percent:
+            return "%";
+        case params::TextStyle::frequency:
+        case params::TextStyle::rate:
+            return "Hz";
+        case params::TextStyle::decibels:
+            return "dB";
+        case params::TextStyle::onOff:
+        case params::TextStyle::noteName:
+            break;
+        }
+        return nullptr;
+    }
+
     // What follows the number in a value text: "%" of "50%", "kHz" of "1.5 kHz".
     juce::String unitOfText (const juce::String& valueText)
     {
@@ -56,24 +77,36 @@ namespace
     }
 
     // The units a parameter's value text may carry, longest first so that "kHz" is not
-    // read as "k" with "Hz" left over.
+    // read as "k" with "Hz" left over. Ours come from the parameter table; another
+    // parameter's from the unit its value text shows (one not listed above reads as shown,
+    // in the parameter's own units).
     std::vector<Unit> unitsOf (const juce::RangedAudioParameter& param)
     {
-        juce::String shown;
-        for (float at : {param.getDefaultValue(), 0.0f, 1.0f})
-            if (shown = unitOfText (param.getText (at, hostTextLength)); shown.isNotEmpty())
-                break;
-        if (shown.isEmpty())
+        juce::String family;
+        if (const int index = params::indexOf (param.paramID); index >= 0)
+        {
+            if (const char* ours = unitFamilyOf (params::table[(size_t)index]))
+                family = ours;
+        }
+        else
+        {
+            juce::String shown;
+            for (float at : {param.getDefaultValue(), 0.0f, 1.0f})
+                if (shown = unitOfText (param.getText (at, hostTextLength)); shown.isNotEmpty())
+                    break;
+            for (const auto& known : unitWords)
+                if (shown.equalsIgnoreCase (known.word))
+                    family = known.family;
+            if (family.isEmpty() && shown.isNotEmpty())
+                return {{shown, 1.0}};
+        }
+        if (family.isEmpty())
             return {};
 
         std::vector<Unit> units;
-        for (const auto& known : unitWords)
-            if (shown.equalsIgnoreCase (known.word))
-                for (const auto& member : unitWords)
-                    if (juce::String (member.family) == known.family)
-                        units.push_back ({member.word, member.toOwnUnits});
-        if (units.empty())
-            units.push_back ({shown, 1.0});
+        for (const auto& member : unitWords)
+            if (family == member.family)
+                units.push_back ({member.word, member.toOwnUnits});
         std::stable_sort (units.begin(), units.end(),
                           [] (const Unit& a, const Unit& b) { return a.word.length() > b.word.length(); });
         return units;
