@@ -9,7 +9,7 @@ OndrelChorusProcessor::OndrelChorusProcessor()
     : juce::AudioProcessor (BusesProperties()
                                 .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                                 .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
-      apvts (*this, nullptr, "OndrelChorus", createLayout()), engine (rawParameters())
+      apvts (*this, nullptr, ondrel::state::rootTypeName, createLayout()), engine (rawParameters())
 {
 }
 
