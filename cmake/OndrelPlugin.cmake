@@ -46,6 +46,8 @@ target_link_libraries(OndrelChorus PUBLIC ondrel_ui PRIVATE ondrel_warnings)
 # Where the built bundles land, for the install script and the host tests.
 set(ONDREL_ARTEFACTS_DIR "${CMAKE_CURRENT_BINARY_DIR}/OndrelChorus_artefacts/$<CONFIG>")
 
+# Windows hosts load VST3 only: no LV2 there.
+if(NOT WIN32)
 # The LV2: our own entry points (src/plugin/Lv2Plugin.cpp, Lv2Ui.cpp) around the same
 # processor and editor, so every parameter is a control port and any host can run it.
 # Its metadata comes from the parameter table: ondrel-lv2-metadata writes the bundle's
@@ -78,6 +80,7 @@ set_property(TARGET OndrelChorus_LV2 APPEND PROPERTY LINK_DEPENDS $<TARGET_FILE:
 add_custom_command(TARGET OndrelChorus_LV2 POST_BUILD
     COMMAND ondrel-lv2-metadata "$<TARGET_FILE_DIR:OndrelChorus_LV2>" "$<TARGET_FILE_NAME:OndrelChorus_LV2>"
     VERBATIM)
+endif()
 
 # Each plug-in library exports its format's entry points and nothing else. Hidden
 # visibility keeps our code and the framework's inside; the version scripts also keep in
