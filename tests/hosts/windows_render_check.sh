@@ -5,6 +5,12 @@
 # FLAC both ways, automation, tempo sync and bypass. A case that differs is named with the
 # first differing byte; the run goes on and fails at the end.
 #
+# FLAC files are compared by their samples as well: libFLAC picks its predictors with the
+# C library's floating-point functions, which differ in the last bits between the two
+# systems, so a file may hold the same samples in differently coded frames. That is
+# reported, not failed; different samples fail. The Linux tool at mix=0 (the dry signal,
+# untouched, as 32-bit float) is the decoder.
+#
 # Usage: windows_render_check.sh LINUX_RENDER WINDOWS_RENDER_EXE WORK_DIR
 # Exits 77 (skipped) when there is no Windows build (scripts/cross-windows.sh makes one)
 # or no Wine.
@@ -45,8 +51,8 @@ def write(name, rate, channels, seconds=2.0):
         sweep = math.sin(2 * math.pi * (40 * t + (rate / 4 - 40) * t * t / (2 * seconds)))
         low = math.sin(2 * math.pi * 55 * t)
         burst = random.uniform(-1, 1) if 1.2 < t < 1.4 else 0.0
-        left = 0.4 * sweep + 0.3 * low + 0.2 * burst
-        right = 0.4 * sweep - 0.3 * low + 0.2 * burst
+        left = 0.25 * sweep + 0.15 * low + 0.1 * burst
+        right = 0.25 * sweep - 0.15 * low + 0.1 * burst
         for v in ((left, right) if channels == 2 else (left,)):
             data += struct.pack("<i", int(round(v * 8388607)))[:3]
     with wave.open(name, "wb") as w:
@@ -86,7 +92,7 @@ cases+=(
   "output-gain|sweep44100.wav|wav|output=-7.5dB mix=1"
 )
 
-failures=0
+failures=0 recoded=0
 printf '%-22s %-16s %s\n' CASE INPUT RESULT
 for entry in "${cases[@]}"; do
   IFS='|' read -r name input format options <<<"$entry"
@@ -100,6 +106,11 @@ for entry in "${cases[@]}"; do
   fi
   if difference=$(cmp "$name.linux.$format" "$name.windows.$format" 2>&1); then
     printf '%-22s %-16s %s\n' "$name" "$input" "same $(stat -c %s "$name.linux.$format") bytes"
+  elif [ "$format" = flac ] && "$linux" mix=0 "$name.linux.flac" "$name.linux.samples.wav" >/dev/null &&
+    "$linux" mix=0 "$name.windows.flac" "$name.windows.samples.wav" >/dev/null &&
+    cmp -s "$name.linux.samples.wav" "$name.windows.samples.wav"; then
+    printf '%-22s %-16s %s\n' "$name" "$input" "same samples, frames coded differently ($(stat -c %s "$name.linux.flac") and $(stat -c %s "$name.windows.flac") bytes)"
+    recoded=$((recoded + 1))
   else
     printf '%-22s %-16s %s\n' "$name" "$input" "DIFFERS: $difference"
     failures=$((failures + 1))
@@ -110,4 +121,4 @@ if [ "$failures" -ne 0 ]; then
   echo "FAIL: $failures of ${#cases[@]} renders differ between Linux and Windows"
   exit 1
 fi
-echo "PASS: ${#cases[@]} renders identical"
+echo "PASS: ${#cases[@]} renders with the same samples, $((${#cases[@]} - recoded)) of them the same bytes"
