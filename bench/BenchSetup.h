@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The benchmark's fixed situation, shared by the timing benchmark and the instruction
-// counter: one stereo instance at 48 kHz in 512-sample blocks, fed a second of noise
-// over and over, in one of four settings.
+// counter: one stereo instance at 48 kHz in 512-sample blocks (or the smaller blocks a
+// host with a short latency sends), fed a second of noise over and over, in one of four
+// settings.
 #pragma once
 
 #include "processor/OndrelChorusProcessor.h"
+#include "processor/SongPlayHead.h"
 
 namespace ondrel::bench
 {
@@ -42,24 +44,14 @@ inline void set (OndrelChorusProcessor& p, const char* id, float value)
     param->setValueNotifyingHost (param->convertTo0to1 (value));
 }
 
-/** A host's transport playing at 120 BPM; the caller moves it on after each block. */
-struct PlayingSong : juce::AudioPlayHead
-{
-    juce::int64 time = 0;
-    juce::Optional<PositionInfo> getPosition() const override
-    {
-        PositionInfo info;
-        info.setIsPlaying (true);
-        info.setBpm (120.0);
-        info.setTimeInSamples (time);
-        info.setPpqPosition ((double)time * 120.0 / 60.0 / sampleRate);
-        return info;
-    }
-};
+/** The synced setting's song: a host's transport playing at 120 BPM from its start; the
+    caller moves it on after each block. */
+constexpr double songBpm = 120.0;
+inline SongPlayHead playingSong() { return SongPlayHead (songBpm, sampleRate); }
 
-/** Applies the setting and prepares the processor; `song` is the transport of the synced
-    setting and must outlive the processor's use. */
-inline void configure (OndrelChorusProcessor& p, Setting setting, PlayingSong* song = nullptr)
+/** Applies the setting and prepares the processor for blocks of up to `block` samples;
+    `song` is the transport of the synced setting and must outlive the processor's use. */
+inline void configure (OndrelChorusProcessor& p, Setting setting, SongPlayHead* song = nullptr, int block = blockSize)
 {
     if (setting != Setting::defaults)
     {
@@ -74,7 +66,7 @@ inline void configure (OndrelChorusProcessor& p, Setting setting, PlayingSong* s
             p.setPlayHead (song);
         }
     }
-    p.prepareToPlay (sampleRate, blockSize);
+    p.prepareToPlay (sampleRate, block);
 }
 
 /** Noise at half scale, different on the two channels, the same on every run. */
@@ -88,12 +80,13 @@ inline juce::AudioBuffer<float> makeSource()
     return source;
 }
 
-/** Copies source block `index` (wrapping) into the host buffer; the copy costs well under
-    one percent of the processing. */
+/** Copies source block `index` (wrapping), as long as the host buffer, into it; the copy
+    costs well under one percent of the processing. */
 inline void loadBlock (juce::AudioBuffer<float>& buffer, const juce::AudioBuffer<float>& source, int index)
 {
-    const int start = (index % sourceBlocks) * blockSize;
+    const int n = buffer.getNumSamples();
+    const int start = (index % (source.getNumSamples() / n)) * n;
     for (int ch = 0; ch < 2; ++ch)
-        buffer.copyFrom (ch, 0, source, ch, start, blockSize);
+        buffer.copyFrom (ch, 0, source, ch, start, n);
 }
 } // namespace ondrel::bench

@@ -6,7 +6,9 @@
 //            ondrel_bench_count defaults 10
 //
 // collects only what runs inside processBlock; the collected instruction total divided
-// by the frame count this program prints is the cost per stereo frame. ONDREL_SIMD_PATH
+// by the frame count this program prints is the cost per stereo frame. A third argument
+// sets the host's block size (512 unless given), to count what each block's frame costs
+// at the short blocks of a low-latency host. ONDREL_SIMD_PATH
 // (portable, sse2 or avx2) picks the instruction set; the line printed names the one
 // that ran.
 #include "BenchSetup.h"
@@ -31,31 +33,37 @@ int main (int argc, char** argv)
             }
         if (!known)
         {
-            std::fprintf (stderr, "usage: %s [defaults|lush|bloom|synced] [seconds]\n", argv[0]);
+            std::fprintf (stderr, "usage: %s [defaults|lush|bloom|synced] [seconds] [block size]\n", argv[0]);
             return 2;
         }
     }
     const double seconds = argc > 2 ? std::atof (argv[2]) : 10.0;
-    const int blocks = std::max (1, (int)(seconds * sampleRate / blockSize));
+    const int block = argc > 3 ? std::atoi (argv[3]) : blockSize;
+    if (block < 1 || block > sourceBlocks * blockSize)
+    {
+        std::fprintf (stderr, "block size: 1 to %d\n", sourceBlocks * blockSize);
+        return 2;
+    }
+    const int blocks = std::max (1, (int)(seconds * sampleRate / block));
 
     juce::ScopedJuceInitialiser_GUI juce;
-    PlayingSong song; // outlives the processor
+    auto song = playingSong(); // outlives the processor
     OndrelChorusProcessor p;
-    configure (p, setting, &song);
+    configure (p, setting, &song, block);
     const auto source = makeSource();
-    juce::AudioBuffer<float> buffer (2, blockSize);
+    juce::AudioBuffer<float> buffer (2, block);
     juce::MidiBuffer midi;
 
     float check = 0.0f;
-    for (int block = 0; block < blocks; ++block)
+    for (int index = 0; index < blocks; ++index)
     {
-        loadBlock (buffer, source, block);
+        loadBlock (buffer, source, index);
         p.processBlock (buffer, midi);
-        song.time += blockSize;
-        check += buffer.getSample (0, blockSize - 1);
+        song.moveTo (song.samplesPlayed() + block);
+        check += buffer.getSample (0, block - 1);
     }
 
     std::printf ("setting %s blocks %d frames %lld checksum %g path %s\n", settingName (setting), blocks,
-                 (long long)blocks * blockSize, (double)check, ondrel::simdPathName (p.getVoices().simdPath()));
+                 (long long)blocks * block, (double)check, ondrel::simdPathName (p.getVoices().simdPath()));
     return 0;
 }

@@ -1,20 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Cost of keeping the window open: what one 40 Hz tick of the editor repaints, painted by
-// the framework's software renderer the way a Linux window does it (the dirty areas in
-// device pixels, one context clipped to them, the window scaled by the display scale).
-// Between ticks the processor runs 25 ms of noise at the defaults, so the published phases,
-// levels and Bloom values move as they do with audio running; that time is not counted.
-// Reports milliseconds per tick and device pixels repainted per tick: at 100 % on displays
+// Cost of keeping the window open: what one 40 Hz tick of the editor repaints, painted the
+// way a Linux window paints it (WindowSetup.h). With audio running, 25 ms of noise at the
+// defaults runs between ticks (not counted); still, nothing runs, as in a host that has
+// stopped processing, and the tick shows what repaints while nothing moves. Reports
+// milliseconds per tick, device pixels and areas repainted per tick: at 100 % on displays
 // scaled 1 and 2, and with the window made 200 % by its user on a display scaled 1.
 //
 // Cost of opening the window, with 0, 100 and 1000 presets of the user's own in the preset
 // folder: at the defaults (a factory preset's values, so the user's folder is never read)
 // and at a setting no preset holds (the whole folder is read to name the setting).
-#include "BenchSetup.h"
+#include "WindowSetup.h"
 
-#include "corvel/UpdateCheck.h"
-#include "editor/OndrelChorusEditor.h"
-#include "ondrel/BuildInfo.h"
 #include "state/UserPresets.h"
 
 #include <cstdlib>
@@ -25,109 +21,33 @@ namespace
 {
 using namespace ondrel::bench;
 
-/** Collects every area the window and its children ask to have repainted, in window
-    coordinates, as a window's backing store would. */
-class DirtyAreas : public juce::CachedComponentImage
+void runTicks (benchmark::State& state, bool withAudio)
 {
-public:
-    juce::RectangleList<int> areas;
-    juce::Rectangle<int> whole;
+    TickingWindow window ((float)state.range (0), (float)state.range (1) / 100.0f);
 
-    void paint (juce::Graphics&) override {}
-    bool invalidateAll() override
-    {
-        areas.add (whole);
-        return true;
-    }
-    bool invalidate (const juce::Rectangle<int>& area) override
-    {
-        areas.add (area);
-        return true;
-    }
-    void releaseResources() override {}
-};
-
-/** The window's version tag would start the update check; held first and switched off, it
-    stays a plain label and nothing goes to the network. */
-void quietUpdateCheck (corvel::UpdateCheck& check)
-{
-    corvel::UpdateCheck::Product product;
-    product.name = ondrel::build::productName;
-    product.version = ondrel::build::version;
-    product.maker = ondrel::build::companyName;
-    product.enabled = false;
-    check.begin (product);
-}
-
-void editorTick (benchmark::State& state)
-{
-    const auto scale = (float)state.range (0);
-    const auto size = (float)state.range (1) / 100.0f; // the window's own size, as a user sets it
-    juce::ScopedJuceInitialiser_GUI juce;
-    juce::SharedResourcePointer<corvel::UpdateCheck> updateCheck;
-    quietUpdateCheck (*updateCheck);
-
-    OndrelChorusProcessor p;
-    configure (p, Setting::defaults);
-    const auto source = makeSource();
-    constexpr int samplesPerTick = (int)sampleRate / OndrelChorusEditor::tickHz;
-    juce::AudioBuffer<float> buffer (2, samplesPerTick);
-    juce::MidiBuffer midi;
-    int offset = 0;
-    const auto runAudio = [&]
-    {
-        for (int ch = 0; ch < 2; ++ch)
-            for (int i = 0; i < samplesPerTick; ++i)
-                buffer.setSample (ch, i, source.getSample (ch, (offset + i) % source.getNumSamples()));
-        offset = (offset + samplesPerTick) % source.getNumSamples();
-        p.processBlock (buffer, midi);
-    };
-
-    OndrelChorusEditor editor (p, false); // the size below, whatever the user last chose
-    editor.setSize (juce::roundToInt (OndrelChorusEditor::windowWidth * size),
-                    juce::roundToInt (OndrelChorusEditor::windowHeight * size));
-    editor.setVisible (true);
-    auto* dirty = new DirtyAreas();
-    dirty->whole = editor.getLocalBounds();
-    editor.setCachedComponentImage (dirty); // owned by the editor from here
-
-    // The window's backing image, painted whole once as when it opens.
-    juce::Image window (juce::Image::RGB, juce::roundToInt ((float)editor.getWidth() * scale),
-                        juce::roundToInt ((float)editor.getHeight() * scale), true);
-    const auto paintAreas = [&] (const juce::RectangleList<int>& logical)
-    {
-        juce::RectangleList<int> device;
-        for (const auto& r : logical)
-            device.add (r.toFloat().transformedBy (juce::AffineTransform::scale (scale)).getSmallestIntegerContainer());
-        juce::LowLevelGraphicsSoftwareRenderer context (window, {}, device);
-        context.addTransform (juce::AffineTransform::scale (scale));
-        juce::Graphics g (context);
-        editor.paintEntireComponent (g, true);
-
-        int64_t pixels = 0;
-        for (const auto& r : device)
-            pixels += (int64_t)r.getWidth() * r.getHeight();
-        return pixels;
-    };
-    paintAreas (juce::RectangleList<int> (editor.getLocalBounds()));
-
-    int64_t pixels = 0;
+    int64_t pixels = 0, areas = 0;
     for (auto _ : state)
     {
-        state.PauseTiming();
-        runAudio();
-        dirty->areas.clear();
-        state.ResumeTiming();
-
-        editor.timerCallback();
-        pixels += paintAreas (dirty->areas);
+        if (withAudio)
+        {
+            state.PauseTiming();
+            window.runAudio();
+            state.ResumeTiming();
+        }
+        window.tick();
+        areas += window.dirtyAreas().getNumRectangles();
+        pixels += window.paintTick();
     }
 
-    editor.setCachedComponentImage (nullptr);
     state.counters["ms_per_tick"] = benchmark::Counter ((double)state.iterations() / 1000.0,
                                                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     state.counters["px_per_tick"] = (double)pixels / (double)state.iterations();
+    state.counters["areas_per_tick"] = (double)areas / (double)state.iterations();
 }
+
+void editorTick (benchmark::State& state) { runTicks (state, true); }
+
+void editorTickStill (benchmark::State& state) { runTicks (state, false); }
 
 void editorOpen (benchmark::State& state)
 {
@@ -158,6 +78,13 @@ void editorOpen (benchmark::State& state)
 } // namespace
 
 BENCHMARK (editorTick)
+    ->Args ({1, 100})
+    ->Args ({2, 100})
+    ->Args ({1, 200})
+    ->ArgNames ({"scale", "size"})
+    ->Unit (benchmark::kMillisecond);
+
+BENCHMARK (editorTickStill)
     ->Args ({1, 100})
     ->Args ({2, 100})
     ->Args ({1, 200})

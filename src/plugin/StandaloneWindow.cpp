@@ -3,8 +3,7 @@
 
 #include "corvel/UpdateCheck.h"
 #include "processor/OndrelChorusProcessor.h"
-#include "state/PlainFile.h"
-#include "state/SavedState.h"
+#include "state/StateFile.h"
 
 namespace ondrel::standalone
 {
@@ -451,16 +450,23 @@ juce::File stateFileFor (const juce::File& chosen)
 
 juce::Result loadStateFile (juce::AudioProcessor& processor, const juce::File& file)
 {
-    juce::MemoryBlock data;
-    const auto read = readPlainFile (file, state::largestFileBytes, data);
-    if (read == FileRead::notPlain || read == FileRead::unreadable)
-        return juce::Result::fail ("Couldn't read " + file.getFullPathName());
-
     auto* plugin = dynamic_cast<OndrelChorusProcessor*> (&processor);
-    if (read == FileRead::tooLarge || plugin == nullptr || !plugin->restoreState (data.getData(), (int)data.getSize()))
-        return juce::Result::fail ("\"" + file.getFileName() + "\" is not a saved state of " + processor.getName() +
-                                   "; nothing changed.");
-    return juce::Result::ok();
+    const auto read = state::loadStateFile (file, [plugin] (const void* data, int size)
+                                            { return plugin != nullptr && plugin->restoreState (data, size); });
+    switch (read)
+    {
+    case state::StateFileRead::loaded:
+        return juce::Result::ok();
+    case state::StateFileRead::missing:
+    case state::StateFileRead::notPlain:
+    case state::StateFileRead::unreadable:
+        return juce::Result::fail ("Couldn't read " + file.getFullPathName());
+    case state::StateFileRead::tooLarge:
+    case state::StateFileRead::refused:
+        break;
+    }
+    return juce::Result::fail ("\"" + file.getFileName() + "\" is not a saved state of " + processor.getName() +
+                               "; nothing changed.");
 }
 
 std::unique_ptr<juce::Component> createAudioSettings (juce::StandalonePluginHolder& holder, int maxInputs,

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "processor/SongPlayHead.h"
 #include "state/UserPresets.h"
 
 #include <juce_core/juce_core.h>
@@ -15,7 +16,6 @@ inline constexpr int maxBlockSize = 1 << 16;
 inline constexpr double maxTailSeconds = 3600.0;
 inline constexpr double maxPositionSeconds = 24.0 * 3600.0;
 inline constexpr double maxGenerateSeconds = 600.0;
-inline constexpr double minBpm = 1.0, maxBpm = 999.0;
 inline constexpr double maxStartBeat = 1.0e6;
 
 // Exit statuses: a mistake on the command line, or anything that went wrong after it.
@@ -74,10 +74,7 @@ struct Options
     double startBeat = 0.0;
     // Tempo changes of that song: from each quarter note (from 0) on, a new tempo, in the
     // order given (a later one at the same beat replaces an earlier one).
-    struct TempoChange
-    {
-        double beat, bpm;
-    };
+    using TempoChange = SongPlayHead::TempoChange;
     std::vector<TempoChange> tempoChanges;
 };
 

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // ondrel-render: audio files through the plug-in's processor, from the command line.
-#include "render/Render.h"
+#include "render/Run.h"
 
 #include <juce_events/juce_events.h>
 

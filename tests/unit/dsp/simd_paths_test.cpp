@@ -4,6 +4,7 @@
 // supports (a path it lacks is skipped with a message). On each path, steady stereo
 // chunks processed stage by stage give what the sample-by-sample loop gives.
 #include "support/ProcessorHarness.h"
+#include "support/SongHost.h"
 
 #include "dsp/simd/SimdPath.h"
 
@@ -109,19 +110,9 @@ std::vector<Case> cases()
                      }});
     // Tempo sync following a song that loops every 40 blocks, with the note changing:
     // phases glide and land the same on every path.
-    struct Song : juce::AudioPlayHead
-    {
-        double beats = 0.0;
-        juce::Optional<PositionInfo> getPosition() const override
-        {
-            PositionInfo info;
-            info.setIsPlaying (true);
-            info.setBpm (140.0);
-            info.setPpqPosition (beats);
-            return info;
-        }
-    };
-    const auto song = std::make_shared<Song>();
+    // A host that tells the beats and the tempo, not the time.
+    const auto song = std::make_shared<SongHost> (140.0, 48000.0, 1000.25);
+    song->tellsTime = false;
     list.push_back ({"tempo sync in a looping song",
                      [song] (OndrelChorusProcessor& p)
                      {
@@ -133,7 +124,7 @@ std::vector<Case> cases()
                      2, 2, 48000.0,
                      [song] (OndrelChorusProcessor& p, int block)
                      {
-                         song->beats = 1000.25 + (block % 40) * 256 * 140.0 / 60.0 / 48000.0;
+                         song->moveTo ((block % 40) * 256);
                          setParam (p, ParamIDs::syncNote, (float)((block / 30) % 16));
                      }});
     return list;

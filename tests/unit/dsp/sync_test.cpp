@@ -5,6 +5,7 @@
 #include "parameters/Parameters.h"
 #include "processor/OndrelChorusProcessor.h"
 #include "support/ProcessorHarness.h"
+#include "support/SongHost.h"
 
 #include <gtest/gtest.h>
 
@@ -20,30 +21,14 @@ using namespace ondrel::test;
 constexpr double fs = 48000.0;
 constexpr int block = 512;
 
-/** A host's transport: playing from a place at a tempo, or stopped, or silent about it. */
-struct SongHead : juce::AudioPlayHead
+/** A host's transport playing from `beats` at `bpm` (or stopped there), telling the beats
+    and the tempo; hosts that also tell the time, or only the time, say so. */
+SongHost songAt (double beats, double bpm = 120.0)
 {
-    bool playing = true;
-    bool tellsPosition = true;
-    double bpm = 120.0;
-    double beats = 0.0; // at the next block
-    // Some hosts also tell the time in samples, some only that; some round the beats.
-    std::optional<juce::int64> time;
-    bool tellsBeats = true;
-    double beatStep = 0.0; // the rounding of the beats told, 0 for none
-
-    juce::Optional<PositionInfo> getPosition() const override
-    {
-        PositionInfo info;
-        info.setIsPlaying (playing);
-        info.setBpm (bpm);
-        if (tellsPosition && tellsBeats)
-            info.setPpqPosition (beatStep > 0.0 ? std::round (beats / beatStep) * beatStep : beats);
-        if (tellsPosition && time)
-            info.setTimeInSamples (*time);
-        return info;
-    }
-};
+    SongHost head (bpm, fs, beats);
+    head.tellsTime = false;
+    return head;
+}
 
 /** Index of a note in the "syncnote" list by its text. */
 int noteIndex (const char* name)
@@ -65,7 +50,7 @@ void setSync (OndrelChorusProcessor& p, const char* note)
 /** Runs `input` through `p` in host blocks, the head moving on with the samples while it
     plays. Calls `each` (block start sample) before every block. */
 template <typename Each>
-juce::AudioBuffer<float> play (OndrelChorusProcessor& p, SongHead& head, const juce::AudioBuffer<float>& input,
+juce::AudioBuffer<float> play (OndrelChorusProcessor& p, SongHost& head, const juce::AudioBuffer<float>& input,
                                Each&& each)
 {
     juce::AudioBuffer<float> out (input);
@@ -77,16 +62,12 @@ juce::AudioBuffer<float> play (OndrelChorusProcessor& p, SongHead& head, const j
         juce::AudioBuffer<float> view (out.getArrayOfWritePointers(), out.getNumChannels(), start, len);
         p.processBlock (view, midi);
         if (head.playing)
-        {
-            head.beats += len * head.bpm / 60.0 / fs;
-            if (head.time)
-                *head.time += len;
-        }
+            head.advance (len);
     }
     return out;
 }
 
-juce::AudioBuffer<float> play (OndrelChorusProcessor& p, SongHead& head, const juce::AudioBuffer<float>& input)
+juce::AudioBuffer<float> play (OndrelChorusProcessor& p, SongHost& head, const juce::AudioBuffer<float>& input)
 {
     return play (p, head, input, [] (int) {});
 }
@@ -194,10 +175,8 @@ TEST (TempoSync, MovementRepeatsOncePerNoteAtTheHostsTempo)
     {
         const double cycle = c.beatsPerCycle * 60.0 / c.bpm;
         OndrelChorusProcessor p;
-        SongHead head;
-        head.bpm = c.bpm;
+        auto head = songAt (37.25, c.bpm);
         head.playing = c.playing;
-        head.beats = 37.25;
         p.setPlayHead (&head);
         midsAlone (p);
         setParam (p, ParamIDs::rate, 4.0f); // what the knob says must not matter
@@ -230,7 +209,7 @@ struct PhaseLog
     std::vector<std::array<float, ondrel::numBands>> phases;
 };
 
-juce::AudioBuffer<float> playLogging (OndrelChorusProcessor& p, SongHead& head, const juce::AudioBuffer<float>& input,
+juce::AudioBuffer<float> playLogging (OndrelChorusProcessor& p, SongHost& head, const juce::AudioBuffer<float>& input,
                                       PhaseLog& log)
 {
     juce::AudioBuffer<float> out (input);
@@ -240,8 +219,8 @@ juce::AudioBuffer<float> playLogging (OndrelChorusProcessor& p, SongHead& head, 
         const int len = std::min (block, out.getNumSamples() - start);
         juce::AudioBuffer<float> view (out.getArrayOfWritePointers(), out.getNumChannels(), start, len);
         p.processBlock (view, midi);
-        head.beats += len * head.bpm / 60.0 / fs;
-        log.beats.push_back (head.beats);
+        head.advance (len);
+        log.beats.push_back (head.beats());
         std::array<float, ondrel::numBands> now;
         for (size_t b = 0; b < now.size(); ++b)
             now[b] = p.bandPhase[b].load();
@@ -282,9 +261,7 @@ TEST (TempoSync, AStartAtBeat64MovesAsPlaybackFromTheStartDoesThere)
 
     PhaseLog fromStart, from64;
     OndrelChorusProcessor a, b;
-    SongHead headA, headB;
-    headA.bpm = headB.bpm = bpm;
-    headB.beats = 64.0;
+    auto headA = songAt (0.0, bpm), headB = songAt (64.0, bpm);
     for (auto* p : {&a, &b})
     {
         lively (*p);
@@ -341,9 +318,7 @@ TEST (TempoSync, LoopsAndJumpsLandOnThePhasesOfTheirPosition)
 {
     constexpr double spread = 0.7;
     OndrelChorusProcessor p;
-    SongHead head;
-    head.bpm = 96.0;
-    head.beats = 21.0;
+    auto head = songAt (21.0, 96.0);
     lively (p);
     setSync (p, "1/4.");
     p.setPlayHead (&head);
@@ -360,20 +335,20 @@ TEST (TempoSync, LoopsAndJumpsLandOnThePhasesOfTheirPosition)
         // A one-bar loop from beat 20 to beat 24, then a locate to beat 301.7 and one
         // back to beat 2.25.
         bool jumped = false;
-        if (head.beats >= 24.0 && start < blockAt (3.5))
-            head.beats -= 4.0, jumped = true;
+        if (head.beats() >= 24.0 && start < blockAt (3.5))
+            head.locate (head.beats() - 4.0), jumped = true;
         if (start == blockAt (4.0))
-            head.beats = 301.7, jumped = true;
+            head.locate (301.7), jumped = true;
         if (start == blockAt (5.0))
-            head.beats = 2.25, jumped = true;
+            head.locate (2.25), jumped = true;
         jumps += jumped ? 1 : 0;
 
         juce::AudioBuffer<float> view (buffer.getArrayOfWritePointers(), 2, start, block);
         p.processBlock (view, midi);
-        head.beats += block * head.bpm / 60.0 / fs;
+        head.advance (block);
         for (int b = 0; b < ondrel::numBands; ++b)
         {
-            const double d = phaseDistance (p.bandPhase[(size_t)b].load(), songPhase (b, head.beats, 1.5, spread));
+            const double d = phaseDistance (p.bandPhase[(size_t)b].load(), songPhase (b, head.beats(), 1.5, spread));
             worst = std::max (worst, d);
             if (jumped)
                 worstAfterJump = std::max (worstAfterJump, d);
@@ -391,8 +366,7 @@ TEST (TempoSync, AtLowSpreadTheBandsStillMoveTogether)
     for (const float spread : {0.0f, 0.03f})
     {
         OndrelChorusProcessor p;
-        SongHead head;
-        head.beats = 1000.5;
+        auto head = songAt (1000.5);
         lively (p);
         setParam (p, ParamIDs::spread, spread);
         setSync (p, "1/4");
@@ -444,12 +418,9 @@ TEST (TempoSync, AStartBeforeTheSongsStartMovesFromBeat0AsAStartThere)
             input.copyFrom (ch, before, song, ch, 0, after);
         }
         OndrelChorusProcessor p;
-        SongHead head;
-        head.bpm = bpm;
-        head.beats = startBeats;
+        auto head = songAt (startBeats, bpm); // the time before the song's start is negative
         head.tellsBeats = host.beats;
-        if (host.time)
-            head.time = -(juce::int64)before;
+        head.tellsTime = host.time;
         lively (p);
         setSync (p, "1/2");
         p.setPlayHead (&head);
@@ -489,9 +460,14 @@ TEST (TempoSync, PositionsNoSongReachesAreNoPosition)
     const auto runWith = [&tone] (double beats, std::optional<juce::int64> time)
     {
         OndrelChorusProcessor p;
-        SongHead head;
-        head.beats = beats;
-        head.time = time;
+        // The song from beat 0, told that far off.
+        auto head = songAt (0.0);
+        head.beatsShift = beats;
+        if (time)
+        {
+            head.tellsTime = true;
+            head.timeShift = *time - head.timeNow();
+        }
         midsAlone (p);
         setParam (p, ParamIDs::mix, 0.5f);
         setSync (p, "1/4");
@@ -533,8 +509,7 @@ TEST (TempoSync, SwitchingSyncAndChangingTheNoteGlideWithoutClicks)
     const auto runWith = [&tone] (auto&& change)
     {
         OndrelChorusProcessor p;
-        SongHead head;
-        head.beats = 1234.56;
+        auto head = songAt (1234.56);
         midsAlone (p);
         setParam (p, ParamIDs::mix, 0.5f);
         setParam (p, ParamIDs::rate, 0.3f);
@@ -545,7 +520,7 @@ TEST (TempoSync, SwitchingSyncAndChangingTheNoteGlideWithoutClicks)
     const int at = (int)(2.0 * fs) / block * block, noteAt = (int)(5.0 * fs) / block * block;
 
     const auto glided = runWith (
-        [&] (OndrelChorusProcessor& p, SongHead&, int start)
+        [&] (OndrelChorusProcessor& p, SongHost&, int start)
         {
             if (start == at)
                 setSync (p, "1 bar");
@@ -558,12 +533,12 @@ TEST (TempoSync, SwitchingSyncAndChangingTheNoteGlideWithoutClicks)
     std::printf ("largest bend: %.4g steady, %.4g while sync and note change\n", (double)steady, (double)changing);
 
     const auto jumped = runWith (
-        [&] (OndrelChorusProcessor& p, SongHead& head, int start)
+        [&] (OndrelChorusProcessor& p, SongHost& head, int start)
         {
             if (start == block)
                 setSync (p, "1 bar");
             if (start == at)
-                head.beats += 1.2; // 0.3 of a cycle on
+                head.locate (head.beats() + 1.2); // 0.3 of a cycle on
         });
     const float landing = largestBend (jumped, at, at + block);
     EXPECT_GT (landing, 4.0f * steady) << "a landing clicks";
@@ -577,9 +552,9 @@ TEST (TempoSync, ToldOnlyTheTimeTheSongMovesOnAtEachTempo)
 {
     constexpr double spread = 0.7;
     OndrelChorusProcessor p;
-    SongHead head;
+    auto head = songAt (10 * 60 * 2.0); // ten minutes into the song, at 120 BPM so far
     head.tellsBeats = false;
-    head.time = 10 * 60 * (juce::int64)fs; // ten minutes into the song, at 120 BPM so far
+    head.tellsTime = true;
     lively (p);
     setSync (p, "1/4.");
     p.setPlayHead (&head);
@@ -587,7 +562,7 @@ TEST (TempoSync, ToldOnlyTheTimeTheSongMovesOnAtEachTempo)
 
     // The song's place: the time's beats at the start and at a locate, then the integral
     // of the tempo in force over each block.
-    double beats = (double)*head.time * 120.0 / 60.0 / fs;
+    double beats = (double)head.timeNow() * 120.0 / 60.0 / fs;
     const auto music = noise (2, (int)(6.0 * fs), 0.3f, 8);
     juce::AudioBuffer<float> buffer (music);
     juce::MidiBuffer midi;
@@ -596,18 +571,18 @@ TEST (TempoSync, ToldOnlyTheTimeTheSongMovesOnAtEachTempo)
     for (int start = 0; start + block <= music.getNumSamples(); start += block)
     {
         if (start == blockAt (1.0))
-            head.bpm = 131.0;
+            head.changeTempo (131.0);
         if (start >= blockAt (2.0) && start < blockAt (4.0))
-            head.bpm = 131.0 - 31.0 * (start - blockAt (2.0)) / (2.0 * fs); // a ramp down to 100
+            head.changeTempo (131.0 - 31.0 * (start - blockAt (2.0)) / (2.0 * fs)); // a ramp down to 100
         if (start == blockAt (5.0))
         {
-            *head.time += 12345;
-            beats = (double)*head.time * head.bpm / 60.0 / fs;
+            head.timeShift += 12345;
+            beats = (double)head.timeNow() * head.bpm() / 60.0 / fs;
         }
         juce::AudioBuffer<float> view (buffer.getArrayOfWritePointers(), 2, start, block);
         p.processBlock (view, midi);
-        beats += block * head.bpm / 60.0 / fs;
-        *head.time += block;
+        beats += block * head.bpm() / 60.0 / fs;
+        head.advance (block);
         for (int b = 0; b < ondrel::numBands; ++b)
             worst = std::max (worst, phaseDistance (p.bandPhase[(size_t)b].load(), songPhase (b, beats, 1.5, spread)));
     }
@@ -618,8 +593,7 @@ TEST (TempoSync, ToldOnlyTheTimeTheSongMovesOnAtEachTempo)
 TEST (TempoSync, AfterAGlideThePhasesAreTheSongs)
 {
     OndrelChorusProcessor p;
-    SongHead head;
-    head.beats = 77.0;
+    auto head = songAt (77.0);
     lively (p);
     p.setPlayHead (&head);
     p.prepareToPlay (fs, block);
@@ -627,7 +601,7 @@ TEST (TempoSync, AfterAGlideThePhasesAreTheSongs)
     setSync (p, "1/8");
     play (p, head, noise (2, (int)(2.0 * fs), 0.3f, 4));
     for (int b = 0; b < ondrel::numBands; ++b)
-        EXPECT_LT (phaseDistance (p.bandPhase[(size_t)b].load(), songPhase (b, head.beats, 0.5, 0.7)), 1e-4)
+        EXPECT_LT (phaseDistance (p.bandPhase[(size_t)b].load(), songPhase (b, head.beats(), 0.5, 0.7)), 1e-4)
             << "band " << b;
 }
 } // namespace
@@ -645,7 +619,7 @@ TEST (TempoSync, TheTimeInSamplesPlacesTheSongWhereTheBeatsAreMissingOrRounded)
     const auto run = [&music, &tone] (auto&& setUp, auto&& change, bool steadyTone = false)
     {
         OndrelChorusProcessor p;
-        SongHead head;
+        auto head = songAt (32.0); // bar 9, at 120 BPM
         setUp (head);
         if (steadyTone)
         {
@@ -659,25 +633,23 @@ TEST (TempoSync, TheTimeInSamplesPlacesTheSongWhereTheBeatsAreMissingOrRounded)
         p.prepareToPlay (fs, block);
         return play (p, head, steadyTone ? tone : music, [&] (int start) { change (p, head, start); });
     };
-    const auto nothing = [] (OndrelChorusProcessor&, SongHead&, int) {};
-    const juce::int64 bar9 = 8 * 4 * 24000; // samples to beat 32 at 120 BPM
-
-    const auto timeOnly = run ([&] (SongHead& h) { h.time = bar9, h.tellsBeats = false; }, nothing);
-    const auto rounded = run ([&] (SongHead& h) { h.time = bar9, h.beats = 32.0, h.beatStep = 1.0 / 1920.0; }, nothing);
-    const auto beatsOnly = run ([&] (SongHead& h) { h.beats = 32.0; }, nothing);
+    const auto nothing = [] (OndrelChorusProcessor&, SongHost&, int) {};
+    const auto timeOnly = run ([] (SongHost& h) { h.tellsTime = true, h.tellsBeats = false; }, nothing);
+    const auto rounded = run ([] (SongHost& h) { h.tellsTime = true, h.beatStep = 1.0 / 1920.0; }, nothing);
+    const auto beatsOnly = run ([] (SongHost&) {}, nothing);
     EXPECT_TRUE (identical (timeOnly, rounded));
     EXPECT_LT (maxAbsDiff (timeOnly, beatsOnly), 0.02f);
 
     // Told only the time, a tempo change halfway changes the pace, not the place (nothing
     // bends more than in steady playing); a locate lands.
     const int tempoAt = (int)(2.0 * fs) / block * block, locateAt = (int)(3.0 * fs) / block * block;
-    const auto changed = run ([&] (SongHead& h) { h.time = bar9, h.tellsBeats = false; },
-                              [&] (OndrelChorusProcessor&, SongHead& h, int start)
+    const auto changed = run ([] (SongHost& h) { h.tellsTime = true, h.tellsBeats = false; },
+                              [&] (OndrelChorusProcessor&, SongHost& h, int start)
                               {
                                   if (start == tempoAt)
-                                      h.bpm = 131.0;
+                                      h.changeTempo (131.0);
                                   if (start == locateAt)
-                                      *h.time += 12345;
+                                      h.timeShift += 12345;
                               },
                               true);
     const float steady = largestBend (changed, (int)(0.5 * fs), tempoAt);
@@ -685,11 +657,11 @@ TEST (TempoSync, TheTimeInSamplesPlacesTheSongWhereTheBeatsAreMissingOrRounded)
     EXPECT_GT (largestBend (changed, locateAt, locateAt + block), 4.0f * steady);
 
     // Beats that loop back while the time runs on are a jump too.
-    const auto looped = run ([&] (SongHead& h) { h.time = bar9, h.beats = 32.0; },
-                             [&] (OndrelChorusProcessor&, SongHead& h, int start)
+    const auto looped = run ([] (SongHost& h) { h.tellsTime = true; },
+                             [&] (OndrelChorusProcessor&, SongHost& h, int start)
                              {
                                  if (start == locateAt)
-                                     h.beats -= 1.15;
+                                     h.beatsShift -= 1.15;
                              },
                              true);
     EXPECT_GT (largestBend (looped, locateAt, locateAt + block), 4.0f * steady);

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "support/ProcessorHarness.h"
+#include "support/SongHost.h"
 
 #include <gtest/gtest.h>
 
@@ -269,24 +270,28 @@ TEST (BlockFrame, RecoversFromNonFiniteInput)
 
 namespace
 {
-/** A host transport the test moves by hand. `Unknown` is a block without position news,
-    as hosts that send the position only when it changes give between changes. */
-struct FakePlayHead : juce::AudioPlayHead
+/** A host transport the test moves by hand, telling only whether it plays. `Unknown` is a
+    block without position news, as hosts that send the position only when it changes give
+    between changes. */
+struct FakePlayHead : SongHost
 {
     enum State
     {
         Unknown,
         Stopped,
         Playing
-    } state = Stopped;
+    };
 
-    juce::Optional<PositionInfo> getPosition() const override
+    FakePlayHead() : SongHost (120.0, 48000.0)
     {
-        if (state == Unknown)
-            return {};
-        PositionInfo info;
-        info.setIsPlaying (state == Playing);
-        return info;
+        tellsTempo = tellsBeats = tellsTime = false;
+        set (Stopped);
+    }
+
+    void set (State state)
+    {
+        tellsNews = state != Unknown;
+        playing = state == Playing;
     }
 };
 
@@ -330,7 +335,7 @@ juce::AudioBuffer<float> join (const juce::AudioBuffer<float>& a, const juce::Au
 juce::AudioBuffer<float> play (OndrelChorusProcessor& p, FakePlayHead& head, FakePlayHead::State state,
                                const juce::AudioBuffer<float>& input)
 {
-    head.state = state;
+    head.set (state);
     return render (p, input, 512);
 }
 

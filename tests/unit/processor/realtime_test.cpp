@@ -9,26 +9,13 @@
 // owns those entry points: there the counts come from its allocation and release hooks.
 #include "support/HeapCounter.h"
 #include "support/ProcessorHarness.h"
+#include "support/SongHost.h"
 
 #include <gtest/gtest.h>
 
 namespace
 {
 using namespace ondrel::test;
-
-struct Transport : juce::AudioPlayHead
-{
-    bool playing = false;
-    double beats = 0.0;
-    juce::Optional<PositionInfo> getPosition() const override
-    {
-        PositionInfo info;
-        info.setIsPlaying (playing);
-        info.setBpm (133.0);
-        info.setPpqPosition (beats);
-        return info;
-    }
-};
 
 /** Counts the heap calls this thread makes inside `during`. */
 class HeapCalls
@@ -79,7 +66,8 @@ TEST (RealTime, ProcessingNeverAllocatesInAnyLayout)
     {
         SCOPED_TRACE (testing::Message() << layout.ins << " in, " << layout.outs << " out");
         OndrelChorusProcessor p;
-        Transport transport;
+        SongHost transport (133.0, 48000.0); // a host that tells the beats, not the time
+        transport.tellsTime = false;
         p.setPlayHead (&transport);
         setLayout (p, layout.ins, layout.outs);
         p.prepareToPlay (48000, 256);
@@ -119,7 +107,10 @@ TEST (RealTime, ProcessingNeverAllocatesInAnyLayout)
             if (block % 11 == 0)
                 sync->setValueNotifyingHost (sync->getValue() > 0.5f ? 0.0f : 1.0f);
             syncNote->setValueNotifyingHost ((float)(block % 16) / 15.0f);
-            transport.beats = block % 13 == 0 ? 1.0e5 * block : transport.beats + len * 133.0 / 60.0 / 48000.0;
+            if (block % 13 == 0)
+                transport.locate (1.0e5 * block);
+            else
+                transport.advance (len);
             calls.during (
                 [&]
                 {

@@ -7,6 +7,7 @@
 #include "parameters/FactoryPresets.h"
 #include "parameters/NumberText.h"
 #include "render/CommandLine.h"
+#include "render/EditorPicture.h"
 #include "render/ParameterValues.h"
 #include "render/Render.h"
 #include "support/Locales.h"
@@ -385,6 +386,69 @@ TEST (RenderCommandLine, RejectsUsageMistakesInOneLine)
         const auto result = parseCommandLine (args, o);
         EXPECT_TRUE (result.failed()) << args.joinIntoString (" ");
         EXPECT_TRUE (isOneLine (result.getErrorMessage())) << result.getErrorMessage();
+    }
+}
+
+// Every option --help lists reads in the form it shows: a flag refuses a value, an option
+// with an argument asks for it when none follows; a name it does not list is unknown.
+TEST (RenderCommandLine, EveryOptionTheHelpListsReadsInTheFormItShows)
+{
+    juce::StringArray listed;
+    for (const auto& line : juce::StringArray::fromLines (ondrel::render::helpText()))
+        if (line.startsWith ("  --") && juce::CharacterFunctions::isLetter (line[4]))
+        {
+            const auto entry = line.trim().upToFirstOccurrenceOf ("  ", false, false);
+            listed.add (entry);
+            const auto name = entry.upToFirstOccurrenceOf (" ", false, false);
+            const bool takesValue = entry.containsChar (' ');
+            ondrel::render::Options o;
+            const auto misused = takesValue ? parseCommandLine ({"in.wav", "out.wav", name}, o)
+                                            : parseCommandLine ({name + "=1", "in.wav", "out.wav"}, o);
+            EXPECT_EQ (misused.getErrorMessage(),
+                       name + (takesValue ? " needs a value (see --help)" : " takes no value"))
+                << entry;
+        }
+    EXPECT_GE (listed.size(), 20) << listed.joinIntoString (" | ");
+    ondrel::render::Options o;
+    EXPECT_EQ (parseCommandLine ({"--preset-file", "a.xml"}, o).getErrorMessage(),
+               "unknown option '--preset-file' (see --help)");
+}
+
+// What a mistake says, word for word: scripts and users read these messages.
+TEST (RenderCommandLine, UsageMistakesSayWhatEachOptionNeeds)
+{
+    const struct
+    {
+        juce::StringArray args;
+        const char* message;
+    } cases[] = {
+        {{"--bpm", "1000", "in.wav", "out.wav"}, "--bpm needs a number of beats a minute from 1 to 999, not '1000'"},
+        {{"--bpm", "120", "--start-beat", "-1", "in.wav", "out.wav"},
+         "--start-beat needs a number of quarter notes from 0 to 1e+06, not '-1'"},
+        {{"--bpm", "120", "--bpm-at", "8:0", "in.wav", "out.wav"},
+         "--bpm-at needs BEAT:BPM, a quarter note from 0 to 1e+06 and beats a minute from 1 to 999, not '8:0'"},
+        {{"--bpm-at", "8:96", "in.wav", "out.wav"},
+         "--bpm-at changes the tempo of a song playing at --bpm: give --bpm too"},
+        {{"--tail", "1s", "in.wav", "out.wav"}, "--tail needs a number of seconds from 0 to 3600, not '1s'"},
+        {{"--block", "1.5", "in.wav", "out.wav"}, "--block needs a whole number from 1 to 65536, not '1.5'"},
+        {{"--bits", "12", "in.wav", "out.wav"}, "--bits needs 16, 24 or 32, not '12'"},
+        {{"in.wav", "out.wav", "--change-at", "1"}, "--change-at needs SECONDS and then ID=VALUE"},
+        {{"--editor-png", "w.png", "--editor-size", "50%"},
+         "--editor-size needs a whole percentage from 75 to 200, not '50%'"},
+        {{"--editor-png", "w.png", "--scale=5"}, "--scale needs a display scale from 0.5 to 4, not '5'"},
+        {{"--editor-png=", "depth=1"}, "--editor-png needs a file name"},
+        {{"--save-preset", "a/b"}, nullptr}, // the preset store's own reason, after the name
+        {{"--generate", "0", "g.wav"}, "--generate needs a length above 0 seconds"},
+        {{"-x", "in.wav", "out.wav"}, "unknown option '-x' (see --help)"},
+    };
+    for (const auto& c : cases)
+    {
+        ondrel::render::Options o;
+        const auto message = parseCommandLine (c.args, o).getErrorMessage();
+        if (c.message != nullptr)
+            EXPECT_EQ (message, c.message) << c.args.joinIntoString (" ");
+        else
+            EXPECT_TRUE (message.startsWith ("--save-preset 'a/b': ")) << message;
     }
 }
 
