@@ -46,6 +46,8 @@ target_link_libraries(OndrelChorus PUBLIC ondrel_ui PRIVATE ondrel_warnings)
 # Where the built bundles land, for the install script and the host tests.
 set(ONDREL_ARTEFACTS_DIR "${CMAKE_CURRENT_BINARY_DIR}/OndrelChorus_artefacts/$<CONFIG>")
 
+# Windows hosts load VST3 only: no LV2 there.
+if(NOT WIN32)
 # The LV2: our own entry points around the engine and the editor, so every parameter is a
 # control port and any host can run it. Two binaries, as LV2 intends: the plug-in
 # (src/plugin/Lv2Plugin.cpp) on the engine alone, so a host that never opens the window
@@ -90,6 +92,7 @@ add_custom_command(TARGET OndrelChorus_LV2 POST_BUILD
     COMMAND ondrel-lv2-metadata "$<TARGET_FILE_DIR:OndrelChorus_LV2>" "$<TARGET_FILE_NAME:OndrelChorus_LV2>"
             "$<TARGET_FILE_NAME:OndrelChorus_LV2_UI>"
     VERBATIM)
+endif()
 
 # Each plug-in library exports its format's entry points and nothing else. Hidden
 # visibility keeps our code and the framework's inside; the version scripts also keep in

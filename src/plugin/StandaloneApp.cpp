@@ -5,8 +5,11 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <dlfcn.h>
 #include <string>
+
+#if !JUCE_WINDOWS
+#include <dlfcn.h>
+#endif
 
 namespace ondrel::standalone
 {
@@ -57,6 +60,7 @@ namespace
         std::unique_ptr<juce::DocumentWindow> window;
     };
 
+#if !JUCE_WINDOWS
     // The framework draws through X11, which it loads when it starts; without a display it
     // has nothing to draw on and crashes. The same library answers first, so the program
     // can say why it cannot run. Empty when a display answers.
@@ -81,12 +85,22 @@ namespace
         close (display);
         return {}; // the library stays loaded: the framework opens it again
     }
+#endif
 } // namespace
 } // namespace ondrel::standalone
 
 juce::JUCEApplicationBase* juce_CreateApplication();
 juce::JUCEApplicationBase* juce_CreateApplication() { return new ondrel::standalone::Application(); }
 
+#if JUCE_WINDOWS
+// A Windows program with a window starts here; there is always a display, and the
+// framework reads the command line itself.
+int __stdcall WinMain (struct HINSTANCE__*, struct HINSTANCE__*, char*, int)
+{
+    juce::JUCEApplicationBase::createInstance = &juce_CreateApplication;
+    return juce::JUCEApplicationBase::main();
+}
+#else
 int main (int argc, char* argv[])
 {
     // Whatever the arguments: the program is its window.
@@ -99,3 +113,4 @@ int main (int argc, char* argv[])
     juce::JUCEApplicationBase::createInstance = &juce_CreateApplication;
     return juce::JUCEApplicationBase::main (argc, const_cast<const char**> (argv));
 }
+#endif

@@ -4,10 +4,54 @@
 
 #include <juce_events/juce_events.h>
 
+#include <cstdio>
 #include <iostream>
 #include <limits>
-#include <unistd.h>
 
+#if JUCE_WINDOWS
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
+
+namespace
+{
+bool errorsGoToTerminal()
+{
+#if JUCE_WINDOWS
+    return ::_isatty (::_fileno (stderr)) != 0;
+#else
+    return ::isatty (STDERR_FILENO) != 0;
+#endif
+}
+
+int run (const juce::StringArray& args)
+{
+    ondrel::render::Options options;
+    if (const auto result = ondrel::render::parseCommandLine (args, options); result.failed())
+    {
+        std::cerr << "ondrel-render: " << result.getErrorMessage() << std::endl;
+        return ondrel::render::exitUsage;
+    }
+    return ondrel::render::execute (options, std::cout, std::cerr, errorsGoToTerminal());
+}
+} // namespace
+
+#if JUCE_WINDOWS
+// Windows hands a program its arguments as UTF-16 through wmain (main's are in the ANSI
+// code page, which cannot spell every file name).
+int wmain (int argc, wchar_t* argv[])
+{
+    // The processor expects what a host provides: an initialised framework and a
+    // message thread (this one).
+    juce::ScopedJuceInitialiser_GUI framework;
+
+    juce::StringArray args;
+    for (int i = 1; i < argc; ++i)
+        args.add (juce::String (argv[i]));
+    return run (args);
+}
+#else
 int main (int argc, char* argv[])
 {
     // The processor expects what a host provides: an initialised framework and a
@@ -25,12 +69,6 @@ int main (int argc, char* argv[])
         }
         args.add (juce::String::fromUTF8 (argv[i]));
     }
-
-    ondrel::render::Options options;
-    if (const auto result = ondrel::render::parseCommandLine (args, options); result.failed())
-    {
-        std::cerr << "ondrel-render: " << result.getErrorMessage() << std::endl;
-        return ondrel::render::exitUsage;
-    }
-    return ondrel::render::execute (options, std::cout, std::cerr, ::isatty (STDERR_FILENO) != 0);
+    return run (args);
 }
+#endif

@@ -3,11 +3,15 @@
 
 #include <array>
 #include <csignal>
-#include <optional>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <filesystem>
 #include <utility>
 #include <vector>
+
+#if JUCE_WINDOWS
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
 
 namespace ondrel::render
 {
@@ -17,34 +21,74 @@ namespace
     // before they are moved into place. The handler may only unlink, so the names wait
     // in fixed buffers.
     constexpr size_t maxPendingFiles = 4;
-    constexpr size_t maxPathBytes = 4096;
-    std::array<std::array<char, maxPathBytes>, maxPendingFiles> pendingPaths{};
+    constexpr size_t maxPathChars = 4096;
+
+#if JUCE_WINDOWS
+    // Windows' narrow file names are in the ANSI code page: names in any script need its
+    // UTF-16 calls. Ctrl+Break arrives as a signal of its own; there is no hang-up.
+    using PathChar = wchar_t;
+    constexpr std::array interruptions{SIGINT, SIGTERM, SIGBREAK};
+
+    bool copyPath (const juce::String& path, PathChar* buffer)
+    {
+        constexpr auto bufferBytes = maxPathChars * sizeof (PathChar);
+        if (juce::CharPointer_UTF16::getBytesRequiredFor (path.getCharPointer()) + sizeof (PathChar) > bufferBytes)
+            return false;
+        path.copyToUTF16 (buffer, bufferBytes);
+        return true;
+    }
+
+    void removeFile (const PathChar* path) { ::_wunlink (path); }
+#else
+    using PathChar = char;
+    constexpr std::array interruptions{SIGINT, SIGTERM, SIGHUP};
+
+    bool copyPath (const juce::String& path, PathChar* buffer)
+    {
+        if ((size_t)path.getNumBytesAsUTF8() >= maxPathChars)
+            return false;
+        path.copyToUTF8 (buffer, maxPathChars);
+        return true;
+    }
+
+    void removeFile (const PathChar* path) { ::unlink (path); }
+#endif
+
+    std::array<std::array<PathChar, maxPathChars>, maxPendingFiles> pendingPaths{};
     std::array<volatile std::sig_atomic_t, maxPendingFiles> pendingInUse{};
 
     void removePendingFilesAndExit (int signalNumber)
     {
         for (size_t i = 0; i < maxPendingFiles; ++i)
             if (pendingInUse[i] != 0)
-                ::unlink (pendingPaths[i].data());
+                removeFile (pendingPaths[i].data());
         std::signal (signalNumber, SIG_DFL);
         std::raise (signalNumber);
     }
 
-    // The file a path leads to, after every symbolic link: device and inode. Nothing for a
-    // path that leads to no file.
-    std::optional<std::pair<dev_t, ino_t>> identity (const juce::File& file)
+    std::filesystem::path nativePath (const juce::File& file)
     {
-        struct stat info = {};
-        if (::stat (file.getFullPathName().toRawUTF8(), &info) != 0)
-            return std::nullopt;
-        return std::make_pair (info.st_dev, info.st_ino);
+        return std::filesystem::u8path (file.getFullPathName().toStdString());
     }
 
+    // Whether a file exists where the path leads, after every symbolic link.
+    bool leadsToFile (const juce::File& file)
+    {
+        std::error_code error;
+        return std::filesystem::exists (nativePath (file), error);
+    }
+
+    // Whether two paths lead to one file (the same device and file number, on Windows the
+    // same volume and file index); paths that lead nowhere compare as names.
     bool sameFile (const juce::File& a, const juce::File& b)
     {
-        const auto idA = identity (a), idB = identity (b);
-        if (idA && idB)
-            return *idA == *idB;
+        if (leadsToFile (a) && leadsToFile (b))
+        {
+            std::error_code error;
+            const bool same = std::filesystem::equivalent (nativePath (a), nativePath (b), error);
+            if (!error)
+                return same;
+        }
         return a.getFullPathName() == b.getFullPathName();
     }
 } // namespace
@@ -63,7 +107,7 @@ PendingFile::PendingFile (const juce::File& targetFile)
 {
     static const bool handlersInstalled = []
     {
-        for (int s : {SIGINT, SIGTERM, SIGHUP})
+        for (int s : interruptions)
             std::signal (s, removePendingFilesAndExit);
         return true;
     }();
@@ -71,9 +115,8 @@ PendingFile::PendingFile (const juce::File& targetFile)
 
     const auto path = temporary.getFile().getFullPathName();
     for (slot = 0; slot < maxPendingFiles; ++slot)
-        if (pendingInUse[slot] == 0 && (size_t)path.getNumBytesAsUTF8() < maxPathBytes)
+        if (pendingInUse[slot] == 0 && copyPath (path, pendingPaths[slot].data()))
         {
-            path.copyToUTF8 (pendingPaths[slot].data(), maxPathBytes);
             pendingInUse[slot] = 1;
             break;
         }
@@ -116,7 +159,7 @@ juce::Result checkOutputsAreNotInputs (const Options& options)
 
     for (const auto& out : outputs)
         for (const auto& in : inputs)
-            if (identity (out.file) && sameFile (out.file, in.file))
+            if (leadsToFile (out.file) && sameFile (out.file, in.file))
                 return juce::Result::fail (
                     juce::String (out.role) + " " + quoted (out.file) + " is the file " + in.role + " reads" +
                     (out.file.getFullPathName() == in.file.getFullPathName() ? juce::String()

@@ -20,7 +20,8 @@ juce::Result checkNotAFolder (const juce::File& target);
 
 /** A file written beside its target under a hidden temporary name and moved into place
     by commit(): readers never see half a file, and a failed run leaves nothing. An
-    interrupted run (SIGINT, SIGTERM, SIGHUP) removes it too. Message thread. */
+    interrupted run (SIGINT, SIGTERM, SIGHUP; on Windows SIGBREAK for the last) removes
+    it too. Message thread. */
 class PendingFile
 {
 public:

@@ -1,0 +1,179 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
+# Cross-builds for 64-bit Windows into build-windows/ with Debian's MinGW-w64, installing
+# it (and Wine, to run what the build runs) when missing, as root or through sudo.
+#
+# Debian has MinGW builds of zlib only. The other libraries the framework and our code
+# link (expat, libpng, libjpeg-turbo, libogg, libvorbis, FLAC) are built once, static,
+# from Debian's own source packages (the versions Debian ships, with Debian's patches)
+# into a prefix outside the checkout, named after their versions, and kept for the
+# builds after.
+#
+# Usage: scripts/cross-windows.sh [target...] | --install-only | --libraries-only
+#   Without targets: the render tool (build-windows/tools/ondrel-render.exe).
+#   "all": the VST3 and the Standalone as well.
+# BUILD_DIR overrides the build directory, ONDREL_MINGW_CACHE the folder that holds the
+# sources and the prefixes. Compiles go through ccache like the native build's.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${BUILD_DIR:-$root/build-windows}
+cache=${ONDREL_MINGW_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/ondrel}
+toolchain=$root/cmake/toolchains/x86_64-w64-mingw32.cmake
+triple=x86_64-w64-mingw32
+# Source packages in build order (libpng needs zlib, libvorbis and FLAC need libogg).
+sources=(expat libpng1.6 libjpeg-turbo libogg libvorbis flac)
+# Raise when the recipe below changes what lands in the prefix, so a new one is built.
+recipe=2
+
+SUDO=""
+[ "$(id -u)" -eq 0 ] || SUDO="sudo"
+export DEBIAN_FRONTEND=noninteractive
+
+tools=(g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 libz-mingw-w64-dev wine wine64
+  cmake ninja-build ccache pkg-config dpkg-dev xz-utils)
+installed() { dpkg-query -W -f='${Status}\n' "$1" 2>/dev/null | grep -q '^install ok installed$'; }
+missing=()
+for p in "${tools[@]}"; do installed "$p" || missing+=("$p"); done
+if ((${#missing[@]})); then
+  echo "cross-windows: installing ${missing[*]}"
+  $SUDO apt-get update -qq
+  $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+  rm -f "$build/CMakeCache.txt"
+fi
+
+# The libraries' sources come from the main archive's source index. Security updates
+# replace a package's binaries but their sources may be missing from the security
+# archive's index, so the main archive's deb-src entry is the one that matters.
+has_main_sources() {
+  grep -rqsE '^[[:space:]]*(Types:.*deb-src|deb-src )' /etc/apt/sources.list /etc/apt/sources.list.d/ >/dev/null &&
+    [ -n "$(apt-cache showsrc "${sources[0]}" 2>/dev/null | grep '^Version:')" ]
+}
+if ! has_main_sources; then
+  echo "cross-windows: adding the main archive's source index"
+  suite=$(. /etc/os-release && echo "$VERSION_CODENAME")
+  $SUDO tee /etc/apt/sources.list.d/ondrel-debian-src.sources >/dev/null <<EOF
+Types: deb-src
+URIs: http://deb.debian.org/debian
+Suites: $suite $suite-updates
+Components: main
+Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
+EOF
+  $SUDO apt-get update -qq
+fi
+
+[ "${1:-}" != --install-only ] || exit 0
+
+# Versions apt would fetch (the newest it knows), epochs dropped: they name the prefix.
+source_version() {
+  apt-cache showsrc --only-source "$1" | awk '/^Version:/ { print $2 }' | sort -V | tail -n 1
+}
+declare -A version version_with_epoch
+versions=()
+for s in "${sources[@]}"; do
+  version_with_epoch[$s]=$(source_version "$s")
+  version[$s]=${version_with_epoch[$s]#*:}
+  [ -n "${version[$s]}" ] || { echo "cross-windows: apt knows no source package $s" >&2; exit 1; }
+  versions+=("$s-${version[$s]}")
+done
+gcc_version=$($triple-gcc-posix -dumpfullversion)
+key=$(printf '%s_' "gcc-$gcc_version" "${versions[@]}" "r$recipe" | sed 's/_$//; s/[^A-Za-z0-9._+-]/_/g')
+prefix=$cache/mingw-$key
+downloads=$cache/mingw-sources
+
+build_libraries() {
+  local work=$prefix.work
+  rm -rf "$work" "$prefix.partial"
+  mkdir -p "$downloads" "$work"
+  local s dsc dir cmake_common
+  cmake_common=(-G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DONDREL_MINGW_PREFIX="$prefix.partial"
+    -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix.partial" -DCMAKE_PREFIX_PATH="$prefix.partial"
+    -DBUILD_SHARED_LIBS=OFF -DBUILD_TESTING=OFF -Wno-dev)
+  for s in "${sources[@]}"; do
+    # Source file names carry no epoch.
+    dsc=$downloads/${s}_${version[$s]}.dsc
+    [ -f "$dsc" ] || (cd "$downloads" && apt-get source --download-only "$s=${version_with_epoch[$s]}" >/dev/null 2>&1)
+    dir=$work/$s
+    dpkg-source --no-check -x "$dsc" "$dir" >/dev/null
+    echo "cross-windows: building $(basename "$dsc" .dsc) for Windows"
+    local src=$dir options=()
+    case $s in
+      expat)
+        src=$dir/expat
+        options=(-DEXPAT_SHARED_LIBS=OFF -DEXPAT_BUILD_TOOLS=OFF -DEXPAT_BUILD_EXAMPLES=OFF
+          -DEXPAT_BUILD_TESTS=OFF -DEXPAT_BUILD_DOCS=OFF -DEXPAT_BUILD_FUZZERS=OFF) ;;
+      libpng1.6)
+        options=(-DPNG_SHARED=OFF -DPNG_STATIC=ON -DPNG_EXECUTABLES=OFF -DPNG_TESTS=OFF) ;;
+      libjpeg-turbo)
+        # The SIMD code needs an assembler the build does not otherwise need; the
+        # framework decodes only the odd embedded picture with it.
+        options=(-DENABLE_SHARED=OFF -DENABLE_STATIC=ON -DWITH_SIMD=OFF -DWITH_TURBOJPEG=OFF) ;;
+      libogg)
+        options=(-DINSTALL_DOCS=OFF) ;;
+      libvorbis) ;;
+      flac)
+        # Fortify and the stack protector need MinGW's libssp DLL.
+        options=(-DBUILD_CXXLIBS=OFF -DBUILD_PROGRAMS=OFF -DBUILD_EXAMPLES=OFF -DBUILD_DOCS=OFF
+          -DINSTALL_MANPAGES=OFF -DWITH_OGG=ON -DWITH_FORTIFY_SOURCE=OFF -DWITH_STACK_PROTECTOR=OFF) ;;
+    esac
+    cmake -S "$src" -B "$dir/build" "${cmake_common[@]}" "${options[@]}" >"$dir/configure.log" 2>&1 ||
+      { tail -n 30 "$dir/configure.log"; return 1; }
+    case $s in
+      expat)
+        # Debian's security fixes test the feature switch's value (its own build defines
+        # it as 1); the CMake build defines it empty.
+        sed -i 's/^#define XML_DTD$/#define XML_DTD 1/' "$dir/build/expat_config.h" ;;
+    esac
+    cmake --build "$dir/build" -j "$(nproc 2>/dev/null || echo 2)" >"$dir/build.log" 2>&1 ||
+      { tail -n 30 "$dir/build.log"; return 1; }
+    cmake --install "$dir/build" >/dev/null
+    case $s in
+      libjpeg-turbo)
+        # The framework's JPEG code reads the library's internal header too, as Linux's
+        # -dev package ships it.
+        cp "$dir/jpegint.h" "$prefix.partial/include/"
+        # The header defines its truth type (as Windows' own headers do, unsigned char)
+        # only if those headers have not come first. The framework includes it inside a
+        # namespace of its own after them and names the type there, so it is defined
+        # every time: the same type again, which C and C++ allow.
+        sed -i '/^#ifndef __RPCNDR_H__/,/^#endif/ { /^#ifndef __RPCNDR_H__/d; /^#endif/d }' \
+          "$prefix.partial/include/jconfig.h" ;;
+    esac
+  done
+  # The static libraries' users need to know they are static: expat's and FLAC's headers
+  # otherwise declare every function as imported from a DLL.
+  sed -i '/^Cflags:/ s/$/ -DXML_STATIC/' "$prefix.partial/lib/pkgconfig/expat.pc"
+  sed -i '/^Cflags:/ s/$/ -DFLAC__NO_DLL/' "$prefix.partial/lib/pkgconfig/flac.pc"
+  # The prefix's own paths in its package files are rewritten to where it ends up.
+  grep -rlF "$prefix.partial" "$prefix.partial" | xargs -r sed -i "s|$prefix.partial|$prefix|g"
+  # Only the libraries and their headers are needed: not their programs and manuals.
+  rm -rf "$prefix.partial/bin" "$prefix.partial/share"
+  printf '%s\n' "gcc-$gcc_version" "${versions[@]}" >"$prefix.partial/VERSIONS"
+  mv "$prefix.partial" "$prefix"
+  rm -rf "$work"
+}
+
+if [ ! -f "$prefix/VERSIONS" ]; then
+  build_libraries
+fi
+echo "cross-windows: libraries in $prefix"
+[ "${1:-}" != --libraries-only ] || exit 0
+
+targets=("$@")
+if [ ${#targets[@]} -eq 0 ]; then
+  targets=(ondrel-render)
+elif [ "${targets[*]}" = all ]; then
+  targets=(ondrel-render OndrelChorus_VST3 OndrelChorus_Standalone)
+fi
+
+# A prefix built for other versions leaves the configured directory pointing elsewhere.
+if [ -f "$build/CMakeCache.txt" ] && ! grep -qxF "ONDREL_MINGW_PREFIX:PATH=$prefix" "$build/CMakeCache.txt"; then
+  rm -f "$build/CMakeCache.txt"
+fi
+export ONDREL_MINGW_PREFIX=$prefix
+# Wine keeps its settings in a folder of the build's own, so the build never touches the
+# user's, and says nothing about what it has not implemented.
+export WINEPREFIX=${WINEPREFIX:-$build/wine} WINEDEBUG=${WINEDEBUG:--all}
+ONDREL_WITH_TESTS=0 BUILD_DIR=$build \
+  CMAKE_ARGS="-DCMAKE_TOOLCHAIN_FILE=$toolchain -DONDREL_MINGW_PREFIX=$prefix ${CMAKE_ARGS:-}" \
+  bash "$root/scripts/build.sh" "${targets[@]}"
+echo "cross-windows: built ${targets[*]} in $build"

@@ -1,0 +1,14 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
+# The Windows build (scripts/cross-windows.sh) checked from this one under Wine: its
+# render tool against this build's over a table of settings. Label windows. Without the
+# Windows build the check skips, and a build configured without it allows that skip.
+set(ONDREL_WINDOWS_BUILD_DIR "${PROJECT_SOURCE_DIR}/build-windows" CACHE PATH "The Windows cross build the windows check uses")
+set(_ondrel_windows_render "${ONDREL_WINDOWS_BUILD_DIR}/tools/ondrel-render.exe")
+
+add_test(NAME windows_render_tool_matches_linux
+    COMMAND bash "${CMAKE_CURRENT_SOURCE_DIR}/hosts/windows_render_check.sh" $<TARGET_FILE:ondrel-render>
+            "${_ondrel_windows_render}" "${CMAKE_BINARY_DIR}/test-output/windows-render")
+set_tests_properties(windows_render_tool_matches_linux PROPERTIES LABELS windows TIMEOUT 900)
+if(NOT EXISTS "${_ondrel_windows_render}")
+    ondrel_allow_skips("^windows_render_tool_matches_linux$" "no Windows cross build (scripts/cross-windows.sh) beside this one")
+endif()
