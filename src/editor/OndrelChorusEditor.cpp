@@ -433,7 +433,12 @@ void OndrelChorusEditor::timerCallback()
     const auto mix = processor.apvts.getRawParameterValue (ParamIDs::mix)->load();
     const auto target = lampTarget (mix, processor.lfoPhase.load(), processor.chorusLevel.load());
     lampGlow += (target - lampGlow) * lampEase;
-    repaintContent (lampArea());
+    // Only when the lamp's pixels change: a still window then repaints nothing at all.
+    if (const auto look = lampLook(); look != lampShown)
+    {
+        lampShown = look;
+        repaintContent (lampArea());
+    }
 
     auto textsChanged = false;
     for (size_t b = 0; b < rangeTexts.size(); ++b)
@@ -455,7 +460,11 @@ void OndrelChorusEditor::timerCallback()
 
     for (size_t b = 0; b < bloomLevels.size(); ++b)
         bloomLevels[b] += (processor.bloomLevel[b].load() - bloomLevels[b]) * meterEase;
-    repaintContent (meterArea());
+    if (const auto look = meterLook(); look != meterShown)
+    {
+        meterShown = look;
+        repaintContent (meterArea());
+    }
 }
 
 juce::Rectangle<int> OndrelChorusEditor::lampArea() const noexcept

@@ -15,6 +15,7 @@
 
 #include <array>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class OndrelChorusProcessor;
@@ -101,6 +102,28 @@ private:
     juce::Rectangle<int> lampArea() const noexcept;
     juce::Rectangle<int> meterArea() const noexcept;
 
+    /** All the lamp's drawing depends on: the halo's and the core's 8-bit alphas (no halo
+        while the lamp is dark). The tick repaints the lamp only when this changes. */
+    struct LampLook
+    {
+        std::optional<juce::uint8> halo;
+        juce::uint8 core = 0;
+        bool operator== (const LampLook& other) const noexcept { return halo == other.halo && core == other.core; }
+        bool operator!= (const LampLook& other) const noexcept { return !(*this == other); }
+    };
+    LampLook lampLook() const noexcept;
+
+    /** All the meter's drawing depends on: the alphas Bloom on or off gives it and the whole
+        rows each bar's fill is clipped to. The tick repaints the meter only when this changes. */
+    struct MeterLook
+    {
+        bool on = false;
+        std::array<juce::Range<int>, ondrel::numBands> fillRows;
+        bool operator== (const MeterLook& other) const noexcept { return on == other.on && fillRows == other.fillRows; }
+        bool operator!= (const MeterLook& other) const noexcept { return !(*this == other); }
+    };
+    MeterLook meterLook() const noexcept;
+
     /** Everything the window draws that only a new size changes, from its picture. */
     void paintStillSurface (juce::Graphics& g);
     void paintSurface (juce::Graphics& g) const;
@@ -151,6 +174,9 @@ private:
     std::array<float, ondrel::numBands> bloomLevels{1.0f, 1.0f, 1.0f, 1.0f};
     juce::Point<float> lampCentre;
     float lampGlow = 0.0f;
+    // What the tick last asked to have painted; none before the first tick.
+    std::optional<LampLook> lampShown;
+    std::optional<MeterLook> meterShown;
     std::array<juce::String, ondrel::numBands> rangeTexts;
     LayerCache surfaceLayer;
     bool cacheSurface = true;
