@@ -14,6 +14,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <array>
+#include <atomic>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -150,6 +151,14 @@ private:
     void rememberSize();
 
     OndrelChorusProcessor& processor;
+    /** The parameter values the tick reads, found once rather than by name on every tick. */
+    struct TickValues
+    {
+        const std::atomic<float>* mix;
+        std::array<const std::atomic<float>*, ondrel::numBands - 1> splits;
+    };
+    static TickValues findTickValues (OndrelChorusProcessor& p);
+    const TickValues tickValues = findTickValues (processor);
     // Before every component, so it outlives all of them.
     OndrelLookAndFeel lookAndFeel;
     juce::TooltipWindow tooltipWindow;
@@ -178,6 +187,8 @@ private:
     std::optional<LampLook> lampShown;
     std::optional<MeterLook> meterShown;
     std::array<juce::String, ondrel::numBands> rangeTexts;
+    // The splits the range texts were written for; none before the first tick.
+    std::optional<std::array<float, ondrel::numBands - 1>> rangeSplits;
     LayerCache surfaceLayer;
     bool cacheSurface = true;
 
