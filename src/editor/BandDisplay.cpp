@@ -18,6 +18,14 @@ BandDisplay::BandDisplay (OndrelChorusProcessor& p) : processor (p)
 
     for ([[maybe_unused]] auto* param : params)
         jassert (param != nullptr); // all seven are part of the fixed parameter set
+
+    auto& tree = processor.apvts;
+    rateValue = tree.getRawParameterValue (ParamIDs::rate);
+    spreadValue = tree.getRawParameterValue (ParamIDs::spread);
+    syncValue = tree.getRawParameterValue (ParamIDs::sync);
+    syncNoteValue = tree.getRawParameterValue (ParamIDs::syncNote);
+    depthValue = tree.getRawParameterValue (ParamIDs::depth);
+    lushValue = tree.getRawParameterValue (ParamIDs::lush);
 }
 
 BandDisplay::~BandDisplay() { endOpenGesture(); }
@@ -190,10 +198,10 @@ BandDisplay::StillState BandDisplay::stillState() const
     StillState state;
     for (size_t i = 0; i < params.size(); ++i)
         state.values[i] = params[i]->getValue();
-    state.rate = processor.apvts.getRawParameterValue (ParamIDs::rate)->load();
-    state.spread = processor.apvts.getRawParameterValue (ParamIDs::spread)->load();
-    state.sync = processor.apvts.getRawParameterValue (ParamIDs::sync)->load();
-    state.syncNote = processor.apvts.getRawParameterValue (ParamIDs::syncNote)->load();
+    state.rate = rateValue->load();
+    state.spread = spreadValue->load();
+    state.sync = syncValue->load();
+    state.syncNote = syncNoteValue->load();
     state.hoverBand = hoverBand;
     state.dragBand = dragBand;
     return state;
@@ -210,9 +218,8 @@ void BandDisplay::setBackdrop (std::function<void (juce::Graphics&)> paintBackdr
 BandDisplay::Wave BandDisplay::wave (int b, const Geometry& geo, const Geometry::Boundaries& x) const
 {
     // One load each; values from different audio blocks are fine on screen.
-    auto& tree = processor.apvts;
-    const auto depth = tree.getRawParameterValue (ParamIDs::depth)->load();
-    const auto lush = tree.getRawParameterValue (ParamIDs::lush)->load();
+    const auto depth = depthValue->load();
+    const auto lush = lushValue->load();
     const auto& voicing = ondrel::voicings[(size_t)b];
 
     Wave w;

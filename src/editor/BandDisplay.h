@@ -8,6 +8,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <array>
+#include <atomic>
 #include <functional>
 #include <optional>
 
@@ -128,6 +129,13 @@ private:
     OndrelChorusProcessor& processor;
     // split1, split2, split3, then the amounts LOW, BODY, MIDS, AIR.
     std::array<juce::RangedAudioParameter*, 7> params{};
+    // The other values the display shows, found once: a tick reads them all.
+    const std::atomic<float>* rateValue = nullptr;
+    const std::atomic<float>* spreadValue = nullptr;
+    const std::atomic<float>* syncValue = nullptr;
+    const std::atomic<float>* syncNoteValue = nullptr;
+    const std::atomic<float>* depthValue = nullptr;
+    const std::atomic<float>* lushValue = nullptr;
     int hoverHandle = -1;
     int hoverBand = -1; // always -1 while a divider is hovered
     int dragHandle = -1;

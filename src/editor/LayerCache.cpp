@@ -47,11 +47,21 @@ void LayerCache::draw (juce::Graphics& g, juce::Rectangle<int> area, bool opaque
                             .getIntersection (picture.getBounds());
 
     // Scaled back by exactly the device scale, the picture lands one pixel on one pixel: the
-    // renderer copies it rather than resampling.
+    // renderer copies it rather than resampling. Strip by strip, skipping the strips the clip
+    // misses: the renderer clips a drawn picture against the whole clip over the picture's
+    // rectangle, and a tick's scattered areas (the lamp and the meter, say) have a bounding box
+    // many times their size.
     juce::Graphics::ScopedSaveState saved (g);
     g.setOpacity (1.0f);
-    g.drawImageTransformed (picture.getClippedImage (source),
-                            juce::AffineTransform::translation (source.getPosition().toFloat())
-                                .scaled (1.0f / scale)
-                                .translated (area.getPosition().toFloat()));
+    const auto toContext = juce::AffineTransform::scale (1.0f / scale).translated (area.getPosition().toFloat());
+    for (auto top = source.getY(); top < source.getBottom(); top += stripRows)
+    {
+        const auto strip = source.withTop (top).withHeight (juce::jmin (stripRows, source.getBottom() - top));
+        if (!g.clipRegionIntersects (strip.toFloat().transformedBy (toContext).getSmallestIntegerContainer()))
+            continue;
+        g.drawImageTransformed (picture.getClippedImage (strip),
+                                juce::AffineTransform::translation (strip.getPosition().toFloat())
+                                    .scaled (1.0f / scale)
+                                    .translated (area.getPosition().toFloat()));
+    }
 }

@@ -29,6 +29,10 @@ public:
                const std::function<void (juce::Graphics&)>& paintLayer);
 
 private:
+    // Device rows the picture is copied in at a time: small enough that a strip the clip
+    // barely touches costs little, large enough that the strips' own cost stays small.
+    static constexpr int stripRows = 16;
+
     juce::Image picture;
     juce::Rectangle<int> pictureArea;
     float pictureScale = 0.0f;

@@ -430,23 +430,37 @@ void OndrelChorusEditor::timerCallback()
     bandDisplay.repaintMoved();
     presetBar.refresh();
 
-    const auto mix = processor.apvts.getRawParameterValue (ParamIDs::mix)->load();
+    const auto mix = tickValues.mix->load();
     const auto target = lampTarget (mix, processor.lfoPhase.load(), processor.chorusLevel.load());
     lampGlow += (target - lampGlow) * lampEase;
-    repaintContent (lampArea());
-
-    auto textsChanged = false;
-    for (size_t b = 0; b < rangeTexts.size(); ++b)
+    // Only when the lamp's pixels change: a still window then repaints nothing at all.
+    if (const auto look = lampLook(); look != lampShown)
     {
-        auto text = bandRangeText ((int)b);
-        if (text != rangeTexts[b])
-        {
-            rangeTexts[b] = std::move (text);
-            textsChanged = true;
-        }
+        lampShown = look;
+        repaintContent (lampArea());
     }
-    if (textsChanged)
-        repaintContent (bandsPanel.toNearestInt());
+
+    // Formatting is the costly part: only for splits that moved (the host's automation, a
+    // drag of a divider).
+    std::array<float, ondrel::numBands - 1> splits;
+    for (size_t k = 0; k < splits.size(); ++k)
+        splits[k] = tickValues.splits[k]->load();
+    if (splits != rangeSplits)
+    {
+        rangeSplits = splits;
+        auto textsChanged = false;
+        for (size_t b = 0; b < rangeTexts.size(); ++b)
+        {
+            auto text = bandRangeText ((int)b);
+            if (text != rangeTexts[b])
+            {
+                rangeTexts[b] = std::move (text);
+                textsChanged = true;
+            }
+        }
+        if (textsChanged)
+            repaintContent (bandsPanel.toNearestInt());
+    }
 
     showRateOrNote();
 
@@ -455,7 +469,20 @@ void OndrelChorusEditor::timerCallback()
 
     for (size_t b = 0; b < bloomLevels.size(); ++b)
         bloomLevels[b] += (processor.bloomLevel[b].load() - bloomLevels[b]) * meterEase;
-    repaintContent (meterArea());
+    if (const auto look = meterLook(); look != meterShown)
+    {
+        meterShown = look;
+        repaintContent (meterArea());
+    }
+}
+
+OndrelChorusEditor::TickValues OndrelChorusEditor::findTickValues (OndrelChorusProcessor& p)
+{
+    TickValues values{};
+    values.mix = p.apvts.getRawParameterValue (ParamIDs::mix);
+    for (size_t k = 0; k < values.splits.size(); ++k)
+        values.splits[k] = p.apvts.getRawParameterValue (ParamIDs::split[k]);
+    return values;
 }
 
 juce::Rectangle<int> OndrelChorusEditor::lampArea() const noexcept
@@ -479,7 +506,7 @@ juce::String OndrelChorusEditor::bandRangeText (int band) const
 {
     jassert (band >= 0 && band < ondrel::numBands);
 
-    const auto split = [this] (size_t k) { return processor.apvts.getRawParameterValue (ParamIDs::split[k])->load(); };
+    const auto split = [this] (size_t k) { return tickValues.splits[k]->load(); };
 
     switch (band)
     {

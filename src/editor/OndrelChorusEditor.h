@@ -14,7 +14,9 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <array>
+#include <atomic>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class OndrelChorusProcessor;
@@ -101,6 +103,28 @@ private:
     juce::Rectangle<int> lampArea() const noexcept;
     juce::Rectangle<int> meterArea() const noexcept;
 
+    /** All the lamp's drawing depends on: the halo's and the core's 8-bit alphas (no halo
+        while the lamp is dark). The tick repaints the lamp only when this changes. */
+    struct LampLook
+    {
+        std::optional<juce::uint8> halo;
+        juce::uint8 core = 0;
+        bool operator== (const LampLook& other) const noexcept { return halo == other.halo && core == other.core; }
+        bool operator!= (const LampLook& other) const noexcept { return !(*this == other); }
+    };
+    LampLook lampLook() const noexcept;
+
+    /** All the meter's drawing depends on: the alphas Bloom on or off gives it and the whole
+        rows each bar's fill is clipped to. The tick repaints the meter only when this changes. */
+    struct MeterLook
+    {
+        bool on = false;
+        std::array<juce::Range<int>, ondrel::numBands> fillRows;
+        bool operator== (const MeterLook& other) const noexcept { return on == other.on && fillRows == other.fillRows; }
+        bool operator!= (const MeterLook& other) const noexcept { return !(*this == other); }
+    };
+    MeterLook meterLook() const noexcept;
+
     /** Everything the window draws that only a new size changes, from its picture. */
     void paintStillSurface (juce::Graphics& g);
     void paintSurface (juce::Graphics& g) const;
@@ -127,6 +151,14 @@ private:
     void rememberSize();
 
     OndrelChorusProcessor& processor;
+    /** The parameter values the tick reads, found once rather than by name on every tick. */
+    struct TickValues
+    {
+        const std::atomic<float>* mix;
+        std::array<const std::atomic<float>*, ondrel::numBands - 1> splits;
+    };
+    static TickValues findTickValues (OndrelChorusProcessor& p);
+    const TickValues tickValues = findTickValues (processor);
     // Before every component, so it outlives all of them.
     OndrelLookAndFeel lookAndFeel;
     juce::TooltipWindow tooltipWindow;
@@ -151,7 +183,12 @@ private:
     std::array<float, ondrel::numBands> bloomLevels{1.0f, 1.0f, 1.0f, 1.0f};
     juce::Point<float> lampCentre;
     float lampGlow = 0.0f;
+    // What the tick last asked to have painted; none before the first tick.
+    std::optional<LampLook> lampShown;
+    std::optional<MeterLook> meterShown;
     std::array<juce::String, ondrel::numBands> rangeTexts;
+    // The splits the range texts were written for; none before the first tick.
+    std::optional<std::array<float, ondrel::numBands - 1>> rangeSplits;
     LayerCache surfaceLayer;
     bool cacheSurface = true;
 

@@ -221,6 +221,16 @@ void OndrelChorusEditor::paintHeader (juce::Graphics& g, float width) const
         look::drawTextAt (g, hints[i], hintFont, width - hintRightInset, hintBaselines[i], juce::Justification::right);
 }
 
+OndrelChorusEditor::LampLook OndrelChorusEditor::lampLook() const noexcept
+{
+    LampLook look;
+    if (lampGlow > 0.0f)
+        look.halo = juce::Colour (lampColour).withAlpha (lampHaloAlpha * lampGlow).getAlpha();
+    const auto glow = juce::jlimit (0.0f, 1.0f, lampGlow);
+    look.core = (juce::uint8)juce::jmin (255, juce::roundToInt (255.0f * (lampCoreFloor + lampCoreShare * glow)));
+    return look;
+}
+
 void OndrelChorusEditor::paintLamp (juce::Graphics& g) const
 {
     const auto circle = [this] (float radius)
@@ -229,15 +239,14 @@ void OndrelChorusEditor::paintLamp (juce::Graphics& g) const
     g.setColour (juce::Colour (lampRingColour));
     g.drawEllipse (circle (lampRingRadius), lampRingThickness);
 
-    if (lampGlow > 0.0f)
+    const auto look = lampLook();
+    if (look.halo)
     {
-        g.setColour (juce::Colour (lampColour).withAlpha (lampHaloAlpha * lampGlow));
+        g.setColour (juce::Colour (lampColour).withAlpha (*look.halo));
         g.fillEllipse (circle (lampHaloRadius));
     }
 
-    const auto glow = juce::jlimit (0.0f, 1.0f, lampGlow);
-    const auto alpha = juce::jmin (255, juce::roundToInt (255.0f * (lampCoreFloor + lampCoreShare * glow)));
-    g.setColour (juce::Colour (lampColour).withAlpha ((juce::uint8)alpha));
+    g.setColour (juce::Colour (lampColour).withAlpha (look.core));
     g.fillEllipse (circle (lampCoreRadius));
 }
 
@@ -251,9 +260,26 @@ void OndrelChorusEditor::paintPanels (juce::Graphics& g) const
     look::drawPanel (g, bloomPanel, theme, bloomCaption);
 }
 
+OndrelChorusEditor::MeterLook OndrelChorusEditor::meterLook() const noexcept
+{
+    MeterLook look;
+    look.on = bloomButton.getToggleState();
+    const auto y = bloomMeter.getY();
+    const auto h = bloomMeter.getHeight();
+    for (size_t b = 0; b < bloomLevels.size(); ++b)
+    {
+        // The level's share of the track, from the bottom, in whole rows.
+        const auto level = juce::jlimit (0.0f, 1.0f, bloomLevels[b]);
+        look.fillRows[b] = juce::Range<int>::withStartAndLength (juce::roundToInt (y + h - level * h),
+                                                                 juce::jmax (0, juce::roundToInt (level * h)));
+    }
+    return look;
+}
+
 void OndrelChorusEditor::paintBloomMeter (juce::Graphics& g) const
 {
-    const auto& alphas = bloomButton.getToggleState() ? meterOn : meterOff;
+    const auto look = meterLook();
+    const auto& alphas = look.on ? meterOn : meterOff;
     const auto y = bloomMeter.getY();
     const auto h = bloomMeter.getHeight();
 
@@ -266,12 +292,11 @@ void OndrelChorusEditor::paintBloomMeter (juce::Graphics& g) const
         g.setColour (rgb.withAlpha (meterTrackAlpha));
         g.fillRoundedRectangle (track, meterCorner);
 
-        // The level's share of the track, from the bottom: clip the full bar to it.
-        const auto level = juce::jlimit (0.0f, 1.0f, bloomLevels[b]);
+        // The full bar, clipped to the level's rows.
         {
             juce::Graphics::ScopedSaveState saved (g);
-            g.reduceClipRegion (juce::roundToInt (x), juce::roundToInt (y + h - level * h), (int)meterBarWidth,
-                                juce::jmax (0, juce::roundToInt (level * h)));
+            const auto rows = look.fillRows[b];
+            g.reduceClipRegion (juce::roundToInt (x), rows.getStart(), (int)meterBarWidth, rows.getLength());
             g.setColour (rgb.withAlpha (alphas.fill));
             g.fillRoundedRectangle (track, meterCorner);
         }

@@ -111,10 +111,25 @@ void PresetModel::followUndo (const Loaded& then)
     changed = then.name.isNotEmpty() && !presets::holdsValues (apvts, then.values);
 }
 
+bool PresetModel::movedSinceCompared()
+{
+    const auto& parameters = processor.getParameters();
+    auto moved = comparedValues.size() != (size_t)parameters.size();
+    comparedValues.resize ((size_t)parameters.size());
+    for (size_t i = 0; i < comparedValues.size(); ++i)
+    {
+        const auto value = parameters.getUnchecked ((int)i)->getValue();
+        moved = moved || value != comparedValues[i];
+        comparedValues[i] = value;
+    }
+    return moved;
+}
+
 void PresetModel::setLoaded (Loaded l)
 {
     current = std::move (l);
     changed = false;
+    comparedValues.clear();
     if (onLoadedChange)
         onLoadedChange();
 }
@@ -135,6 +150,11 @@ bool PresetModel::refresh()
         history.clear();
         identify();
     }
+
+    // Comparing every value with the preset's is the tick's largest cost, and its answer
+    // cannot change while neither the values nor the preset do.
+    if (!movedSinceCompared())
+        return false;
 
     const bool nowChanged = current.name.isNotEmpty() && !presets::holdsValues (apvts, current.values);
     if (nowChanged == changed)

@@ -126,6 +126,9 @@ private:
         after an undo or redo), unless another preset holds them and it does not. */
     void followUndo (const Loaded& then);
     unsigned int replacementsNow() const;
+    /** Whether a parameter moved since the last call, or the setting was loaded as another
+        preset since; remembers what it saw. */
+    bool movedSinceCompared();
     void setLoaded (Loaded l);
     void swapSlots(); // the switch itself, which switchSlot records
     juce::Result writePreset (const juce::String& name, const juce::File& folder, bool replace);
@@ -136,6 +139,9 @@ private:
     ondrel::presets::UserPresetStore store;
     Loaded current;
     bool changed = false;
+    // The parameters' values when `changed` was last worked out for `current`; empty once
+    // `current` is replaced, so the next refresh compares again.
+    std::vector<float> comparedValues;
     unsigned int seenReplacements = 0;
     std::array<Slot, 2> slots;
     int active = 0;

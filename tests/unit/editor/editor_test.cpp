@@ -734,14 +734,27 @@ TEST_F (EditorFixture, TheTickRepaintsOnlyWhatChanges)
     const Rect display{44, 108, 908, 162};
     const Rect bands{36, 294, 380, 222};
     const Rect bloomKnob{846, 311, 108, 112};
-    const std::vector<Rect> steady{lamp, meter};
+    const std::vector<Rect> steady{};
+    // The lamp eases by a third of the way each tick: after 100 it has arrived.
+    const auto settle = [&]
+    {
+        for (int i = 0; i < 100; ++i)
+            tick();
+    };
 
-    // Once every band's lines have been drawn, nothing moving repaints the lamp square and
-    // the meter, nothing more.
-    tick();
+    // Once every band's lines have been drawn and the lamp has eased to its target, a window
+    // where nothing moves repaints nothing.
+    settle();
     log->areas.clear();
     tick();
     EXPECT_EQ (log->areas, steady);
+
+    // The lamp's pulse moved: the lamp square, nothing else.
+    processor.lfoPhase = processor.lfoPhase.load() + 0.25f;
+    log->areas.clear();
+    tick();
+    EXPECT_EQ (log->areas, std::vector<Rect>{lamp});
+    settle();
 
     // The audio moved BODY's wave: the rows its lines can reach, in its column only.
     const auto x = [] (float hz) { return 44.0f + 8.0f + 892.0f * std::log (hz / 20.0f) / std::log (1000.0f); };
@@ -755,14 +768,13 @@ TEST_F (EditorFixture, TheTickRepaintsOnlyWhatChanges)
     processor.bandPhase[1] = 0.3f;
     log->areas.clear();
     tick();
-    ASSERT_EQ (log->areas.size(), 3u);
+    ASSERT_EQ (log->areas.size(), 1u);
     const auto body = log->areas[0];
     EXPECT_NEAR (body.getX(), x (200.0f), 1.0f);
     EXPECT_NEAR (body.getRight(), x (1000.0f), 1.0f);
     EXPECT_LE ((float)body.getY(), y0 - reach);
     EXPECT_GE ((float)body.getBottom(), y0 + reach);
     EXPECT_LE ((float)body.getHeight(), 2.0f * reach + 4.0f) << "more than the lines reach";
-    EXPECT_EQ (std::vector<Rect> (log->areas.begin() + 1, log->areas.end()), steady);
 
     // LOW at amount 0 lies flat whatever its phase.
     processor.bandPhase[0] = 0.6f;
@@ -776,7 +788,7 @@ TEST_F (EditorFixture, TheTickRepaintsOnlyWhatChanges)
     log->areas.clear();
     set (ParamIDs::split[1], 1500.0f);
     tick();
-    EXPECT_EQ (log->areas, (std::vector<Rect>{display, presetName, lamp, bands, meter}));
+    EXPECT_EQ (log->areas, (std::vector<Rect>{display, presetName, bands}));
     log->areas.clear();
     tick();
     EXPECT_FALSE (log->contains (bands));
@@ -793,14 +805,95 @@ TEST_F (EditorFixture, TheTickRepaintsOnlyWhatChanges)
         EXPECT_TRUE (log->contains (display)) << id;
     }
 
-    // Bloom switched on: the Bloom knob once, for its opacity.
+    // Bloom switched on: the Bloom knob once, for its opacity, and the meter once, for its
+    // brighter bars.
     set (ParamIDs::bloomOn, 1.0f);
     log->areas.clear();
     tick();
     EXPECT_TRUE (log->contains (bloomKnob));
+    EXPECT_TRUE (log->contains (meter));
     log->areas.clear();
     tick();
     EXPECT_FALSE (log->contains (bloomKnob));
+    EXPECT_FALSE (log->contains (meter));
+
+    // A Bloom level moved: the meter and the band's wave, whose swing follows it.
+    processor.bloomLevel[2] = 0.3f;
+    log->areas.clear();
+    tick();
+    ASSERT_EQ (log->areas.size(), 2u);
+    EXPECT_TRUE (display.contains (log->areas[0]));
+    EXPECT_EQ (log->areas[1], meter);
+
+    editor->setCachedComponentImage (nullptr);
+}
+
+TEST_F (EditorFixture, TheLampAndTheMeterRepaintExactlyWhenTheirPixelsChange)
+{
+    auto* log = new RepaintLog();
+    editor->setCachedComponentImage (log); // the window owns it from here
+    const Rect lamp{925, 33, 30, 30};
+    const Rect meter{865, 460, 70, 40};
+
+    const auto pixelsOf = [this] (Rect area)
+    {
+        juce::Image image (juce::Image::ARGB, width, height, true);
+        {
+            juce::Graphics g (image);
+            editor->paint (g);
+        }
+        return image.getClippedImage (area).createCopy();
+    };
+    const auto same = [] (const juce::Image& a, const juce::Image& b)
+    {
+        for (int y = 0; y < a.getHeight(); ++y)
+            for (int x = 0; x < a.getWidth(); ++x)
+                if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
+                    return false;
+        return true;
+    };
+
+    // The lamp eases by ever smaller steps and the meter's bars by fractions of a row, so
+    // most ticks change nothing that shows and some change a level or a row.
+    struct Step
+    {
+        float lfoPhase, chorusLevel, bloomLevel;
+        bool bloomOn;
+        int ticks;
+    };
+    constexpr Step steps[]{
+        {0.25f, 0.0f, 1.0f, false, 30}, {0.75f, 0.2f, 0.97f, false, 20}, {0.75f, 0.2f, 0.4f, false, 20},
+        {0.75f, 0.2f, 0.4f, true, 3},   {0.1f, 1.0f, 0.0f, true, 30},    {0.1f, 1.0f, 0.41f, false, 20},
+    };
+    auto lampBefore = pixelsOf (lamp);
+    auto meterBefore = pixelsOf (meter);
+    int lampRepaints = 0, meterRepaints = 0, ticks = 0;
+    for (const auto& step : steps)
+    {
+        processor.lfoPhase = step.lfoPhase;
+        processor.chorusLevel = step.chorusLevel;
+        for (auto& level : processor.bloomLevel)
+            level = step.bloomLevel;
+        set (ParamIDs::bloomOn, step.bloomOn ? 1.0f : 0.0f);
+        for (int i = 0; i < step.ticks; ++i, ++ticks)
+        {
+            log->areas.clear();
+            tick();
+            const auto lampNow = pixelsOf (lamp);
+            const auto meterNow = pixelsOf (meter);
+            EXPECT_EQ (log->contains (lamp), !same (lampNow, lampBefore)) << "tick " << ticks;
+            EXPECT_EQ (log->contains (meter), !same (meterNow, meterBefore)) << "tick " << ticks;
+            lampRepaints += log->contains (lamp) ? 1 : 0;
+            meterRepaints += log->contains (meter) ? 1 : 0;
+            lampBefore = lampNow;
+            meterBefore = meterNow;
+        }
+    }
+    // Both kinds of tick happened for both.
+    EXPECT_GT (lampRepaints, 5);
+    EXPECT_LT (lampRepaints, ticks - 5);
+    EXPECT_GT (meterRepaints, 5);
+    EXPECT_LT (meterRepaints, ticks - 5);
 
     editor->setCachedComponentImage (nullptr);
 }
@@ -820,12 +913,15 @@ TEST (EditorTimer, TicksAt40HzArriveWhileTheMessageLoopRuns)
     EXPECT_TRUE (editor.isTimerRunning());
     EXPECT_EQ (editor.getTimerInterval(), 25);
 
-    // Every tick repaints the lamp square once; nothing else does.
+    // A tick repaints the lamp square when the lamp moves. Its pulse is sent to the other
+    // end after every repaint, so each tick finds it moving.
     const Rect lamp{925, 33, 30, 30};
     const auto ticks = [&] { return std::count (log->areas.begin(), log->areas.end(), lamp); };
+    ondrel::test::setParam (processor, ParamIDs::mix, 1.0f);
     const auto start = juce::Time::getMillisecondCounterHiRes();
     while (ticks() < 5 && juce::Time::getMillisecondCounterHiRes() - start < 10000.0)
     {
+        processor.lfoPhase = ticks() % 2 == 0 ? 0.25f : 0.75f;
         pumpMessages();
         juce::Thread::sleep (2);
     }

@@ -106,6 +106,34 @@ TEST_F (PresetModelTest, StepsThroughFactoryPresetsThenTheUsersFolderByFolderSki
     }
 }
 
+TEST_F (PresetModelTest, TheChangedMarkFollowsTheValuesAndThePresetTheyAreComparedWith)
+{
+    set ("depth", 0.11f);
+    ASSERT_TRUE (store.save ("Alpha", values()).wasOk());
+    auto model = makeModel();
+    ASSERT_TRUE (model->loadFile (folder.getChildFile ("Alpha.xml")).wasOk());
+    ASSERT_FALSE (model->refresh());
+    ASSERT_FALSE (model->isChanged());
+
+    // A value moved: the mark, once; moved back, the mark goes.
+    set ("depth", 0.5f);
+    EXPECT_TRUE (model->refresh());
+    EXPECT_TRUE (model->isChanged());
+    EXPECT_FALSE (model->refresh());
+    set ("depth", 0.11f);
+    EXPECT_TRUE (model->refresh());
+    EXPECT_FALSE (model->isChanged());
+
+    // Renamed while changed, the preset is still not what the setting holds, though no value
+    // moved since the last look.
+    set ("depth", 0.5f);
+    ASSERT_TRUE (model->refresh());
+    ASSERT_TRUE (model->rename (folder.getChildFile ("Alpha.xml"), "Beta").wasOk());
+    EXPECT_EQ (model->shownName(), "Beta");
+    model->refresh();
+    EXPECT_TRUE (model->isChanged());
+}
+
 TEST_F (PresetModelTest, AnABSwitchUndoneAfterTheModelIsGoneSetsTheParametersBackWithoutIt)
 {
     auto model = makeModel();
