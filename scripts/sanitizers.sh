@@ -78,10 +78,11 @@ asan_build() {
 }
 
 # Only the programs built here: not the host tests, nor the bundle check.
-# Unit tests only: whatever needs the built plug-ins, a DAW, the packages, the arm64 build
+# Unit tests only: whatever needs the built plug-ins, a DAW, the packages, the arm64 or
+# Windows build, the exhaustive float check (its program is not built here)
 # or the manual's pictures runs in the plain build.
 asan_tests() {
-  bash "$root/scripts/run-ctest.sh" "$asan" --output-on-failure -j "$jobs" -LE 'daw|package|host|docs|arm64|validators|install' -E '_NOT_BUILT$|^spdx_headers$'
+  bash "$root/scripts/run-ctest.sh" "$asan" --output-on-failure -j "$jobs" -LE 'daw|package|host|docs|arm64|validators|install|exhaustive|windows' -E '_NOT_BUILT$|^spdx_headers$'
 }
 
 # New inputs go to a scratch corpus; the seeds in fuzz/corpus stay as committed. A fixed

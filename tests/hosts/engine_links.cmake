@@ -8,3 +8,6 @@ if(ONDREL_BUILD_BENCH)
 endif()
 add_test(NAME engine_binaries_carry_no_window
     COMMAND "${CMAKE_CURRENT_SOURCE_DIR}/hosts/engine_links_check.sh" "$<TARGET_FILE:editor_test>" ${engine_binaries})
+# It reads the shipped build's binaries: a check of built products, as the other host
+# checks are, so the sanitizer builds (which make only the unit-test programs) leave it out.
+set_tests_properties(engine_binaries_carry_no_window PROPERTIES LABELS host)
