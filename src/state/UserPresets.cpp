@@ -279,6 +279,25 @@ Values valuesOf (const std::array<float, params::numParameters>& plain)
     return values;
 }
 
+Values currentValues (const params::ParameterStore& store)
+{
+    std::array<float, params::numParameters> plain{};
+    for (int i = 0; i < params::numParameters; ++i)
+        plain[(size_t)i] = store.toPlain (i, store.normalised (i));
+    return valuesOf (plain);
+}
+
+void applyValues (params::ParameterStore& store, const Values& values)
+{
+    for (int i = 0; i < params::numParameters; ++i)
+    {
+        const auto found = values.find (params::table[(size_t)i].id);
+        const auto target = found != values.end() ? store.toNormalised (i, found->second) : store.freshNormalised (i);
+        if (store.normalised (i) != target)
+            store.setNormalised (i, target);
+    }
+}
+
 UserPresetStore::UserPresetStore (juce::File f) : folder (std::move (f)) {}
 
 juce::File UserPresetStore::defaultFolder()

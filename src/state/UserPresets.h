@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "parameters/ParameterStore.h"
 #include "parameters/Parameters.h"
 
 #include <juce_core/juce_core.h>
@@ -78,6 +79,16 @@ juce::Result readPresetFile (const juce::File& file, UserPreset& preset);
 /** Every parameter's value (plain, in table order) as a preset file holds it: the
     shortest number that is the same setting. Any thread. */
 Values valuesOf (const std::array<float, params::numParameters>& plain);
+
+/** Every parameter's current value in its own units, as currentValues gives it for the
+    framework's tree holding the same values. Any thread but the audio thread. */
+Values currentValues (const params::ParameterStore& store);
+
+/** Sets every parameter of `store` to its value in `values`, or to its default where
+    `values` does not name it, as applyValues does on the framework's tree (a parameter
+    already there is left alone, so the saved tree's marks move alike). Any thread but
+    the audio thread. */
+void applyValues (params::ParameterStore& store, const Values& values);
 
 // The framework's parameter tree, for the adapter and the window (these live with the
 // adapter, in ondrel_ui).

@@ -2,7 +2,7 @@
 #include "render/AudioFiles.h"
 
 #include "parameters/NumberText.h"
-#include "processor/OndrelChorusProcessor.h"
+#include "processor/ChorusEngine.h"
 #include "render/OutputFiles.h"
 #include "state/PlainFile.h"
 
@@ -98,7 +98,7 @@ juce::Result openInput (const juce::File& file, juce::AudioFormatManager& format
         return juce::Result::fail (quoted (file) + " has " + juce::String (reader->numChannels) +
                                    " channels; the chorus takes mono or stereo");
     const double rate = reader->sampleRate;
-    if (!(rate >= OndrelChorusProcessor::minSampleRate && rate <= OndrelChorusProcessor::maxSampleRate))
+    if (!(rate >= ChorusEngine::minSampleRate && rate <= ChorusEngine::maxSampleRate))
         return juce::Result::fail (quoted (file) + " has a sample rate of " +
                                    juce::String (rate, rate == std::floor (rate) ? 0 : 3) +
                                    " Hz; the chorus runs at 1 Hz to 1.536 MHz");

@@ -136,4 +136,22 @@ juce::Result writeEditorPng (OndrelChorusProcessor& processor, const juce::File&
     return failed ? juce::Result::fail ("cannot write " + quoted (target) + " (is the disk full?)")
                   : juce::Result::ok();
 }
+
+juce::Result writeEditorPng (params::ParameterStore& store, state::StoreState& saved, const Options& options,
+                             const juce::File& destination)
+{
+    // The store's block carries whatever else a restored state brought; the values then
+    // come from the store itself, normalised as a host's automation set them.
+    OndrelChorusProcessor processor;
+    juce::MemoryBlock block;
+    saved.save (store, block);
+    processor.setStateInformation (block.getData(), (int)block.getSize());
+    const auto& all = processor.getParameters();
+    for (int i = 0; i < all.size() && i < params::numParameters; ++i)
+        if (all[i]->getValue() != store.normalised (i))
+            all[i]->setValueNotifyingHost (store.normalised (i));
+
+    return writeEditorPng (processor, destination, options.editorPng, (float)options.editorScale.value_or (1.0),
+                           options.editorSize.value_or (100), options.editorMenu);
+}
 } // namespace ondrel::render

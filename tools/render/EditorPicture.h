@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "parameters/ParameterStore.h"
 #include "processor/OndrelChorusProcessor.h"
+#include "render/CommandLine.h"
+#include "state/SavedState.h"
 
 #include <juce_graphics/juce_graphics.h>
 
@@ -23,4 +26,11 @@ juce::Image drawEditor (OndrelChorusProcessor& processor, float scale = 1.0f, in
     in messages). Message thread. */
 juce::Result writeEditorPng (OndrelChorusProcessor& processor, const juce::File& destination, const juce::File& target,
                              float scale, int sizePercent, bool menuOpen);
+
+/** writeEditorPng for the command line: the window on a processor made for the picture
+    alone, holding the store's values and the rest of its saved state `saved`, drawn as
+    `options` asks (--editor-scale, --editor-size, --editor-menu) into `destination` for
+    options.editorPng. Message thread. */
+juce::Result writeEditorPng (params::ParameterStore& store, state::StoreState& saved, const Options& options,
+                             const juce::File& destination);
 } // namespace ondrel::render

@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// ondrel-render: audio files through the plug-in's processor, from the command line.
+// ondrel-render: audio files through the plug-in's engine, from the command line.
 #include "render/Run.h"
+#if ONDREL_RENDER_EDITOR_PICTURE
+#include "render/EditorPicture.h"
+#endif
 
 #include <juce_events/juce_events.h>
 
@@ -33,7 +36,15 @@ int run (const juce::StringArray& args)
         std::cerr << "ondrel-render: " << result.getErrorMessage() << std::endl;
         return ondrel::render::exitUsage;
     }
-    return ondrel::render::execute (options, std::cout, std::cerr, errorsGoToTerminal());
+    // The program offers the window's picture; the audio path itself needs no window (built
+    // without the picture, the program renders alike and refuses --editor-png).
+    ondrel::render::EditorPictureWriter drawEditor;
+#if ONDREL_RENDER_EDITOR_PICTURE
+    drawEditor = [] (ondrel::params::ParameterStore& store, ondrel::state::StoreState& saved,
+                     const ondrel::render::Options& o, const juce::File& destination)
+    { return ondrel::render::writeEditorPng (store, saved, o, destination); };
+#endif
+    return ondrel::render::execute (options, std::cout, std::cerr, errorsGoToTerminal(), drawEditor);
 }
 } // namespace
 

@@ -14,9 +14,6 @@ namespace ondrel::render
 {
 namespace
 {
-    // The longest text a host asks a parameter for: enough for the whole text.
-    constexpr int hostTextLength = 1024;
-
     // The words a switch reads as on or off, as the framework's switch parameters do.
     struct SwitchWord
     {
@@ -80,10 +77,10 @@ namespace
     // read as "k" with "Hz" left over. Ours come from the parameter table; another
     // parameter's from the unit its value text shows (one not listed above reads as shown,
     // in the parameter's own units).
-    std::vector<Unit> unitsOf (const juce::RangedAudioParameter& param)
+    std::vector<Unit> unitsOf (const ParameterFacts& param)
     {
         juce::String family;
-        if (const int index = params::indexOf (param.paramID); index >= 0)
+        if (const int index = params::indexOf (param.id); index >= 0)
         {
             if (const char* ours = unitFamilyOf (params::table[(size_t)index]))
                 family = ours;
@@ -91,8 +88,8 @@ namespace
         else
         {
             juce::String shown;
-            for (float at : {param.getDefaultValue(), 0.0f, 1.0f})
-                if (shown = unitOfText (param.getText (at, hostTextLength)); shown.isNotEmpty())
+            for (float at : {param.defaultNormalised, 0.0f, 1.0f})
+                if (shown = unitOfText (param.text (at)); shown.isNotEmpty())
                     break;
             for (const auto& known : unitWords)
                 if (shown.equalsIgnoreCase (known.word))
@@ -172,21 +169,20 @@ namespace
         return reading;
     }
 
-    juce::RangedAudioParameter* findParameter (juce::AudioProcessor& processor, const juce::String& id)
+    int findParameter (const std::vector<ParameterFacts>& parameters, const juce::String& id)
     {
-        for (auto* param : processor.getParameters())
-            if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (param);
-                ranged != nullptr && ranged->paramID == id)
-                return ranged;
-        return nullptr;
+        for (size_t i = 0; i < parameters.size(); ++i)
+            if (parameters[i].id == id)
+                return (int)i;
+        return -1;
     }
 
     // "0 .. 1 (0% .. 100%)": the range in the parameter's own units and as it reads.
-    juce::String rangeText (const juce::RangedAudioParameter& param)
+    juce::String rangeText (const ParameterFacts& param)
     {
-        const auto& range = param.getNormalisableRange();
+        const auto& range = param.range;
         return ondrel::text::general (range.start) + " .. " + ondrel::text::general (range.end) + " (" +
-               param.getText (0.0f, hostTextLength) + " .. " + param.getText (1.0f, hostTextLength) + ")";
+               param.text (0.0f) + " .. " + param.text (1.0f) + ")";
     }
 
     // sign? (digits [. digits?] | . digits) ([eE] sign? digits)?
@@ -253,32 +249,57 @@ std::optional<double> parsePlainNumber (const juce::String& text)
     return value;
 }
 
-juce::Result parseParameterValue (const juce::RangedAudioParameter& param, const juce::String& text, float& normalised)
+std::vector<ParameterFacts> parametersOf (const params::ParameterStore& store)
+{
+    std::vector<ParameterFacts> all;
+    for (int i = 0; i < params::numParameters; ++i)
+    {
+        const auto& p = params::table[(size_t)i];
+        ParameterFacts facts;
+        facts.id = p.id;
+        facts.name = p.name;
+        facts.kind = p.kind;
+        facts.range = store.range (i);
+        if (p.kind == params::Kind::choice)
+            for (const auto& note : params::syncNotes)
+                facts.choices.add (note.name);
+        facts.defaultNormalised = store.freshNormalised (i);
+        facts.text = [&store, &p, i] (float normalised)
+        { return params::valueText (p, store.toPlain (i, normalised)); };
+        facts.toNormalised = [&store, i] (float plain) { return store.toNormalised (i, plain); };
+        facts.toPlain = [&store, i] (float normalised) { return store.toPlain (i, normalised); };
+        all.push_back (std::move (facts));
+    }
+    return all;
+}
+
+juce::Result parseParameterValue (const ParameterFacts& param, const juce::String& text, float& normalised)
 {
     const auto trimmed = text.trim();
-    const auto name = param.getName (hostTextLength);
-    const auto& range = param.getNormalisableRange();
+    const auto& name = param.name;
+    const auto& range = param.range;
 
     // A list of choices reads by its names (any letter case) or by position from 0.
-    if (const auto* choice = dynamic_cast<const juce::AudioParameterChoice*> (&param))
+    if (param.kind == params::Kind::choice)
     {
-        for (int i = 0; i < choice->choices.size(); ++i)
-            if (trimmed.equalsIgnoreCase (choice->choices[i]))
+        const auto& choices = param.choices;
+        for (int i = 0; i < choices.size(); ++i)
+            if (trimmed.equalsIgnoreCase (choices[i]))
             {
-                normalised = param.convertTo0to1 ((float)i);
+                normalised = param.toNormalised ((float)i);
                 return juce::Result::ok();
             }
         const auto number = parsePlainNumber (trimmed);
-        if (number && *number == std::floor (*number) && *number >= 0.0 && *number < choice->choices.size())
+        if (number && *number == std::floor (*number) && *number >= 0.0 && *number < choices.size())
         {
-            normalised = param.convertTo0to1 ((float)*number);
+            normalised = param.toNormalised ((float)*number);
             return juce::Result::ok();
         }
-        return juce::Result::fail ("not a value for " + name + ": give one of " +
-                                   choice->choices.joinIntoString (", ") + " (or its position from 0)");
+        return juce::Result::fail ("not a value for " + name + ": give one of " + choices.joinIntoString (", ") +
+                                   " (or its position from 0)");
     }
 
-    if (param.isBoolean())
+    if (param.kind == params::Kind::toggle)
     {
         for (const auto& word : switchWords)
             if (trimmed.equalsIgnoreCase (word.text))
@@ -304,7 +325,7 @@ juce::Result parseParameterValue (const juce::RangedAudioParameter& param, const
         return words.size() > 1 ? words.joinIntoString (", ", 0, words.size() - 1) + " or " + words[words.size() - 1]
                                 : words.joinIntoString ("");
     };
-    const auto example = param.getText (param.getDefaultValue(), hostTextLength);
+    const auto example = param.text (param.defaultNormalised);
 
     const auto reading = readNumberAndUnit (trimmed, units);
     if (!reading.numberEnd)
@@ -333,45 +354,42 @@ juce::Result parseParameterValue (const juce::RangedAudioParameter& param, const
         return juce::Result::fail ("'" + trimmed + "' is outside the range of " + name + ", " + rangeText (param) +
                                    "; a plain number is in the parameter's own units, value text reads like '" +
                                    example + "'");
-    normalised = param.convertTo0to1 (value);
+    normalised = param.toNormalised (value);
     return juce::Result::ok();
 }
 
-juce::Result resolveSetting (juce::AudioProcessor& processor, const ParameterSetting& setting,
-                             juce::RangedAudioParameter*& param, float& normalised)
+juce::Result resolveSetting (const std::vector<ParameterFacts>& parameters, const ParameterSetting& setting, int& index,
+                             float& normalised)
 {
-    param = findParameter (processor, setting.id);
-    if (param == nullptr)
+    index = findParameter (parameters, setting.id);
+    if (index < 0)
         return juce::Result::fail ("unknown parameter '" + setting.id + "' (--list-params lists them)");
-    if (const auto result = parseParameterValue (*param, setting.text, normalised); result.failed())
+    if (const auto result = parseParameterValue (parameters[(size_t)index], setting.text, normalised); result.failed())
         return juce::Result::fail (setting.id + "=" + setting.text + ": " + result.getErrorMessage());
     return juce::Result::ok();
 }
 
-juce::Result applySettings (juce::AudioProcessor& processor, const std::vector<ParameterSetting>& settings)
+juce::Result applySettings (params::ParameterStore& store, const std::vector<ParameterSetting>& settings)
 {
+    const auto parameters = parametersOf (store);
     for (const auto& setting : settings)
     {
-        juce::RangedAudioParameter* param = nullptr;
+        int index = -1;
         float normalised = 0.0f;
-        if (const auto result = resolveSetting (processor, setting, param, normalised); result.failed())
+        if (const auto result = resolveSetting (parameters, setting, index, normalised); result.failed())
             return result;
-        param->setValueNotifyingHost (normalised);
+        store.setNormalised (index, normalised);
     }
     return juce::Result::ok();
 }
 
-juce::String parameterTable (juce::AudioProcessor& processor)
+juce::String parameterTable (const std::vector<ParameterFacts>& parameters)
 {
     std::vector<juce::StringArray> rows{{"ID", "NAME", "RANGE", "DEFAULT", "DEFAULT TEXT"}};
-    for (auto* param : processor.getParameters())
-        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (param))
-        {
-            const float normalisedDefault = ranged->getDefaultValue();
-            rows.push_back ({ranged->paramID, ranged->getName (hostTextLength), rangeText (*ranged),
-                             ondrel::text::general (ranged->convertFrom0to1 (normalisedDefault)),
-                             ranged->getText (normalisedDefault, hostTextLength)});
-        }
+    for (const auto& param : parameters)
+        rows.push_back ({param.id, param.name, rangeText (param),
+                         ondrel::text::general (param.toPlain (param.defaultNormalised)),
+                         param.text (param.defaultNormalised)});
     return alignedColumns (rows);
 }
 

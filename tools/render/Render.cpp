@@ -2,6 +2,7 @@
 #include "render/Render.h"
 
 #include "parameters/NumberText.h"
+#include "processor/ChorusEngine.h"
 #include "processor/SongPlayHead.h"
 #include "render/AudioFiles.h"
 #include "render/OutputFiles.h"
@@ -51,7 +52,7 @@ namespace
 
 } // namespace
 
-juce::Result renderAudio (OndrelChorusProcessor& processor, const Options& options, const juce::File& destination,
+juce::Result renderAudio (params::ParameterStore& store, const Options& options, const juce::File& destination,
                           const Progress& progress, RenderReport* report)
 {
     RenderReport unused;
@@ -68,12 +69,10 @@ juce::Result renderAudio (OndrelChorusProcessor& processor, const Options& optio
     const int inChannels = options.monoOutput ? 1 : fileChannels;
     const int outChannels = options.monoOutput ? 1 : 2;
 
-    juce::AudioProcessor::BusesLayout layout;
-    layout.inputBuses.add (juce::AudioChannelSet::canonicalChannelSet (inChannels));
-    layout.outputBuses.add (juce::AudioChannelSet::canonicalChannelSet (outChannels));
-    if (!processor.setBusesLayout (layout))
-        return juce::Result::fail ("the processor refused " + juce::String (inChannels) + " in, " +
-                                   juce::String (outChannels) + " out");
+    // One main bus each way, as a host lays out mono, stereo or mono in with stereo out.
+    ChorusEngine::Channels channels;
+    channels.mainIn = channels.totalIn = inChannels;
+    channels.mainOut = channels.totalOut = outChannels;
 
     AudioFileOut out;
     if (auto result = out.open (options.output, destination, options.bitDepth, sampleRate, outChannels);
@@ -84,14 +83,15 @@ juce::Result renderAudio (OndrelChorusProcessor& processor, const Options& optio
     struct Change
     {
         juce::int64 at;
-        juce::RangedAudioParameter* param;
+        int param;
         float normalised;
     };
+    const auto parameters = parametersOf (store);
     std::vector<Change> changes;
     for (const auto& change : options.changes)
     {
-        Change c{(juce::int64)std::llround (change.seconds * sampleRate), nullptr, 0.0f};
-        if (auto result = resolveSetting (processor, change.setting, c.param, c.normalised); result.failed())
+        Change c{(juce::int64)std::llround (change.seconds * sampleRate), -1, 0.0f};
+        if (auto result = resolveSetting (parameters, change.setting, c.param, c.normalised); result.failed())
             return juce::Result::fail ("--change-at: " + result.getErrorMessage());
         changes.push_back (c);
     }
@@ -102,10 +102,8 @@ juce::Result renderAudio (OndrelChorusProcessor& processor, const Options& optio
     std::optional<SongPlayHead> transport;
     if (options.bpm)
         transport.emplace (*options.bpm, sampleRate, options.startBeat, options.tempoChanges);
-    processor.setPlayHead (transport ? &*transport : nullptr);
-    const juce::ScopeGuard forgetTransport{[&processor] { processor.setPlayHead (nullptr); }};
-    processor.setRateAndBufferSizeDetails (sampleRate, blockSize);
-    processor.prepareToPlay (sampleRate, blockSize);
+    ChorusEngine engine (store.refs());
+    engine.prepare (sampleRate, blockSize);
 
     const juce::int64 inputLength = reader->lengthInSamples;
     const juce::int64 total = inputLength + (juce::int64)std::llround (options.tailSeconds * sampleRate);
@@ -126,17 +124,17 @@ juce::Result renderAudio (OndrelChorusProcessor& processor, const Options& optio
                                "): it changes nothing");
     // A note length moves nothing while sync stays off all through the render.
     {
-        bool syncOn = processor.apvts.getRawParameterValue (ParamIDs::sync)->load() >= 0.5f;
+        bool syncOn = store.get (params::Param::sync) >= 0.5f;
         juce::String note;
         const auto look = [&] (const ParameterSetting& setting)
         {
-            juce::RangedAudioParameter* param = nullptr;
+            int param = -1;
             float normalised = 0.0f;
-            if (resolveSetting (processor, setting, param, normalised).failed())
+            if (resolveSetting (parameters, setting, param, normalised).failed())
                 return;
-            if (param->paramID == ParamIDs::sync && normalised >= 0.5f)
+            if (param == (int)params::Param::sync && normalised >= 0.5f)
                 syncOn = true;
-            else if (param->paramID == ParamIDs::syncNote && note.isEmpty())
+            else if (param == (int)params::Param::syncNote && note.isEmpty())
                 note = setting.id + "=" + setting.text;
         };
         for (const auto& setting : options.settings)
@@ -156,7 +154,6 @@ juce::Result renderAudio (OndrelChorusProcessor& processor, const Options& optio
     // A host hands the plug-in one buffer with as many channels as the wider side.
     juce::AudioBuffer<float> fileBlock (fileChannels, blockSize);
     juce::AudioBuffer<float> block (std::max (inChannels, outChannels), blockSize);
-    juce::MidiBuffer midi;
 
     for (juce::int64 position = 0; position < total;)
     {
@@ -165,7 +162,7 @@ juce::Result renderAudio (OndrelChorusProcessor& processor, const Options& optio
         if (!bypassed && position + length > bypassAt)
             length = (int)(bypassAt - position); // the bypass engages on its exact sample
         for (; nextChange != changes.end() && nextChange->at <= position; ++nextChange)
-            nextChange->param->setValueNotifyingHost (nextChange->normalised);
+            store.setNormalised (nextChange->param, nextChange->normalised);
         if (nextChange != changes.end() && position + length > nextChange->at)
             length = (int)(nextChange->at - position); // so does a change
 
@@ -186,12 +183,14 @@ juce::Result renderAudio (OndrelChorusProcessor& processor, const Options& optio
         }
 
         juce::AudioBuffer<float> view (block.getArrayOfWritePointers(), block.getNumChannels(), length);
+        // The host's news of its transport, once a block, as a host's play head gives it.
+        ChorusEngine::HostPosition song;
         if (transport)
+        {
             transport->moveTo (position);
-        if (bypassed)
-            processor.processBlockBypassed (view, midi);
-        else
-            processor.processBlock (view, midi);
+            song = transport->getPosition();
+        }
+        engine.process (view, bypassed, channels, song);
 
         for (int ch = 0; ch < outChannels; ++ch)
             for (int i = 0; i < length; ++i)
@@ -216,7 +215,6 @@ juce::Result renderAudio (OndrelChorusProcessor& processor, const Options& optio
             progress (position, total, sampleRate);
     }
 
-    processor.releaseResources();
     return out.close();
 }
 

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "processor/OndrelChorusProcessor.h"
+#include "parameters/ParameterStore.h"
 #include "render/CommandLine.h"
 #include "render/Progress.h"
 
-// The render itself: an input file through the processor in a host's blocks.
+// The render itself: an input file through the engine in a host's blocks.
 namespace ondrel::render
 {
 /** What a render did that its user should hear about: samples beyond full scale, timed
@@ -19,10 +19,12 @@ struct RenderReport
     juce::StringArray warnings;             // one line each, said after a successful render
 };
 
-/** Renders `options.input` through the processor, as a host would in blocks of
-    `options.blockSize`, into `destination` in the format `options.output` asks for.
-    Errors name `options.output`, so `destination` can be a temporary file. Message thread. */
-juce::Result renderAudio (OndrelChorusProcessor& processor, const Options& options, const juce::File& destination,
+/** Renders `options.input` through the engine on `store`'s values, as a host would in
+    blocks of `options.blockSize`, into `destination` in the format `options.output` asks
+    for; timed changes move the store's values as a host's automation would. Errors name
+    `options.output`, so `destination` can be a temporary file. Any thread but the audio
+    thread of another user of the store. */
+juce::Result renderAudio (params::ParameterStore& store, const Options& options, const juce::File& destination,
                           const Progress& progress = {}, RenderReport* report = nullptr);
 
 /** Adds to `report` what the finished render's samples call for: a peak beyond full

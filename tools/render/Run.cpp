@@ -2,7 +2,6 @@
 #include "render/Run.h"
 
 #include "render/AudioFiles.h"
-#include "render/EditorPicture.h"
 #include "render/OutputFiles.h"
 #include "render/ParameterValues.h"
 #include "render/Render.h"
@@ -36,7 +35,8 @@ namespace
 
 } // namespace
 
-int execute (const Options& options, std::ostream& out, std::ostream& err, bool errIsTerminal)
+int execute (const Options& options, std::ostream& out, std::ostream& err, bool errIsTerminal,
+             const EditorPictureWriter& drawEditor)
 {
     const auto fail = [&err] (const juce::Result& result, int status = exitFailure)
     {
@@ -56,8 +56,8 @@ int execute (const Options& options, std::ostream& out, std::ostream& err, bool 
 
     case Action::listParams:
     {
-        OndrelChorusProcessor processor;
-        out << parameterTable (processor);
+        const params::ParameterStore store;
+        out << parameterTable (parametersOf (store));
         return 0;
     }
 
@@ -80,33 +80,35 @@ int execute (const Options& options, std::ostream& out, std::ostream& err, bool 
     }
 
     // Mistakes on the command line first, before any file is read.
-    OndrelChorusProcessor processor;
+    params::ParameterStore store;
+    state::StoreState saved;
     if (auto result = checkOutputsAreNotInputs (options); result.failed())
         return fail (result, exitUsage);
+    const auto parameters = parametersOf (store);
     for (const auto& setting : options.settings)
     {
-        juce::RangedAudioParameter* param = nullptr;
+        int param = -1;
         float normalised = 0.0f;
-        if (auto result = resolveSetting (processor, setting, param, normalised); result.failed())
+        if (auto result = resolveSetting (parameters, setting, param, normalised); result.failed())
             return fail (result, exitUsage);
     }
     for (const auto& change : options.changes)
     {
-        juce::RangedAudioParameter* param = nullptr;
+        int param = -1;
         float normalised = 0.0f;
-        if (auto result = resolveSetting (processor, change.setting, param, normalised); result.failed())
+        if (auto result = resolveSetting (parameters, change.setting, param, normalised); result.failed())
             return fail (juce::Result::fail ("--change-at: " + result.getErrorMessage()), exitUsage);
     }
 
     // The order --help promises: preset, then state, then the settings.
     if (options.preset)
-        processor.setCurrentProgram (*options.preset);
+        store.applyFactoryPreset (*options.preset);
     if (options.presetValues)
-        presets::applyValues (processor.apvts, *options.presetValues);
+        presets::applyValues (store, *options.presetValues);
     if (options.stateIn != juce::File())
-        if (auto result = loadState (processor, options.stateIn); result.failed())
+        if (auto result = loadState (store, saved, options.stateIn); result.failed())
             return fail (result);
-    if (auto result = applySettings (processor, options.settings); result.failed())
+    if (auto result = applySettings (store, options.settings); result.failed())
         return fail (result, exitUsage);
 
     // Every file is complete before any of them takes its real name. The picture comes
@@ -114,11 +116,10 @@ int execute (const Options& options, std::ostream& out, std::ostream& err, bool 
     std::optional<PendingFile> picture, audio, state;
     if (options.editorPng != juce::File())
     {
+        if (!drawEditor)
+            return fail (juce::Result::fail ("this build draws no window: --editor-png is not available"));
         picture.emplace (options.editorPng);
-        if (auto result = writeEditorPng (processor, picture->file(), options.editorPng,
-                                          (float)options.editorScale.value_or (1.0), options.editorSize.value_or (100),
-                                          options.editorMenu);
-            result.failed())
+        if (auto result = drawEditor (store, saved, options, picture->file()); result.failed())
             return fail (result);
     }
     RenderReport report;
@@ -129,7 +130,7 @@ int execute (const Options& options, std::ostream& out, std::ostream& err, bool 
         {
             ProgressBar bar (err, errIsTerminal); // gone before an error is printed
             result = renderAudio (
-                processor, options, audio->file(),
+                store, options, audio->file(),
                 [&bar] (juce::int64 done, juce::int64 total, double sampleRate)
                 { bar.update (done, total, sampleRate); },
                 &report);
@@ -141,7 +142,7 @@ int execute (const Options& options, std::ostream& out, std::ostream& err, bool 
     if (options.stateOut != juce::File())
     {
         state.emplace (options.stateOut);
-        if (auto result = saveState (processor, state->file(), options.stateOut); result.failed())
+        if (auto result = saveState (store, saved, state->file(), options.stateOut); result.failed())
             return fail (result);
     }
 
@@ -150,13 +151,13 @@ int execute (const Options& options, std::ostream& out, std::ostream& err, bool 
     std::optional<PendingFile> preset;
     if (options.savePreset.isNotEmpty())
     {
-        const presets::UserPresetStore store (presets::UserPresetStore::defaultFolder());
+        const presets::UserPresetStore folder (presets::UserPresetStore::defaultFolder());
         juce::File target;
-        if (auto result = store.placeFor (options.savePreset, {}, true, target); result.failed())
+        if (auto result = folder.placeFor (options.savePreset, {}, true, target); result.failed())
             return fail (result);
         preset.emplace (target);
-        if (!preset->file().replaceWithText (
-                presets::presetXml (options.savePreset, presets::currentValues (processor.apvts)), false, false, "\n"))
+        if (!preset->file().replaceWithText (presets::presetXml (options.savePreset, presets::currentValues (store)),
+                                             false, false, "\n"))
             return fail (juce::Result::fail ("cannot write " + quoted (target)));
     }
 

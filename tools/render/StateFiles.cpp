@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "render/StateFiles.h"
 
+#include "ondrel/BuildInfo.h"
 #include "render/OutputFiles.h"
 #include "state/StateFile.h"
 
@@ -8,11 +9,11 @@
 
 namespace ondrel::render
 {
-juce::Result loadState (OndrelChorusProcessor& processor, const juce::File& file)
+juce::Result loadState (params::ParameterStore& store, state::StoreState& saved, const juce::File& file)
 {
     // The plug-in's own restore decides, so the tool accepts exactly what a host's restore does.
-    switch (state::loadStateFile (file, [&processor] (const void* data, int size)
-                                  { return processor.restoreState (data, size); }))
+    switch (state::loadStateFile (file, [&store, &saved] (const void* data, int size)
+                                  { return saved.restore (store, data, size); }))
     {
     case state::StateFileRead::loaded:
         return juce::Result::ok();
@@ -23,20 +24,22 @@ juce::Result loadState (OndrelChorusProcessor& processor, const juce::File& file
     case state::StateFileRead::unreadable:
         return juce::Result::fail ("cannot read state file " + quoted (file));
     case state::StateFileRead::tooLarge:
-        return juce::Result::fail (quoted (file) + " is not a saved " + processor.getName() + " state (far too large)");
+        return juce::Result::fail (quoted (file) + " is not a saved " + juce::String (build::productName) +
+                                   " state (far too large)");
     case state::StateFileRead::refused:
         break;
     }
-    return juce::Result::fail (quoted (file) + " is not a saved " + processor.getName() + " state");
+    return juce::Result::fail (quoted (file) + " is not a saved " + juce::String (build::productName) + " state");
 }
 
-juce::Result saveState (OndrelChorusProcessor& processor, const juce::File& destination, const juce::File& target)
+juce::Result saveState (params::ParameterStore& store, state::StoreState& saved, const juce::File& destination,
+                        const juce::File& target)
 {
     if (auto result = checkNotAFolder (target); result.failed())
         return result;
 
     juce::MemoryBlock block;
-    processor.getStateInformation (block);
+    saved.save (store, block);
     bool failed = false;
     {
         auto file = std::make_unique<juce::FileOutputStream> (destination);

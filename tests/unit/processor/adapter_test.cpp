@@ -5,6 +5,7 @@
 #include "parameters/ParameterStore.h"
 #include "processor/OndrelChorusProcessor.h"
 #include "state/SavedState.h"
+#include "state/UserPresets.h"
 #include "support/ProcessorHarness.h"
 
 #include <gtest/gtest.h>
@@ -187,6 +188,12 @@ Step restore (const juce::MemoryBlock& block, bool expectTaken = true)
             { EXPECT_EQ (st.restore (s, block.getData(), (int)block.getSize()), expectTaken); }};
 }
 
+Step userPreset (const ondrel::presets::Values& values)
+{
+    return {[values] (OndrelChorusProcessor& a) { ondrel::presets::applyValues (a.apvts, values); },
+            [values] (ParameterStore& s, ondrel::state::StoreState&) { ondrel::presets::applyValues (s, values); }};
+}
+
 Step save()
 {
     // A save in between takes the changes into the tree, which later saves build on.
@@ -195,9 +202,9 @@ Step save()
 }
 
 // A save through the store gives the adapter's bytes, whatever came before: fresh, moved
-// values, programs, restored states of 0.5.2 and of others (extra elements kept, a parameter named
-// twice, by an element of another type, with text that reads as the value held, or not
-// a number), refused blocks, and saves in between.
+// values, programs, user presets, restored states of 0.5.2 and of others (extra elements
+// kept, a parameter named twice, by an element of another type, with text that reads as
+// the value held, or not a number), refused blocks, and saves in between.
 TEST (AdapterAgreement, SavesThroughTheStoreGiveTheAdaptersBytes)
 {
     const auto withExtras = blockAround (
@@ -226,6 +233,12 @@ TEST (AdapterAgreement, SavesThroughTheStoreGiveTheAdaptersBytes)
         {"a change not yet saved, then a state naming it", {setPlain ("rate", 0.5f), restore (withExtras)}},
         {"programs", {program (7), save(), setNormalised ("sync", 1.0f), program (11), program (99)}},
         {"restored twice", {restore (state052), setNormalised ("width", 0.05f), restore (state052)}},
+        // A preset names some values (one already held, one between a range's steps, a note
+        // off its step); the others go back to their defaults, the ones held untouched.
+        {"user presets",
+         {setNormalised ("depth", 0.3f), save(),
+          userPreset ({{"depth", 0.3f}, {"split2", 1234.5678f}, {"syncnote", 4.4f}, {"bloomon", 1.0f}}), save(),
+          setNormalised ("rate", 0.9f), userPreset ({{"unknown", 1.0f}, {"mix", 0.7f}})}},
     };
     for (const auto& [name, steps] : cases)
     {
@@ -239,6 +252,7 @@ TEST (AdapterAgreement, SavesThroughTheStoreGiveTheAdaptersBytes)
             step.toStore (store, state);
         }
         expectSameValues (adapter, store, name);
+        EXPECT_EQ (ondrel::presets::currentValues (adapter.apvts), ondrel::presets::currentValues (store));
         const auto fromAdapter = saved (adapter);
         const auto fromStore = saved (store, state);
         EXPECT_EQ (fromAdapter.toString(), fromStore.toString());
