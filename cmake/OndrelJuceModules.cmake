@@ -75,7 +75,7 @@ target_link_libraries(ondrel_juce_engine
         juce::juce_recommended_config_flags
         PkgConfig::ONDREL_CODECS)
 _ondrel_juce_common(ondrel_juce_engine)
-if(ONDREL_UPDATE_CHECK)
+if(ONDREL_UPDATE_CHECK AND TARGET juce::pkgconfig_JUCE_CURL_LINUX_DEPS)
     # libcurl's header, for the lazily opened library's types; nothing is linked.
     target_include_directories(ondrel_juce_engine PRIVATE
         $<TARGET_PROPERTY:juce::pkgconfig_JUCE_CURL_LINUX_DEPS,INTERFACE_INCLUDE_DIRECTORIES>)

@@ -3,5 +3,8 @@
 # PNG and JPEG with the system's libraries but links them only on Linux: here they come
 # from the MinGW prefix (see cmake/toolchains/x86_64-w64-mingw32.cmake), zlib from
 # Debian's MinGW package.
-pkg_check_modules(ONDREL_WINDOWS_IMAGES REQUIRED IMPORTED_TARGET libpng libjpeg zlib)
-target_link_libraries(ondrel_juce PUBLIC PkgConfig::ONDREL_WINDOWS_IMAGES)
+# zlib serves the engine part (the core's compression), the image libraries the GUI part.
+pkg_check_modules(ONDREL_WINDOWS_ZLIB REQUIRED IMPORTED_TARGET zlib)
+pkg_check_modules(ONDREL_WINDOWS_IMAGES REQUIRED IMPORTED_TARGET libpng libjpeg)
+target_link_libraries(ondrel_juce_engine PUBLIC PkgConfig::ONDREL_WINDOWS_ZLIB)
+target_link_libraries(ondrel_juce_gui PUBLIC PkgConfig::ONDREL_WINDOWS_IMAGES)
