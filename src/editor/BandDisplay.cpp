@@ -3,18 +3,17 @@
 
 #include "dsp/Voicings.h"
 #include "parameters/Parameters.h"
-#include "processor/OndrelChorusProcessor.h"
 
 #include <cmath>
 
 using Geometry = ondrel::BandDisplayGeometry;
 
-BandDisplay::BandDisplay (OndrelChorusProcessor& p) : processor (p)
+BandDisplay::BandDisplay (const ondrel::EditorModel& m) : model (m)
 {
     for (size_t k = 0; k < ParamIDs::split.size(); ++k)
-        params[k] = processor.apvts.getParameter (ParamIDs::split[k]);
+        params[k] = model.tree.getParameter (ParamIDs::split[k]);
     for (size_t b = 0; b < ParamIDs::amount.size(); ++b)
-        params[ParamIDs::split.size() + b] = processor.apvts.getParameter (ParamIDs::amount[b]);
+        params[ParamIDs::split.size() + b] = model.tree.getParameter (ParamIDs::amount[b]);
 
     for ([[maybe_unused]] auto* param : params)
         jassert (param != nullptr); // all seven are part of the fixed parameter set
@@ -190,10 +189,10 @@ BandDisplay::StillState BandDisplay::stillState() const
     StillState state;
     for (size_t i = 0; i < params.size(); ++i)
         state.values[i] = params[i]->getValue();
-    state.rate = processor.apvts.getRawParameterValue (ParamIDs::rate)->load();
-    state.spread = processor.apvts.getRawParameterValue (ParamIDs::spread)->load();
-    state.sync = processor.apvts.getRawParameterValue (ParamIDs::sync)->load();
-    state.syncNote = processor.apvts.getRawParameterValue (ParamIDs::syncNote)->load();
+    state.rate = model.tree.getRawParameterValue (ParamIDs::rate)->load();
+    state.spread = model.tree.getRawParameterValue (ParamIDs::spread)->load();
+    state.sync = model.tree.getRawParameterValue (ParamIDs::sync)->load();
+    state.syncNote = model.tree.getRawParameterValue (ParamIDs::syncNote)->load();
     state.hoverBand = hoverBand;
     state.dragBand = dragBand;
     return state;
@@ -210,7 +209,7 @@ void BandDisplay::setBackdrop (std::function<void (juce::Graphics&)> paintBackdr
 BandDisplay::Wave BandDisplay::wave (int b, const Geometry& geo, const Geometry::Boundaries& x) const
 {
     // One load each; values from different audio blocks are fine on screen.
-    auto& tree = processor.apvts;
+    auto& tree = model.tree;
     const auto depth = tree.getRawParameterValue (ParamIDs::depth)->load();
     const auto lush = tree.getRawParameterValue (ParamIDs::lush)->load();
     const auto& voicing = ondrel::voicings[(size_t)b];
@@ -220,10 +219,10 @@ BandDisplay::Wave BandDisplay::wave (int b, const Geometry& geo, const Geometry:
     w.x1 = x[(size_t)b + 1];
     w.amount = amount (b);
     w.y0 = geo.waveBaseline (w.amount);
-    w.amplitude = Wave::swing (w.amount, processor.bloomLevel[(size_t)b].load(), depth, voicing.depthMs);
+    w.amplitude = Wave::swing (w.amount, model.published.bloomLevel[(size_t)b].load(), depth, voicing.depthMs);
     w.lush = lush;
     // Without swing every phase draws the same lines.
-    w.phase = w.amplitude != 0.0f ? processor.bandPhase[(size_t)b].load() : 0.0f;
+    w.phase = w.amplitude != 0.0f ? model.published.bandPhase[(size_t)b].load() : 0.0f;
     return w;
 }
 
