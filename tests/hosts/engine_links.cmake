@@ -8,3 +8,8 @@ if(ONDREL_BUILD_BENCH)
 endif()
 add_test(NAME engine_binaries_carry_no_window
     COMMAND "${CMAKE_CURRENT_SOURCE_DIR}/hosts/engine_links_check.sh" "$<TARGET_FILE:editor_test>" ${engine_binaries})
+
+# The LV2's window holds the parameters only; the plug-in binary beside it runs the sound.
+add_test(NAME lv2_window_binary_carries_no_signal_path
+    COMMAND "${CMAKE_CURRENT_SOURCE_DIR}/hosts/window_signal_path_check.sh" "$<TARGET_FILE:OndrelChorus_LV2>"
+            "$<TARGET_FILE:OndrelChorus_LV2_UI>")
