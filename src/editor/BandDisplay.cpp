@@ -3,23 +3,22 @@
 
 #include "dsp/Voicings.h"
 #include "parameters/Parameters.h"
-#include "processor/OndrelChorusProcessor.h"
 
 #include <cmath>
 
 using Geometry = ondrel::BandDisplayGeometry;
 
-BandDisplay::BandDisplay (OndrelChorusProcessor& p) : processor (p)
+BandDisplay::BandDisplay (const ondrel::EditorModel& m) : model (m)
 {
     for (size_t k = 0; k < ParamIDs::split.size(); ++k)
-        params[k] = processor.apvts.getParameter (ParamIDs::split[k]);
+        params[k] = model.tree.getParameter (ParamIDs::split[k]);
     for (size_t b = 0; b < ParamIDs::amount.size(); ++b)
-        params[ParamIDs::split.size() + b] = processor.apvts.getParameter (ParamIDs::amount[b]);
+        params[ParamIDs::split.size() + b] = model.tree.getParameter (ParamIDs::amount[b]);
 
     for ([[maybe_unused]] auto* param : params)
         jassert (param != nullptr); // all seven are part of the fixed parameter set
 
-    auto& tree = processor.apvts;
+    auto& tree = model.tree;
     rateValue = tree.getRawParameterValue (ParamIDs::rate);
     spreadValue = tree.getRawParameterValue (ParamIDs::spread);
     syncValue = tree.getRawParameterValue (ParamIDs::sync);
@@ -227,10 +226,10 @@ BandDisplay::Wave BandDisplay::wave (int b, const Geometry& geo, const Geometry:
     w.x1 = x[(size_t)b + 1];
     w.amount = amount (b);
     w.y0 = geo.waveBaseline (w.amount);
-    w.amplitude = Wave::swing (w.amount, processor.bloomLevel[(size_t)b].load(), depth, voicing.depthMs);
+    w.amplitude = Wave::swing (w.amount, model.published.bloomLevel[(size_t)b].load(), depth, voicing.depthMs);
     w.lush = lush;
     // Without swing every phase draws the same lines.
-    w.phase = w.amplitude != 0.0f ? processor.bandPhase[(size_t)b].load() : 0.0f;
+    w.phase = w.amplitude != 0.0f ? model.published.bandPhase[(size_t)b].load() : 0.0f;
     return w;
 }
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "editor/BandDisplayGeometry.h"
+#include "editor/EditorModel.h"
 #include "editor/LayerCache.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -11,8 +12,6 @@
 #include <atomic>
 #include <functional>
 #include <optional>
-
-class OndrelChorusProcessor;
 
 /** The spectrum strip across the editor: 20 Hz to 20 kHz on a log axis, the three split
     frequencies as dividers with frequency tags, and each band as a column whose moving
@@ -24,19 +23,19 @@ class OndrelChorusProcessor;
     drag reaches the host as one begin/end gesture with the value changes in between.
 
     The display owns no timer: the editor repaints its wave area on every tick, which
-    animates the waves from the processor's published phases and Bloom levels. What does not
+    animates the waves from the model's published phases and Bloom levels. What does not
     move with the audio (background, grid, scale, highlight and band headers) is kept as a
     picture at the screen's resolution and painted again only when the splits, amounts,
     rate, spread, hover, size or display scale change; a tick paints the waves and the
     dividers over it.
 
-    Message thread only. The processor must outlive the display. */
+    Message thread only. What the model names must outlive the display. */
 class BandDisplay : public juce::Component, public juce::TooltipClient
 {
 public:
-    /** Looks the split and amount parameters up in the processor's parameter tree. Sets
+    /** Looks the split and amount parameters up in the model's parameter tree. Sets
         nothing else: the owner gives the display its bounds and makes it visible. */
-    explicit BandDisplay (OndrelChorusProcessor& processor);
+    explicit BandDisplay (const ondrel::EditorModel& model);
 
     /** Ends a gesture that is still open, so the host is never left mid-gesture when the
         window closes during a drag. */
@@ -112,7 +111,7 @@ private:
     };
     StillState stillState() const;
 
-    /** A band's moving lines now, from the processor's published phase and Bloom level. */
+    /** A band's moving lines now, from the model's published phase and Bloom level. */
     using Wave = ondrel::BandWave;
     Wave wave (int band, const Geometry& geo, const Geometry::Boundaries& x) const;
 
@@ -126,7 +125,7 @@ private:
 
     static constexpr int numSplits = Geometry::numDividers;
 
-    OndrelChorusProcessor& processor;
+    const ondrel::EditorModel model;
     // split1, split2, split3, then the amounts LOW, BODY, MIDS, AIR.
     std::array<juce::RangedAudioParameter*, 7> params{};
     // The other values the display shows, found once: a tick reads them all.

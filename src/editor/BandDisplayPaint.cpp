@@ -9,7 +9,6 @@
 #include "editor/OndrelColours.h"
 #include "parameters/NumberText.h"
 #include "parameters/Parameters.h"
-#include "processor/OndrelChorusProcessor.h"
 
 #include <cmath>
 
@@ -239,7 +238,7 @@ void BandDisplay::paintBandWaves (juce::Graphics& g, const Geometry& geo, const 
 
 void BandDisplay::paintBandHeaders (juce::Graphics& g, const Geometry::Boundaries& x) const
 {
-    auto& tree = processor.apvts;
+    auto& tree = model.tree;
     const auto rate = tree.getRawParameterValue (ParamIDs::rate)->load();
     const auto spread = tree.getRawParameterValue (ParamIDs::spread)->load();
     const auto synced = tree.getRawParameterValue (ParamIDs::sync)->load() > 0.5f;
@@ -307,7 +306,7 @@ void BandDisplay::paintDividers (juce::Graphics& g, const Geometry& geo, const G
         g.drawRoundedRectangle (rim, 0.5f * rim.getHeight(), tagOutlineThickness);
 
         g.setColour (juce::Colour (active ? tagTextActiveColour : tagTextColour));
-        look::drawTextAt (g, OndrelChorusProcessor::formatHz (splitHz (k)), tagFont, dx, yF - tagBaselineAboveFloor,
+        look::drawTextAt (g, ondrel::params::formatHz (splitHz (k)), tagFont, dx, yF - tagBaselineAboveFloor,
                           juce::Justification::horizontallyCentred);
     }
 }

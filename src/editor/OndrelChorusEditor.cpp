@@ -158,8 +158,8 @@ constexpr juce::juce_wchar enDash = 0x2013;
 
 juce::String rangeText (float lo, float hi)
 {
-    auto a = OndrelChorusProcessor::formatHz (lo);
-    const auto b = OndrelChorusProcessor::formatHz (hi);
+    auto a = ondrel::params::formatHz (lo);
+    const auto b = ondrel::params::formatHz (hi);
 
     if ((lo < kiloHz) == (hi < kiloHz))
         a = a.upToFirstOccurrenceOf (" ", false, false);
@@ -169,20 +169,27 @@ juce::String rangeText (float lo, float hi)
 } // namespace
 
 OndrelChorusEditor::OndrelChorusEditor (OndrelChorusProcessor& p, bool useSettings)
-    : juce::AudioProcessorEditor (p), processor (p), tooltipWindow (this, tooltipDelayMs), history (p),
-      presetBar (p, p.apvts, history,
-                 ondrel::presets::UserPresetStore (ondrel::presets::UserPresetStore::defaultFolder())),
-      bandDisplay (p),
-      rateKnob (p.apvts, motionControls[0].parameterID, motionControls[0].name, false, juce::Colour (motionAccent)),
-      depthKnob (p.apvts, motionControls[1].parameterID, motionControls[1].name, false, juce::Colour (motionAccent)),
-      spreadKnob (p.apvts, motionControls[2].parameterID, motionControls[2].name, false, juce::Colour (motionAccent)),
-      swirlKnob (p.apvts, motionControls[3].parameterID, motionControls[3].name, false, juce::Colour (motionAccent)),
-      lushKnob (p.apvts, motionControls[4].parameterID, motionControls[4].name, false, juce::Colour (motionAccent)),
-      widthKnob (p.apvts, motionControls[5].parameterID, motionControls[5].name, false, juce::Colour (motionAccent)),
-      mixKnob (p.apvts, motionControls[6].parameterID, motionControls[6].name, false, juce::Colour (motionAccent)),
-      outputKnob (p.apvts, motionControls[7].parameterID, motionControls[7].name, false, juce::Colour (motionAccent)),
-      syncNoteKnob (p.apvts, syncNoteControl.parameterID, syncNoteControl.name, false, juce::Colour (motionAccent)),
-      bloomKnob (p.apvts, bloomControl.parameterID, bloomControl.name, true, juce::Colour (bloomAccent)),
+    : OndrelChorusEditor (ondrel::EditorModel::of (p), useSettings)
+{
+}
+
+OndrelChorusEditor::OndrelChorusEditor (const ondrel::EditorModel& m, bool useSettings)
+    : juce::AudioProcessorEditor (m.processor()), model (m), tooltipWindow (this, tooltipDelayMs),
+      history (m.processor()),
+      presetBar (model, history, ondrel::presets::UserPresetStore (ondrel::presets::UserPresetStore::defaultFolder())),
+      bandDisplay (model),
+      rateKnob (model.tree, motionControls[0].parameterID, motionControls[0].name, false, juce::Colour (motionAccent)),
+      depthKnob (model.tree, motionControls[1].parameterID, motionControls[1].name, false, juce::Colour (motionAccent)),
+      spreadKnob (model.tree, motionControls[2].parameterID, motionControls[2].name, false,
+                  juce::Colour (motionAccent)),
+      swirlKnob (model.tree, motionControls[3].parameterID, motionControls[3].name, false, juce::Colour (motionAccent)),
+      lushKnob (model.tree, motionControls[4].parameterID, motionControls[4].name, false, juce::Colour (motionAccent)),
+      widthKnob (model.tree, motionControls[5].parameterID, motionControls[5].name, false, juce::Colour (motionAccent)),
+      mixKnob (model.tree, motionControls[6].parameterID, motionControls[6].name, false, juce::Colour (motionAccent)),
+      outputKnob (model.tree, motionControls[7].parameterID, motionControls[7].name, false,
+                  juce::Colour (motionAccent)),
+      syncNoteKnob (model.tree, syncNoteControl.parameterID, syncNoteControl.name, false, juce::Colour (motionAccent)),
+      bloomKnob (model.tree, bloomControl.parameterID, bloomControl.name, true, juce::Colour (bloomAccent)),
       bloomButton (bloomButtonText), syncButton (syncButtonText),
       versionTag (updateProduct(), look::font (versionTextSize, look::Weight::regular, versionTracking),
                   juce::Colour (versionTextColour), juce::Colour (versionNoticeColour))
@@ -205,7 +212,7 @@ OndrelChorusEditor::OndrelChorusEditor (OndrelChorusProcessor& p, bool useSettin
 
     for (size_t b = 0; b < bandKnobs.size(); ++b)
     {
-        bandKnobs[b] = std::make_unique<Knob> (processor.apvts, ParamIDs::amount[b], bandControls[b].name, true,
+        bandKnobs[b] = std::make_unique<Knob> (model.tree, ParamIDs::amount[b], bandControls[b].name, true,
                                                juce::Colour (OndrelColours::band[b]));
         addAndMakeVisible (*bandKnobs[b]);
     }
@@ -218,11 +225,11 @@ OndrelChorusEditor::OndrelChorusEditor (OndrelChorusProcessor& p, bool useSettin
     bloomButton.setClickingTogglesState (true);
     addAndMakeVisible (bloomButton);
     bloomAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment> (
-        processor.apvts, ParamIDs::bloomOn, bloomButton);
+        model.tree, ParamIDs::bloomOn, bloomButton);
     syncButton.setClickingTogglesState (true);
     addAndMakeVisible (syncButton);
-    syncAttachment = std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment> (
-        processor.apvts, ParamIDs::sync, syncButton);
+    syncAttachment =
+        std::make_unique<juce::AudioProcessorValueTreeState::ButtonAttachment> (model.tree, ParamIDs::sync, syncButton);
 
     for (size_t b = 0; b < bandKnobs.size(); ++b)
         bandKnobs[b]->slider.setTooltip (bandControls[b].tooltip);
@@ -431,7 +438,7 @@ void OndrelChorusEditor::timerCallback()
     presetBar.refresh();
 
     const auto mix = tickValues.mix->load();
-    const auto target = lampTarget (mix, processor.lfoPhase.load(), processor.chorusLevel.load());
+    const auto target = lampTarget (mix, model.published.lfoPhase.load(), model.published.chorusLevel.load());
     lampGlow += (target - lampGlow) * lampEase;
     // Only when the lamp's pixels change: a still window then repaints nothing at all.
     if (const auto look = lampLook(); look != lampShown)
@@ -468,7 +475,7 @@ void OndrelChorusEditor::timerCallback()
     bloomKnob.setAlpha (bloomButton.getToggleState() ? bloomOnKnobAlpha : bloomOffKnobAlpha);
 
     for (size_t b = 0; b < bloomLevels.size(); ++b)
-        bloomLevels[b] += (processor.bloomLevel[b].load() - bloomLevels[b]) * meterEase;
+        bloomLevels[b] += (model.published.bloomLevel[b].load() - bloomLevels[b]) * meterEase;
     if (const auto look = meterLook(); look != meterShown)
     {
         meterShown = look;
@@ -476,12 +483,12 @@ void OndrelChorusEditor::timerCallback()
     }
 }
 
-OndrelChorusEditor::TickValues OndrelChorusEditor::findTickValues (OndrelChorusProcessor& p)
+OndrelChorusEditor::TickValues OndrelChorusEditor::findTickValues (juce::AudioProcessorValueTreeState& tree)
 {
     TickValues values{};
-    values.mix = p.apvts.getRawParameterValue (ParamIDs::mix);
+    values.mix = tree.getRawParameterValue (ParamIDs::mix);
     for (size_t k = 0; k < values.splits.size(); ++k)
-        values.splits[k] = p.apvts.getRawParameterValue (ParamIDs::split[k]);
+        values.splits[k] = tree.getRawParameterValue (ParamIDs::split[k]);
     return values;
 }
 
@@ -511,12 +518,12 @@ juce::String OndrelChorusEditor::bandRangeText (int band) const
     switch (band)
     {
     case 0:
-        return "< " + OndrelChorusProcessor::formatHz (split (0));
+        return "< " + ondrel::params::formatHz (split (0));
     case 1:
         return rangeText (split (0), split (1));
     case 2:
         return rangeText (split (1), split (2));
     default:
-        return "> " + OndrelChorusProcessor::formatHz (split (2));
+        return "> " + ondrel::params::formatHz (split (2));
     }
 }

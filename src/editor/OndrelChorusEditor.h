@@ -5,6 +5,7 @@
 #include "dsp/Voicings.h"
 #include "editor/BandDisplay.h"
 #include "editor/EditHistory.h"
+#include "editor/EditorModel.h"
 #include "editor/Knob.h"
 #include "editor/LayerCache.h"
 #include "editor/OndrelLookAndFeel.h"
@@ -28,17 +29,23 @@ class OndrelChorusProcessor;
 
     Every control changes its parameter through the parameter tree only (attachments, or the
     band display's own gestures), so hosts see and record every change. What the editor shows
-    of the running audio comes from the processor's published atomics, read by a 40 Hz tick
+    of the running audio comes from the model's published atomics, read by a 40 Hz tick
     that moves the lamp and the Bloom meter, keeps the band range texts current, dims the
     Bloom knob while Bloom is off and redraws the band display.
 
-    Everything here runs on the message thread. The processor outlives the editor. */
+    It works on an ondrel::EditorModel only, so whoever holds the parameters need not run
+    the signal path (the LV2's window).
+
+    Everything here runs on the message thread. What the model names outlives the editor. */
 class OndrelChorusEditor : public juce::AudioProcessorEditor, public juce::Timer
 {
 public:
-    /** Builds the whole window on `p` and starts the tick. It opens at the size a user last
-        gave a window, and remembers the sizes it is given, unless `useSettings` is false
+    /** Builds the whole window on `model` and starts the tick. It opens at the size a user
+        last gave a window, and remembers the sizes it is given, unless `useSettings` is false
         (a picture drawn by a tool: 100 %, and the user's settings untouched). Message thread. */
+    explicit OndrelChorusEditor (const ondrel::EditorModel& model, bool useSettings = true);
+
+    /** The plug-in's own window: on its EditorModel::of. Message thread. */
     explicit OndrelChorusEditor (OndrelChorusProcessor& p, bool useSettings = true);
 
     /** Stops the tick before anything is torn down, then detaches the look and feel; the
@@ -150,15 +157,15 @@ private:
     void repaintContent (juce::Rectangle<int> area);
     void rememberSize();
 
-    OndrelChorusProcessor& processor;
+    const ondrel::EditorModel model;
     /** The parameter values the tick reads, found once rather than by name on every tick. */
     struct TickValues
     {
         const std::atomic<float>* mix;
         std::array<const std::atomic<float>*, ondrel::numBands - 1> splits;
     };
-    static TickValues findTickValues (OndrelChorusProcessor& p);
-    const TickValues tickValues = findTickValues (processor);
+    static TickValues findTickValues (juce::AudioProcessorValueTreeState& tree);
+    const TickValues tickValues = findTickValues (model.tree);
     // Before every component, so it outlives all of them.
     OndrelLookAndFeel lookAndFeel;
     juce::TooltipWindow tooltipWindow;

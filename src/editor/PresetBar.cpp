@@ -64,9 +64,8 @@ void askNameInWindow (const juce::String& title, const juce::String& initial,
 }
 } // namespace
 
-PresetBar::PresetBar (juce::AudioProcessor& p, juce::AudioProcessorValueTreeState& state, EditHistory& h,
-                      presets::UserPresetStore s)
-    : history (h), model (p, state, h, std::move (s))
+PresetBar::PresetBar (const ondrel::EditorModel& window, EditHistory& h, presets::UserPresetStore s)
+    : history (h), model (window, h, std::move (s))
 {
     dialogs.showMenu = [this] (const juce::PopupMenu& menu, std::function<void (int)> chosen)
     { offerMenu (nameButton, menu, std::move (chosen)); };

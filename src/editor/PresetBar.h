@@ -21,7 +21,7 @@
     The bar draws and asks; what a click does to the setting, its name and the user's
     files is its PresetModel's.
 
-    Message thread only. The processor and the history outlive the bar. */
+    Message thread only. What the window model names and the history outlive the bar. */
 class PresetBar : public juce::Component
 {
 public:
@@ -43,8 +43,7 @@ public:
         std::function<void (const juce::File& folder)> openFolder;
     };
 
-    PresetBar (juce::AudioProcessor& processor, juce::AudioProcessorValueTreeState& state, EditHistory& history,
-               ondrel::presets::UserPresetStore store);
+    PresetBar (const ondrel::EditorModel& window, EditHistory& history, ondrel::presets::UserPresetStore store);
     ~PresetBar() override;
 
     /** Keeps the mark, the A/B buttons and the undo buttons current, and follows a

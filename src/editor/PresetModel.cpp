@@ -2,13 +2,11 @@
 #include "editor/PresetModel.h"
 
 #include "parameters/FactoryPresets.h"
-#include "processor/OndrelChorusProcessor.h"
 
 namespace presets = ondrel::presets;
 
-PresetModel::PresetModel (juce::AudioProcessor& p, juce::AudioProcessorValueTreeState& state, EditHistory& h,
-                          presets::UserPresetStore s)
-    : processor (p), apvts (state), history (h), store (std::move (s))
+PresetModel::PresetModel (const ondrel::EditorModel& w, EditHistory& h, presets::UserPresetStore s)
+    : window (w), apvts (w.tree), history (h), store (std::move (s))
 {
     seenReplacements = replacementsNow();
 
@@ -33,8 +31,7 @@ PresetModel::~PresetModel()
 
 unsigned int PresetModel::replacementsNow() const
 {
-    const auto* plugin = dynamic_cast<const OndrelChorusProcessor*> (&processor);
-    return plugin != nullptr ? plugin->settingReplacements() : 0;
+    return window.settingReplacements != nullptr ? window.settingReplacements() : 0;
 }
 
 presets::Values PresetModel::factoryValues (size_t index)
@@ -113,7 +110,7 @@ void PresetModel::followUndo (const Loaded& then)
 
 bool PresetModel::movedSinceCompared()
 {
-    const auto& parameters = processor.getParameters();
+    const auto& parameters = apvts.processor.getParameters();
     auto moved = comparedValues.size() != (size_t)parameters.size();
     comparedValues.resize ((size_t)parameters.size());
     for (size_t i = 0; i < comparedValues.size(); ++i)
@@ -170,7 +167,7 @@ void PresetModel::load (const Choice& choice)
     // host's display of the program follows. Chosen here, it stays a step of the window's.
     if (choice.program >= 0)
     {
-        processor.setCurrentProgram (choice.program);
+        window.chooseProgram (choice.program);
         seenReplacements = replacementsNow();
     }
     else

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "editor/EditHistory.h"
+#include "editor/EditorModel.h"
 #include "state/UserPresets.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -20,7 +21,7 @@
     and undo and redo bring back the name the setting had with its values. The user's
     folder is read each time the choices are walked, so presets copied in by hand appear.
 
-    Message thread only. The processor and the history outlive the model. */
+    Message thread only. What the window model names and the history outlive the model. */
 class PresetModel
 {
 public:
@@ -41,8 +42,7 @@ public:
         int program = -1; // a factory preset's program number
     };
 
-    PresetModel (juce::AudioProcessor& processor, juce::AudioProcessorValueTreeState& state, EditHistory& history,
-                 ondrel::presets::UserPresetStore store);
+    PresetModel (const ondrel::EditorModel& window, EditHistory& history, ondrel::presets::UserPresetStore store);
     ~PresetModel();
 
     /** Called whenever the preset the setting is named by changes (a load, an undo, a
@@ -133,7 +133,7 @@ private:
     void swapSlots(); // the switch itself, which switchSlot records
     juce::Result writePreset (const juce::String& name, const juce::File& folder, bool replace);
 
-    juce::AudioProcessor& processor;
+    const ondrel::EditorModel window;
     juce::AudioProcessorValueTreeState& apvts;
     EditHistory& history;
     ondrel::presets::UserPresetStore store;

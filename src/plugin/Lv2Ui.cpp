@@ -3,16 +3,17 @@
 // host's window. It is a binary of its own beside the plug-in's: a host that never opens
 // the window never loads it.
 //
-// The editor works on a processor of the window's own that never runs audio: its
+// The editor works on a parameter holder of the window's own, with no signal path: its
 // parameters are the host's control ports. A change in the window goes to the host
 // through the write function (with touch gestures where the host offers them), so the
 // host's own controls, automation recording and undo follow it, and the host's changes
-// come back as port events. With instance access the window also shows the running
-// plug-in's meters and phases, read from the view at the start of the plug-in's handle
-// (Lv2Shared.h); without it everything but those still works.
+// come back as port events. With instance access the editor reads the running plug-in's
+// meters and phases straight from the view at the start of the plug-in's handle
+// (Lv2Shared.h); without it they stay at rest and everything else still works.
+#include "editor/EditorModel.h"
 #include "editor/OndrelChorusEditor.h"
 #include "plugin/Lv2Shared.h"
-#include "processor/OndrelChorusProcessor.h"
+#include "processor/ParameterHolder.h"
 
 #include <lv2/atom/atom.h>
 #include <lv2/instance-access/instance-access.h>
@@ -52,19 +53,21 @@ namespace
         Window (LV2UI_Write_Function writeIn, LV2UI_Controller controllerIn, void* parent, const LV2UI_Resize* resizeIn,
                 const LV2UI_Touch* touchIn, const SharedView* viewIn, const LV2_URID_Map* mapIn, float scale,
                 LV2UI_Widget* widget)
-            : write (writeIn), controller (controllerIn), resizeFeature (resizeIn), touch (touchIn), running (viewIn),
+            : model{holder.apvts, viewIn != nullptr ? viewIn->published : atRest,
+                    [this] { return holder.settingReplacements(); }},
+              write (writeIn), controller (controllerIn), resizeFeature (resizeIn), touch (touchIn), running (viewIn),
               map (mapIn)
         {
-            for (auto* p : shadow.getParameters())
+            for (auto* p : holder.getParameters())
                 parameters.push_back (dynamic_cast<juce::RangedAudioParameter*> (p));
 
-            editor.reset (shadow.createEditorIfNeeded());
+            editor = std::make_unique<OndrelChorusEditor> (model);
             setOpaque (true);
             addAndMakeVisible (*editor);
             editor->setScaleFactor (scale);
             setSize (editorArea().getWidth(), editorArea().getHeight());
             editor->addComponentListener (this);
-            shadow.addListener (this);
+            holder.addListener (this);
 
             addToDesktop (0, parent);
             *widget = getWindowHandle();
@@ -78,9 +81,8 @@ namespace
         ~Window() override
         {
             stopTimer();
-            shadow.removeListener (this);
+            holder.removeListener (this);
             editor->removeComponentListener (this);
-            shadow.editorBeingDeleted (editor.get());
             editor.reset();
         }
 
@@ -208,41 +210,33 @@ namespace
 
         void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
 
-        // With instance access: the running plug-in's meters and phases for the editor.
+        // With instance access, once: the host has sent its port values by the first tick.
+        // Where the plug-in runs with another value (a restored state the host's ports do
+        // not know of, as in a 0.5.2 session), the window takes the plug-in's and tells the
+        // host, so its controls show what sounds. A rounding step apart is the same value. A
+        // port the host has moved since the plug-in last ran (stopped, or not yet run) holds
+        // the newer value: the plug-in takes it at its next run. The meters and phases need
+        // no tick of their own: the editor reads them from the view itself.
         void timerCallback() override
         {
-            if (!portsChecked)
+            stopTimer();
+            for (size_t i = 0; i < parameters.size(); ++i)
             {
-                // The host has sent its port values by the first tick. Where the plug-in runs
-                // with another value (a restored state the host's ports do not know of, as in
-                // a 0.5.2 session), the window takes the plug-in's and tells the host, so its
-                // controls show what sounds. A rounding step apart is the same value. A port
-                // the host has moved since the plug-in last ran (stopped, or not yet run)
-                // holds the newer value: the plug-in takes it at its next run.
-                portsChecked = true;
-                for (size_t i = 0; i < parameters.size(); ++i)
-                {
-                    if (!std::isnan (hostValue[i]) && hostValue[i] != running->lastPort[i].load())
-                        continue;
-                    auto* p = parameters[i];
-                    const auto& range = p->getNormalisableRange();
-                    const float runningValue = running->current[i].load();
-                    if (std::abs (runningValue - p->convertFrom0to1 (p->getValue())) >
-                        1.0e-5f * (range.end - range.start))
-                        p->setValueNotifyingHost (p->convertTo0to1 (runningValue));
-                }
+                if (!std::isnan (hostValue[i]) && hostValue[i] != running->lastPort[i].load())
+                    continue;
+                auto* p = parameters[i];
+                const auto& range = p->getNormalisableRange();
+                const float runningValue = running->current[i].load();
+                if (std::abs (runningValue - p->convertFrom0to1 (p->getValue())) > 1.0e-5f * (range.end - range.start))
+                    p->setValueNotifyingHost (p->convertTo0to1 (runningValue));
             }
-            const auto& published = running->published;
-            for (size_t b = 0; b < shadow.bandPhase.size(); ++b)
-            {
-                shadow.bandPhase[b] = published.bandPhase[b].load();
-                shadow.bloomLevel[b] = published.bloomLevel[b].load();
-            }
-            shadow.lfoPhase = published.lfoPhase.load();
-            shadow.chorusLevel = published.chorusLevel.load();
         }
 
-        OndrelChorusProcessor shadow;
+        ParameterHolder holder;
+        // What the editor shows of the audio without instance access: at rest.
+        const PublishedValues atRest;
+        // Before the editor, which works on it.
+        const EditorModel model;
         std::vector<juce::RangedAudioParameter*> parameters;
         // The last value of each port the host sent (NaN until it sends one).
         std::vector<float> hostValue =
@@ -254,7 +248,7 @@ namespace
         const LV2UI_Touch* touch;
         const SharedView* running;
         const LV2_URID_Map* map;
-        bool fromHost = false, hostResizing = false, portsChecked = false;
+        bool fromHost = false, hostResizing = false;
     };
 
     LV2UI_Handle instantiate (const LV2UI_Descriptor*, const char* uri, const char*, LV2UI_Write_Function write,

@@ -77,12 +77,8 @@ const juce::String OndrelChorusProcessor::getProgramName (int index)
 
 void OndrelChorusProcessor::setCurrentProgram (int index)
 {
-    if (!juce::isPositiveAndBelow (index, getNumPrograms()))
+    if (!ondrel::params::applyFactoryPreset (apvts, index))
         return;
-
-    for (const auto& setting : ondrel::presets::factoryPresets[(size_t)index].settings)
-        if (auto* param = apvts.getParameter (setting.id))
-            param->setValueNotifyingHost (param->convertTo0to1 (setting.value));
     currentProgram = index;
     ++replacements;
     // Hosts that show the current program, or cache parameter values (VST3), reread them.

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "processor/ParameterLayout.h"
 
+#include "parameters/FactoryPresets.h"
 #include "parameters/ParameterTable.h"
 
 #include <cmath>
@@ -88,5 +89,15 @@ juce::AudioProcessorValueTreeState::ParameterLayout createLayout()
     for (const auto& p : table)
         layout.add (makeParameter (p));
     return layout;
+}
+
+bool applyFactoryPreset (juce::AudioProcessorValueTreeState& tree, int index)
+{
+    if (!juce::isPositiveAndBelow (index, (int)presets::factoryPresets.size()))
+        return false;
+    for (const auto& setting : presets::factoryPresets[(size_t)index].settings)
+        if (auto* param = tree.getParameter (setting.id))
+            param->setValueNotifyingHost (param->convertTo0to1 (setting.value));
+    return true;
 }
 } // namespace ondrel::params

@@ -11,3 +11,9 @@ add_test(NAME engine_binaries_carry_no_window
 # It reads the shipped build's binaries: a check of built products, as the other host
 # checks are, so the sanitizer builds (which make only the unit-test programs) leave it out.
 set_tests_properties(engine_binaries_carry_no_window PROPERTIES LABELS host)
+
+# The LV2's window holds the parameters only; the plug-in binary beside it runs the sound.
+add_test(NAME lv2_window_binary_carries_no_signal_path
+    COMMAND "${CMAKE_CURRENT_SOURCE_DIR}/hosts/window_signal_path_check.sh" "$<TARGET_FILE:OndrelChorus_LV2>"
+            "$<TARGET_FILE:OndrelChorus_LV2_UI>")
+set_tests_properties(lv2_window_binary_carries_no_signal_path PROPERTIES LABELS host)

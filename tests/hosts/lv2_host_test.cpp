@@ -32,6 +32,7 @@
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -1283,6 +1284,25 @@ public:
         }
     }
 
+    /** What the display shows in the host's window, the embedded window included: one
+        value a pixel, row by row. */
+    std::vector<unsigned long> picture() const
+    {
+        XSync (display, False);
+        XWindowAttributes attributes{};
+        XGetWindowAttributes (display, parent, &attributes);
+        std::vector<unsigned long> pixels;
+        if (auto* image = XGetImage (display, parent, 0, 0, (unsigned int)attributes.width,
+                                     (unsigned int)attributes.height, AllPlanes, ZPixmap))
+        {
+            for (int y = 0; y < image->height; ++y)
+                for (int x = 0; x < image->width; ++x)
+                    pixels.push_back (XGetPixel (image, x, y));
+            XDestroyImage (image);
+        }
+        return pixels;
+    }
+
     struct Write
     {
         uint32_t port;
@@ -1344,5 +1364,35 @@ TEST (Lv2Window, OpeningKeepsTheHostsNewerValuesAndShowsARestoredState)
         ASSERT_NE (depth, window.written.end()) << "the window did not hand the restored depth to the host";
         EXPECT_FLOAT_EQ (depth->value, 0.9f);
     }
+}
+
+// With instance access the window reads the running plug-in's phases and levels itself:
+// its waves move while the plug-in runs and stand still while it does not.
+TEST (Lv2Window, MovesWithTheRunningPluginAndStandsStillWithout)
+{
+    constexpr double settleSeconds = 1.0; // the lamp and the meters have eased to rest
+    constexpr int runs = 12;
+    constexpr double secondsBetweenRuns = 0.05;
+
+    const auto input = testInput();
+    Hosted host;
+    ASSERT_TRUE (host.ok());
+    host.connectControls();
+    host.activate();
+
+    HostedWindow window (host);
+    ASSERT_TRUE (window.ok()) << "no X display, or no window";
+    window.runFor (settleSeconds);
+    const auto still = window.picture();
+    ASSERT_FALSE (still.empty());
+    window.runFor (secondsBetweenRuns * runs);
+    EXPECT_TRUE (window.picture() == still) << "the window moves while the plug-in does not run";
+
+    for (int i = 0; i < runs; ++i)
+    {
+        host.render (input, {512});
+        window.runFor (secondsBetweenRuns);
+    }
+    EXPECT_FALSE (window.picture() == still) << "the window stands still while the plug-in runs";
 }
 } // namespace

@@ -17,8 +17,11 @@ gtest_discover_tests(lv2_host_test TEST_FILTER "Lv2Entry.*" DISCOVERY_TIMEOUT 12
 gtest_discover_tests(lv2_host_test TEST_FILTER "Debian/Lv2Hosts.*" DISCOVERY_TIMEOUT 120
     PROPERTIES TIMEOUT 300 LABELS lv2hosts)
 # The window embedded as hosts embed it needs an X display: a virtual one, one test at a
-# time (xvfb-run -a can pick the same display for two at once).
+# time (xvfb-run -a can pick the same display for two at once). The tests open one window
+# after another; -noreset keeps the server from resetting when the last one has closed,
+# which the next one's connection could meet on a busy machine.
 find_program(ONDREL_XVFB_RUN xvfb-run REQUIRED)
 add_test(NAME lv2_window_opening
-    COMMAND "${ONDREL_XVFB_RUN}" -a "$<TARGET_FILE:lv2_host_test>" "--gtest_filter=Lv2Window.*")
+    COMMAND "${ONDREL_XVFB_RUN}" -a -s "-screen 0 1280x1024x24 -noreset"
+            "$<TARGET_FILE:lv2_host_test>" "--gtest_filter=Lv2Window.*")
 set_tests_properties(lv2_window_opening PROPERTIES TIMEOUT 300 LABELS host RESOURCE_LOCK xvfb)

@@ -83,7 +83,7 @@ void expectOneGesture (const HostLog& log, int index, bool withChanges = true)
 struct BandDisplayFixture : public testing::Test
 {
     OndrelChorusProcessor processor;
-    BandDisplay display{processor};
+    BandDisplay display{ondrel::EditorModel::of (processor)};
     HostLog log;
     const Geometry geo{(float)displayWidth, (float)displayHeight};
 
@@ -662,7 +662,7 @@ TEST_F (BandDisplayFixture, DoubleClickResetsOnlyTheItemUnderThePointer)
 
 TEST_F (BandDisplayFixture, ClosingDuringADragClosesTheGesture)
 {
-    auto other = std::make_unique<BandDisplay> (processor);
+    auto other = std::make_unique<BandDisplay> (ondrel::EditorModel::of (processor));
     other->setSize (displayWidth, displayHeight);
     listen();
     const juce::Point<float> p (dividerX (1), 60.0f);

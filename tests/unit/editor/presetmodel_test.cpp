@@ -30,7 +30,7 @@ struct PresetModelTest : public ::testing::Test
 
     std::unique_ptr<PresetModel> makeModel()
     {
-        return std::make_unique<PresetModel> (processor, processor.apvts, history, store);
+        return std::make_unique<PresetModel> (ondrel::EditorModel::of (processor), history, store);
     }
 
     void set (const char* id, float value) { ondrel::test::setParam (processor, id, value); }
