@@ -2,9 +2,9 @@
 #pragma once
 
 #include "dsp/ChorusVoices.h"
-#include "dsp/FloatMath.h"
 #include "dsp/Voicings.h"
 #include "dsp/simd/Simd.h"
+#include "maths/FloatMath.h"
 
 #include <array>
 #include <cmath>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "dsp/ChorusVoices.h"
 
-#include "dsp/FloatMath.h"
+#include "maths/FloatMath.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
-#include "dsp/FloatMath.h"
 #include "dsp/simd/Simd.h"
+#include "maths/FloatMath.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Our float exp, log, log10 and pow (dsp/FloatMath.h) against the C library of this
+// Our float exp, log, log10 and pow (maths/FloatMath.h) against the C library of this
 // machine, input by input over every float that can reach them in the signal path (and
 // wider where it costs little): they must return the same bits, or both not a number.
 // Prints each function's count of differing inputs and the first few, and fails on any.
 // All cores share the work; under two minutes on two.
 
-#include "dsp/FloatMath.h"
+#include "maths/FloatMath.h"
 
 #include <algorithm>
 #include <atomic>

@@ -2,7 +2,7 @@
 // Our float exp, log, log10 and pow against the C library on a dense sample of inputs
 // (every input of the Bloom attack window), and fingerprints of their results that every
 // platform must reproduce. The full run over every input is the `exhaustive` label.
-#include "dsp/FloatMath.h"
+#include "maths/FloatMath.h"
 #include "parameters/Parameters.h"
 #include "processor/OndrelChorusProcessor.h"
 
