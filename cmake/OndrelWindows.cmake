@@ -8,3 +8,6 @@ pkg_check_modules(ONDREL_WINDOWS_ZLIB REQUIRED IMPORTED_TARGET zlib)
 pkg_check_modules(ONDREL_WINDOWS_IMAGES REQUIRED IMPORTED_TARGET libpng libjpeg)
 target_link_libraries(ondrel_juce_engine PUBLIC PkgConfig::ONDREL_WINDOWS_ZLIB)
 target_link_libraries(ondrel_juce_gui PUBLIC PkgConfig::ONDREL_WINDOWS_IMAGES)
+
+# The installer (scripts/cross-windows.sh package) takes its version from here.
+configure_file("${PROJECT_SOURCE_DIR}/packaging/windows/version.nsh.in" "${CMAKE_BINARY_DIR}/installer/version.nsh" @ONLY)

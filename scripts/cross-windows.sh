@@ -12,6 +12,8 @@
 # Usage: scripts/cross-windows.sh [target...] | --install-only | --libraries-only
 #   Without targets: the render tool (build-windows/tools/ondrel-render.exe).
 #   "all": the VST3 and the Standalone as well.
+#   "package": "all", then the installer "build-windows/Ondrel Chorus-<version>-win64-setup.exe"
+#   (Debian's nsis) and a .zip of the same files.
 # BUILD_DIR overrides the build directory, ONDREL_MINGW_CACHE the folder that holds the
 # sources and the prefixes. Compiles go through ccache like the native build's.
 set -euo pipefail
@@ -29,10 +31,13 @@ SUDO=""
 [ "$(id -u)" -eq 0 ] || SUDO="sudo"
 export DEBIAN_FRONTEND=noninteractive
 
+package=0
+[ "${1:-}" != package ] || package=1
 tools=(g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 libz-mingw-w64-dev wine wine64
   cmake ninja-build ccache pkg-config dpkg-dev xz-utils)
 installed() { dpkg-query -W -f='${Status}\n' "$1" 2>/dev/null | grep -q '^install ok installed$'; }
 missing=()
+((package == 0)) || tools+=(nsis zip)
 for p in "${tools[@]}"; do installed "$p" || missing+=("$p"); done
 if ((${#missing[@]})); then
   echo "cross-windows: installing ${missing[*]}"
@@ -161,7 +166,7 @@ echo "cross-windows: libraries in $prefix"
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
   targets=(ondrel-render)
-elif [ "${targets[*]}" = all ]; then
+elif [ "${targets[*]}" = all ] || ((package)); then
   targets=(ondrel-render OndrelChorus_VST3 OndrelChorus_Standalone)
 fi
 
@@ -177,3 +182,24 @@ ONDREL_WITH_TESTS=0 BUILD_DIR=$build \
   CMAKE_ARGS="-DCMAKE_TOOLCHAIN_FILE=$toolchain -DONDREL_MINGW_PREFIX=$prefix ${CMAKE_ARGS:-}" \
   bash "$root/scripts/build.sh" "${targets[@]}"
 echo "cross-windows: built ${targets[*]} in $build"
+
+((package)) || exit 0
+
+# The installer and the zip hold the same files, staged as the installer lays them out.
+product="Ondrel Chorus"
+version=$(sed -n 's/^!define PRODUCT_VERSION "\(.*\)"$/\1/p' "$build/installer/version.nsh")
+[ -n "$version" ] || { echo "cross-windows: no version in $build/installer/version.nsh" >&2; exit 1; }
+artefacts=$build/OndrelChorus_artefacts/Release
+stage=$build/installer/stage
+rm -rf "$stage"
+mkdir -p "$stage/program" "$stage/vst3"
+cp "$artefacts/Standalone/$product.exe" "$build/tools/ondrel-render.exe" "$root/LICENSE" \
+  "$artefacts/LICENSE-ReadexPro.txt" "$stage/program/"
+cp -r "$artefacts/VST3/$product.vst3" "$stage/vst3/"
+setup="$build/$product-$version-win64-setup.exe"
+archive="$build/$product-$version-win64.zip"
+makensis -V2 -NOCD -DSTAGE="$stage" -DVERSION_FILE="$build/installer/version.nsh" -DOUTFILE="$setup" \
+  "$root/packaging/windows/installer.nsi"
+rm -f "$archive"
+(cd "$stage" && zip -qr -X "$archive" program vst3)
+echo "cross-windows: packaged $setup and $archive"

@@ -404,6 +404,15 @@ namespace
 
 juce::String stateFilePattern() { return juce::String ("*") + stateSuffix; }
 
+#if JUCE_WINDOWS
+namespace
+{
+    // Beside the user presets in %APPDATA%.
+    constexpr const char* windowsSettingsMaker = "Quorrel";
+    constexpr const char* windowsSettingsProduct = "Ondrel Chorus";
+} // namespace
+#endif
+
 juce::PropertiesFile::Options settingsOptions (const juce::String& applicationName)
 {
     juce::PropertiesFile::Options options;
@@ -412,6 +421,9 @@ juce::PropertiesFile::Options settingsOptions (const juce::String& applicationNa
     options.osxLibrarySubFolder = "Application Support";
 #if JUCE_LINUX || JUCE_BSD
     options.folderName = corvel::UpdateCheck::getUserSettingsFolder().getFullPathName();
+#elif JUCE_WINDOWS
+    // The framework puts the file in the user's AppData folder, under this subfolder.
+    options.folderName = juce::String (windowsSettingsMaker) + "\\" + windowsSettingsProduct;
 #else
     options.folderName = "~/.config"; // where earlier versions kept it
 #endif

@@ -31,7 +31,8 @@ juce::File stateFileFor (const juce::File& chosen);
 
 /** The program's settings (audio device, the plug-in's setting, the window's place):
     "<applicationName>.settings" in the user's settings folder, the one the plug-in
-    window's own settings use ($XDG_CONFIG_HOME when set, else ~/.config). */
+    window's own settings use ($XDG_CONFIG_HOME when set, else ~/.config); on Windows
+    in %APPDATA%\Quorrel\Ondrel Chorus. Any thread. */
 juce::PropertiesFile::Options settingsOptions (const juce::String& applicationName);
 
 /** Where the Save dialog starts: the state file saved or loaded last while it is still

@@ -30,6 +30,12 @@ namespace
     constexpr const char* productFolder = "ondrel-chorus";
     constexpr const char* presetsFolder = "presets";
     constexpr const char* dataHomeFallback = ".local/share";
+#if JUCE_WINDOWS
+    // Where Windows users keep their programs' own files: %APPDATA%\Quorrel\Ondrel Chorus\Presets.
+    constexpr const char* windowsMakerFolder = "Quorrel";
+    constexpr const char* windowsProductFolder = "Ondrel Chorus";
+    constexpr const char* windowsPresetsFolder = "Presets";
+#endif
 
     // Characters one of the common file systems cannot hold in a name, path separators first.
     constexpr const char* unsafeCharacters = "/\\:*?\"<>|";
@@ -302,6 +308,12 @@ UserPresetStore::UserPresetStore (juce::File f) : folder (std::move (f)) {}
 
 juce::File UserPresetStore::defaultFolder()
 {
+#if JUCE_WINDOWS
+    return juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
+        .getChildFile (windowsMakerFolder)
+        .getChildFile (windowsProductFolder)
+        .getChildFile (windowsPresetsFolder);
+#else
     // A relative XDG_DATA_HOME is invalid and ignored.
     const auto dataHome = juce::SystemStats::getEnvironmentVariable ("XDG_DATA_HOME", {});
     const auto base =
@@ -309,6 +321,7 @@ juce::File UserPresetStore::defaultFolder()
             ? juce::File (dataHome)
             : juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (dataHomeFallback);
     return base.getChildFile (makerFolder).getChildFile (productFolder).getChildFile (presetsFolder);
+#endif
 }
 
 bool UserPresetStore::holds (const juce::File& file) const { return file.isAChildOf (folder); }

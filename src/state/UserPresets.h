@@ -112,7 +112,8 @@ public:
     explicit UserPresetStore (juce::File folder);
 
     /** $XDG_DATA_HOME/quorrel/ondrel-chorus/presets, or ~/.local/share/... when that is
-        not set to an absolute path. Any thread. */
+        not set to an absolute path; on Windows %APPDATA%\Quorrel\Ondrel Chorus\Presets.
+        Any thread. */
     static juce::File defaultFolder();
 
     const juce::File& getFolder() const noexcept { return folder; }

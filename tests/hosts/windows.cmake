@@ -12,3 +12,14 @@ set_tests_properties(windows_render_tool_matches_linux PROPERTIES LABELS windows
 if(NOT EXISTS "${_ondrel_windows_render}")
     ondrel_allow_skips("^windows_render_tool_matches_linux$" "no Windows cross build (scripts/cross-windows.sh) beside this one")
 endif()
+
+# The installer (scripts/cross-windows.sh package) installed and uninstalled silently under
+# Wine in a Wine folder of its own.
+set(_ondrel_windows_package "${ONDREL_WINDOWS_BUILD_DIR}/${ONDREL_PRODUCT_NAME}-${PROJECT_VERSION}-win64")
+add_test(NAME windows_installer_installs_and_uninstalls
+    COMMAND bash "${CMAKE_CURRENT_SOURCE_DIR}/hosts/windows_installer_check.sh" "${_ondrel_windows_package}-setup.exe"
+            "${_ondrel_windows_package}.zip" "${CMAKE_BINARY_DIR}/test-output/windows-installer")
+set_tests_properties(windows_installer_installs_and_uninstalls PROPERTIES LABELS windows TIMEOUT 120)
+if(NOT EXISTS "${_ondrel_windows_package}-setup.exe")
+    ondrel_allow_skips("^windows_installer_installs_and_uninstalls$" "no Windows installer (scripts/cross-windows.sh package) beside this build")
+endif()

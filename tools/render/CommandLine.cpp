@@ -373,7 +373,8 @@ namespace
         {"--list-presets", "", Form::flag, set<&Parse::listPresets>,
          "list the factory presets (number, name and description), then\n"
          "your presets, from $XDG_DATA_HOME/quorrel/ondrel-chorus/presets\n"
-         "(~/.local/share/... when it is not set), subfolders as\n"
+         "(~/.local/share/... when it is not set; on Windows from\n"
+         "%APPDATA%\\Quorrel\\Ondrel Chorus\\Presets), subfolders as\n"
          "FOLDER/NAME, unreadable ones with the reason"},
         {"--help", "", Form::flag, set<&Parse::help>, "show this text"},
         {"--version", "", Form::flag, set<&Parse::version>, "show the version and the licence"},
