@@ -1,14 +1,13 @@
 ; SPDX-License-Identifier: GPL-3.0-or-later
 ; The Windows installer. scripts/cross-windows.sh package builds it with makensis from
-; the staged files, passing STAGE (the staged folder), VERSION_FILE (the version the
-; CMake project defines, written by cmake/OndrelWindows.cmake) and OUTFILE.
+; the staged files, passing STAGE (the staged folder), VERSION_FILE (the version, product
+; and maker names the CMake project defines, written by cmake/OndrelWindows.cmake) and
+; OUTFILE.
 ; A 64-bit installer for a 64-bit product: it runs where the product does (Wine without
 ; its 32-bit part included) and sees the 64-bit folders and registry as they are.
 Target amd64-unicode
 !include "${VERSION_FILE}"
 
-!define PRODUCT "Ondrel Chorus"
-!define MAKER "Quorrel"
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\${PRODUCT}"
 !define VST3_DIR "$COMMONFILES64\VST3\${PRODUCT}.vst3"
 !define START_MENU_DIR "$SMPROGRAMS\${MAKER}"

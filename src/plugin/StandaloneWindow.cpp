@@ -2,6 +2,7 @@
 #include "plugin/StandaloneWindow.h"
 
 #include "corvel/UpdateCheck.h"
+#include "ondrel/BuildInfo.h"
 #include "processor/OndrelChorusProcessor.h"
 #include "state/StateFile.h"
 
@@ -408,8 +409,8 @@ juce::String stateFilePattern() { return juce::String ("*") + stateSuffix; }
 namespace
 {
     // Beside the user presets in %APPDATA%.
-    constexpr const char* windowsSettingsMaker = "Quorrel";
-    constexpr const char* windowsSettingsProduct = "Ondrel Chorus";
+    constexpr const char* windowsSettingsMaker = ondrel::build::makerFolder;
+    constexpr const char* windowsSettingsProduct = ondrel::build::productName;
 } // namespace
 #endif
 

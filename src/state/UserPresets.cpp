@@ -32,8 +32,8 @@ namespace
     constexpr const char* dataHomeFallback = ".local/share";
 #if JUCE_WINDOWS
     // Where Windows users keep their programs' own files: %APPDATA%\Quorrel\Ondrel Chorus\Presets.
-    constexpr const char* windowsMakerFolder = "Quorrel";
-    constexpr const char* windowsProductFolder = "Ondrel Chorus";
+    constexpr const char* windowsMakerFolder = build::makerFolder;
+    constexpr const char* windowsProductFolder = build::productName;
     constexpr const char* windowsPresetsFolder = "Presets";
 #endif
 
