@@ -25,12 +25,23 @@ constexpr int blockSize = 512;
 
 using Settings = std::vector<ondrel::render::ParameterSetting>;
 
+/** Reads `settings` as the render tool's command line reads them and sets each on the
+    processor's parameter of that place in the table. */
 void applyOrExit (OndrelChorusProcessor& processor, const Settings& settings)
 {
-    if (const auto result = ondrel::render::applySettings (processor, settings); result.failed())
+    const ondrel::params::ParameterStore table;
+    const auto parameters = ondrel::render::parametersOf (table);
+    for (const auto& setting : settings)
     {
-        std::cerr << "ondrel-manual-data: " << result.getErrorMessage() << std::endl;
-        std::exit (1);
+        int index = -1;
+        float normalised = 0.0f;
+        if (const auto result = ondrel::render::resolveSetting (parameters, setting, index, normalised);
+            result.failed())
+        {
+            std::cerr << "ondrel-manual-data: " << result.getErrorMessage() << std::endl;
+            std::exit (1);
+        }
+        processor.getParameters()[index]->setValueNotifyingHost (normalised);
     }
 }
 

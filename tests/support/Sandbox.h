@@ -19,12 +19,18 @@ namespace ondrel::test
 inline juce::File makeFreshFolder (const juce::String& prefix)
 {
     const auto temp = juce::File::getSpecialLocation (juce::File::tempDirectory);
-    for (;;)
+    // A random name is taken only by chance; a temporary directory that takes none (full,
+    // read-only) gives a folder that is not there, and the test fails on its first write
+    // instead of hanging here.
+    constexpr int tries = 8;
+    juce::File folder;
+    for (int i = 0; i < tries; ++i)
     {
-        const auto folder = temp.getChildFile (prefix + "-" + juce::Uuid().toString());
+        folder = temp.getChildFile (prefix + "-" + juce::Uuid().toString());
         if (!folder.exists() && folder.createDirectory().wasOk())
-            return folder;
+            break;
     }
+    return folder;
 }
 
 /** Environment variables changed for a while: each keeps the value it had before its first

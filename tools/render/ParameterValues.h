@@ -14,7 +14,6 @@
 
 namespace juce
 {
-class AudioProcessor;
 class RangedAudioParameter;
 } // namespace juce
 
@@ -68,14 +67,10 @@ juce::Result resolveSetting (const std::vector<ParameterFacts>& parameters, cons
 /** Applies `id=value` settings in order to the store, as a host's automation would. Any
     thread but the audio thread. */
 juce::Result applySettings (params::ParameterStore& store, const std::vector<ParameterSetting>& settings);
-/** The same on a framework processor's parameters (defined with the adapter). Message thread. */
-juce::Result applySettings (juce::AudioProcessor& processor, const std::vector<ParameterSetting>& settings);
 
 /** The --list-params table: ID, name, range, default and default text, one line each,
     in the host's order. */
 juce::String parameterTable (const std::vector<ParameterFacts>& parameters);
-/** The same for a framework processor's parameters (defined with the adapter). */
-juce::String parameterTable (juce::AudioProcessor& processor);
 
 /** The --list-presets table: number (from 1), name and description, one line each. */
 juce::String presetTable();

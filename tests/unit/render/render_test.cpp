@@ -206,13 +206,13 @@ TEST (RenderValues, ChoicesSwitchesAndUnknownUnitsReadFromTheParameterItself)
 
 TEST (RenderValues, SettingsApplyInOrderAndNameUnknownIds)
 {
-    OndrelChorusProcessor p;
+    ondrel::params::ParameterStore store;
     EXPECT_TRUE (
-        ondrel::render::applySettings (p, {{"depth", "0.2"}, {"split2", "1.5 kHz"}, {"depth", "90%"}}).wasOk());
-    EXPECT_FLOAT_EQ (p.apvts.getRawParameterValue ("depth")->load(), 0.9f);
-    EXPECT_NEAR (p.apvts.getRawParameterValue ("split2")->load(), 1500.0f, 1e-2f);
+        ondrel::render::applySettings (store, {{"depth", "0.2"}, {"split2", "1.5 kHz"}, {"depth", "90%"}}).wasOk());
+    EXPECT_FLOAT_EQ (store.get (ondrel::params::Param::depth), 0.9f);
+    EXPECT_NEAR (store.get (ondrel::params::Param::split2), 1500.0f, 1e-2f);
 
-    const auto unknown = ondrel::render::applySettings (p, {{"mix", "0"}, {"Depth", "0.5"}});
+    const auto unknown = ondrel::render::applySettings (store, {{"mix", "0"}, {"Depth", "0.5"}});
     ASSERT_TRUE (unknown.failed());
     EXPECT_TRUE (unknown.getErrorMessage().contains ("'Depth'")) << unknown.getErrorMessage();
 }
@@ -224,16 +224,16 @@ TEST (RenderValues, IgnoreTheProcessLocale)
 {
     const auto observe = []
     {
-        OndrelChorusProcessor p;
-        juce::String seen = ondrel::render::parameterTable (p);
+        ondrel::params::ParameterStore store;
+        juce::String seen = ondrel::render::parameterTable (ondrel::render::parametersOf (store));
         ondrel::render::Options options;
         seen << parseCommandLine ({"--tail", "-1", "in.wav", "out.wav"}, options).getErrorMessage() << "\n";
-        seen << ondrel::render::applySettings (p, {{"split2", "1500.5"}, {"rate", "1.25 Hz"}, {"output", "-7.5"}})
+        seen << ondrel::render::applySettings (store, {{"split2", "1500.5"}, {"rate", "1.25 Hz"}, {"output", "-7.5"}})
                     .getErrorMessage()
              << "\n";
-        seen << ondrel::render::applySettings (p, {{"depth", "2"}}).getErrorMessage() << "\n";
-        for (auto* param : p.getParameters())
-            seen << ondrel::text::exact (param->getValue()) << " ";
+        seen << ondrel::render::applySettings (store, {{"depth", "2"}}).getErrorMessage() << "\n";
+        for (int i = 0; i < ondrel::params::numParameters; ++i)
+            seen << ondrel::text::exact (store.normalised (i)) << " ";
         return seen;
     };
     const auto classic = observe();
