@@ -7,7 +7,8 @@
 # link (expat, libpng, libjpeg-turbo, libogg, libvorbis, FLAC) are built once, static,
 # from Debian's own source packages (the versions Debian ships, with Debian's patches)
 # into a prefix outside the checkout, named after their versions, and kept for the
-# builds after.
+# builds after. Two functions of the GNU C library go in too, for libFLAC: see
+# cmake/mingw/glibc-maths/README.md.
 #
 # Usage: scripts/cross-windows.sh [target...] | --install-only | --libraries-only
 #   Without targets: the render tool (build-windows/tools/ondrel-render.exe).
@@ -22,10 +23,11 @@ build=${BUILD_DIR:-$root/build-windows}
 cache=${ONDREL_MINGW_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/ondrel}
 toolchain=$root/cmake/toolchains/x86_64-w64-mingw32.cmake
 triple=x86_64-w64-mingw32
-# Source packages in build order (libpng needs zlib, libvorbis and FLAC need libogg).
-sources=(expat libpng1.6 libjpeg-turbo libogg libvorbis flac)
+# Source packages in build order (libpng needs zlib, libvorbis and FLAC need libogg, FLAC
+# glibc's maths).
+sources=(expat libpng1.6 libjpeg-turbo libogg libvorbis glibc flac)
 # Raise when the recipe below changes what lands in the prefix, so a new one is built.
-recipe=2
+recipe=3
 
 SUDO=""
 [ "$(id -u)" -eq 0 ] || SUDO="sudo"
@@ -85,6 +87,30 @@ key=$(printf '%s_' "gcc-$gcc_version" "${versions[@]}" "r$recipe" | sed 's/_$//;
 prefix=$cache/mingw-$key
 downloads=$cache/mingw-sources
 
+# libFLAC's cosf and log from the GNU C library's sources, in the variants glibc chooses
+# between at run time, compiled with the flags glibc gives them (-mfma -mavx2, -mfma4),
+# beside the choice (cmake/mingw/glibc-maths).
+build_glibc_maths() {
+  local src=$1 out=$1/maths
+  local shim=$root/cmake/mingw/glibc-maths ieee=$1/sysdeps/ieee754
+  local cc=$triple-gcc-posix
+  # glibc's x86 headers come before its generic ones, as in its own build.
+  local common=(-O2 -fno-math-errno -I"$shim" -I"$src" -I"$src/sysdeps/x86/fpu")
+  local cosf=("${common[@]}" -I"$ieee/flt-32") log=("${common[@]}" -I"$ieee/dbl-64")
+  mkdir -p "$out"
+  $cc "${cosf[@]}" -c "$src/sysdeps/x86/fpu/s_sincosf_data.c" -o "$out/sincosf_data.o"
+  $cc "${cosf[@]}" -DCOSF=ondrel_glibc_cosf_sse2 -c "$ieee/flt-32/s_cosf.c" -o "$out/cosf_sse2.o"
+  $cc "${cosf[@]}" -mfma -mavx2 -DCOSF=ondrel_glibc_cosf_fma -c "$ieee/flt-32/s_cosf.c" -o "$out/cosf_fma.o"
+  $cc "${log[@]}" -c "$ieee/dbl-64/e_log_data.c" -o "$out/log_data.o"
+  $cc "${log[@]}" -D__log=ondrel_glibc_log_sse2 -c "$ieee/dbl-64/e_log.c" -o "$out/log_sse2.o"
+  $cc "${log[@]}" -mfma -mavx2 -D__log=ondrel_glibc_log_fma -c "$ieee/dbl-64/e_log.c" -o "$out/log_fma.o"
+  $cc "${log[@]}" -mfma4 -D__log=ondrel_glibc_log_fma4 -c "$ieee/dbl-64/e_log.c" -o "$out/log_fma4.o"
+  $cc -O2 -c "$shim/select.c" -o "$out/select.o"
+  $cc -O2 -c "$shim/errors.c" -o "$out/errors.o"
+  mkdir -p "$prefix.partial/lib"
+  $triple-ar rcs "$prefix.partial/lib/libondrel_glibc_maths.a" "$out"/*.o
+}
+
 build_libraries() {
   local work=$prefix.work
   rm -rf "$work" "$prefix.partial"
@@ -100,6 +126,11 @@ build_libraries() {
     dir=$work/$s
     dpkg-source --no-check -x "$dsc" "$dir" >/dev/null
     echo "cross-windows: building $(basename "$dsc" .dsc) for Windows"
+    if [ "$s" = glibc ]; then
+      build_glibc_maths "$dir" >"$dir/maths.log" 2>&1 || { tail -n 30 "$dir/maths.log"; return 1; }
+      rm -rf "$dir"
+      continue
+    fi
     local src=$dir options=()
     case $s in
       expat)
@@ -117,8 +148,15 @@ build_libraries() {
       libvorbis) ;;
       flac)
         # Fortify and the stack protector need MinGW's libssp DLL.
+        # Its encoder chooses each frame's coding in floating point, where its reordering
+        # of sums (-fassociative-math, its own choice) makes the result depend on how the
+        # compiler unrolls and vectorises: Debian's build optimises with -O2
+        # -funroll-loops, not CMake's -O3, and so must this one to write the same frames.
+        # Its cosf and log are glibc's, for the same reason.
         options=(-DBUILD_CXXLIBS=OFF -DBUILD_PROGRAMS=OFF -DBUILD_EXAMPLES=OFF -DBUILD_DOCS=OFF
-          -DINSTALL_MANPAGES=OFF -DWITH_OGG=ON -DWITH_FORTIFY_SOURCE=OFF -DWITH_STACK_PROTECTOR=OFF) ;;
+          -DINSTALL_MANPAGES=OFF -DWITH_OGG=ON -DWITH_FORTIFY_SOURCE=OFF -DWITH_STACK_PROTECTOR=OFF
+          "-DCMAKE_C_FLAGS_RELEASE=-O2 -funroll-loops -DNDEBUG"
+          "-DCMAKE_C_FLAGS=-include $root/cmake/mingw/glibc-maths/flac-maths.h") ;;
     esac
     cmake -S "$src" -B "$dir/build" "${cmake_common[@]}" "${options[@]}" >"$dir/configure.log" 2>&1 ||
       { tail -n 30 "$dir/configure.log"; return 1; }
@@ -148,6 +186,7 @@ build_libraries() {
   # otherwise declare every function as imported from a DLL.
   sed -i '/^Cflags:/ s/$/ -DXML_STATIC/' "$prefix.partial/lib/pkgconfig/expat.pc"
   sed -i '/^Cflags:/ s/$/ -DFLAC__NO_DLL/' "$prefix.partial/lib/pkgconfig/flac.pc"
+  sed -i '/^Libs.private:/ s/$/ -londrel_glibc_maths/' "$prefix.partial/lib/pkgconfig/flac.pc"
   # The prefix's own paths in its package files are rewritten to where it ends up.
   grep -rlF "$prefix.partial" "$prefix.partial" | xargs -r sed -i "s|$prefix.partial|$prefix|g"
   # Only the libraries and their headers are needed: not their programs and manuals.
