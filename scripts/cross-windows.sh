@@ -11,7 +11,8 @@
 # cmake/mingw/glibc-maths/README.md.
 #
 # Usage: scripts/cross-windows.sh [target...] | --install-only | --libraries-only
-#   Without targets: the render tool (build-windows/tools/ondrel-render.exe).
+#   Without targets: the render tool (build-windows/tools/ondrel-render.exe) and the digest
+#   of the signal path's double maths (build-windows/double_math_digest.exe).
 #   "all": the VST3 and the Standalone as well.
 #   "package": "all", then the installer "build-windows/Ondrel Chorus-<version>-win64-setup.exe"
 #   (Debian's nsis) and a .zip of the same files.
@@ -87,26 +88,39 @@ key=$(printf '%s_' "gcc-$gcc_version" "${versions[@]}" "r$recipe" | sed 's/_$//;
 prefix=$cache/mingw-$key
 downloads=$cache/mingw-sources
 
-# libFLAC's cosf and log from the GNU C library's sources, in the variants glibc chooses
-# between at run time, compiled with the flags glibc gives them (-mfma -mavx2, -mfma4),
-# beside the choice (cmake/mingw/glibc-maths).
+# The GNU C library's maths functions whose results must be Linux's on Windows (libFLAC's
+# cosf and log, the signal path's tan, exp and pow), from its sources, in the variants
+# glibc chooses between at run time, with the flags glibc gives them (-mfma -mavx2,
+# -mfma4), beside the choice (cmake/mingw/glibc-maths).
 build_glibc_maths() {
   local src=$1 out=$1/maths
   local shim=$root/cmake/mingw/glibc-maths ieee=$1/sysdeps/ieee754
   local cc=$triple-gcc-posix
   # glibc's x86 headers come before its generic ones, as in its own build.
-  local common=(-O2 -fno-math-errno -I"$shim" -I"$src" -I"$src/sysdeps/x86/fpu")
-  local cosf=("${common[@]}" -I"$ieee/flt-32") log=("${common[@]}" -I"$ieee/dbl-64")
+  local common=(-O2 -fno-math-errno -I"$shim" -I"$src/sysdeps/x86/fpu")
+  local float=("${common[@]}" -I"$ieee/flt-32") double=("${common[@]}" -I"$ieee/dbl-64")
   mkdir -p "$out"
-  $cc "${cosf[@]}" -c "$src/sysdeps/x86/fpu/s_sincosf_data.c" -o "$out/sincosf_data.o"
-  $cc "${cosf[@]}" -DCOSF=ondrel_glibc_cosf_sse2 -c "$ieee/flt-32/s_cosf.c" -o "$out/cosf_sse2.o"
-  $cc "${cosf[@]}" -mfma -mavx2 -DCOSF=ondrel_glibc_cosf_fma -c "$ieee/flt-32/s_cosf.c" -o "$out/cosf_fma.o"
-  $cc "${log[@]}" -c "$ieee/dbl-64/e_log_data.c" -o "$out/log_data.o"
-  $cc "${log[@]}" -D__log=ondrel_glibc_log_sse2 -c "$ieee/dbl-64/e_log.c" -o "$out/log_sse2.o"
-  $cc "${log[@]}" -mfma -mavx2 -D__log=ondrel_glibc_log_fma -c "$ieee/dbl-64/e_log.c" -o "$out/log_fma.o"
-  $cc "${log[@]}" -mfma4 -D__log=ondrel_glibc_log_fma4 -c "$ieee/dbl-64/e_log.c" -o "$out/log_fma4.o"
+  # Tables and helpers, one each.
+  # (whose x86 table names its generic header from the source tree's top)
+  $cc "${float[@]}" -idirafter "$src" -c "$src/sysdeps/x86/fpu/s_sincosf_data.c" -o "$out/sincosf_data.o"
+  local data
+  for data in e_log_data e_exp_data e_pow_log_data branred; do
+    $cc "${double[@]}" -c "$ieee/dbl-64/$data.c" -o "$out/$data.o"
+  done
+  # name, source, the macro naming the function, its variants
+  local entry name file macro variants variant flags base
+  for entry in "cosf flt-32/s_cosf.c COSF sse2,fma" "log dbl-64/e_log.c __log sse2,fma,fma4" \
+    "tan dbl-64/s_tan.c __tan sse2,fma,fma4" "exp dbl-64/e_exp.c __exp sse2,fma,fma4" \
+    "pow dbl-64/e_pow.c __pow sse2,fma,fma4"; do
+    read -r name file macro variants <<<"$entry"
+    for variant in ${variants//,/ }; do
+      case $variant in sse2) flags=() ;; fma) flags=(-mfma -mavx2) ;; fma4) flags=(-mfma4) ;; esac
+      if [ "$name" = cosf ]; then base=("${float[@]}"); else base=("${double[@]}"); fi
+      $cc "${base[@]}" "${flags[@]}" "-D$macro=ondrel_glibc_${name}_$variant" -c "$ieee/$file" -o "$out/${name}_$variant.o"
+    done
+  done
   $cc -O2 -c "$shim/select.c" -o "$out/select.o"
-  $cc -O2 -c "$shim/errors.c" -o "$out/errors.o"
+  $cc -O2 -I"$shim" -c "$shim/errors.c" -o "$out/errors.o"
   mkdir -p "$prefix.partial/lib"
   $triple-ar rcs "$prefix.partial/lib/libondrel_glibc_maths.a" "$out"/*.o
 }
@@ -127,7 +141,12 @@ build_libraries() {
     dpkg-source --no-check -x "$dsc" "$dir" >/dev/null
     echo "cross-windows: building $(basename "$dsc" .dsc) for Windows"
     if [ "$s" = glibc ]; then
-      build_glibc_maths "$dir" >"$dir/maths.log" 2>&1 || { tail -n 30 "$dir/maths.log"; return 1; }
+      # In a subshell of its own, outside any test, so that its first failing step stops it.
+      set +e
+      (set -e && build_glibc_maths "$dir") >"$dir/maths.log" 2>&1
+      local built=$?
+      set -e
+      ((built == 0)) || { tail -n 30 "$dir/maths.log"; return 1; }
       rm -rf "$dir"
       continue
     fi
@@ -204,9 +223,9 @@ echo "cross-windows: libraries in $prefix"
 
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
-  targets=(ondrel-render)
+  targets=(ondrel-render double_math_digest)
 elif [ "${targets[*]}" = all ] || ((package)); then
-  targets=(ondrel-render OndrelChorus_VST3 OndrelChorus_Standalone)
+  targets=(ondrel-render double_math_digest OndrelChorus_VST3 OndrelChorus_Standalone)
 fi
 
 # A prefix built for other versions leaves the configured directory pointing elsewhere.
