@@ -240,6 +240,11 @@ ONDREL_WITH_TESTS=0 BUILD_DIR=$build \
   CMAKE_ARGS="-DCMAKE_TOOLCHAIN_FILE=$toolchain -DONDREL_MINGW_PREFIX=$prefix ${CMAKE_ARGS:-}" \
   bash "$root/scripts/build.sh" "${targets[@]}"
 echo "cross-windows: built ${targets[*]} in $build"
+# The Wine folder the checks share, made once here: checks starting side by side would
+# otherwise each find it missing and set it up at the same time.
+if [ ! -f "$WINEPREFIX/system.reg" ]; then
+  wineboot --init >/dev/null 2>&1 && wineserver --wait || echo "cross-windows: could not set up Wine in $WINEPREFIX" >&2
+fi
 
 ((package)) || exit 0
 
