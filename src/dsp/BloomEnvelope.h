@@ -28,25 +28,48 @@ public:
         store (bloomGlide.data(), glide);
     }
 
+    /** The detector's and envelopes' state held in locals over a run of samples, so that
+        the stores of the factors need not reload it (see beginRun). */
+    struct Run
+    {
+        float fast, slow;
+        simd::F4 gain, glide;
+    };
+
+    /** A run starts from the current state; stepRun() then does what step() does on it,
+        and endRun() keeps the state the run reached. Audio thread. */
+    Run beginRun() const noexcept
+    {
+        return {fastPower, slowPower, simd::load (bloomGain.data()), simd::load (bloomGlide.data())};
+    }
+
+    /** One stereo sample of a run: steps on the mean of x0 and x1 and, while Bloom acts
+        (amount B not 0), stores factors (B) after it to factorsOut and factorsOut + 4
+        (null otherwise). Audio thread. */
+    void stepRun (Run& r, float x0, float x1, float B, float* factorsOut) const noexcept
+    {
+        advance (0.5f * (x0 + x1), r.fast, r.slow, r.gain, r.glide);
+        if (factorsOut != nullptr)
+            factors (B, r.gain, r.glide, factorsOut, factorsOut + 4);
+    }
+
+    void endRun (const Run& r) noexcept
+    {
+        fastPower = r.fast;
+        slowPower = r.slow;
+        simd::store (bloomGain.data(), r.gain);
+        simd::store (bloomGlide.data(), r.glide);
+    }
+
     /** step() for n stereo samples: in holds per sample x0 and x1, and each steps on
         their mean. While Bloom acts (amount B not 0), factors (B) after each sample go to
-        factorsOut + 8 i (null otherwise). */
+        factorsOut + 8 i (null otherwise). Audio thread. */
     void stepBlock (const float* in, int n, float B, float* factorsOut) noexcept
     {
-        using namespace simd;
-        // The state in locals, so that the stores of the factors need not reload it.
-        float fast = fastPower, slow = slowPower;
-        F4 gain = load (bloomGain.data()), glide = load (bloomGlide.data());
+        Run r = beginRun();
         for (int i = 0; i < n; ++i)
-        {
-            advance (0.5f * (in[2 * i] + in[2 * i + 1]), fast, slow, gain, glide);
-            if (factorsOut != nullptr)
-                factors (B, gain, glide, factorsOut + 8 * i, factorsOut + 8 * i + 4);
-        }
-        fastPower = fast;
-        slowPower = slow;
-        store (bloomGain.data(), gain);
-        store (bloomGlide.data(), glide);
+            stepRun (r, in[2 * i], in[2 * i + 1], B, factorsOut != nullptr ? factorsOut + 8 * i : nullptr);
+        endRun (r);
     }
 
     /** Factor on band b's voice gain for Bloom amount B (exactly 1 at B = 0). */

@@ -136,33 +136,53 @@ public:
         }
     }
 
+    /** The master, band and shimmer phases held in locals over a run of samples. */
+    struct PhaseRun
+    {
+        float master;
+        simd::F4 lfo, shimmer;
+    };
+
+    /** A run of phase steps starts from the current phases; stepPhases() then does what
+        advancePhases() does on it, and endPhases() keeps the phases the run reached.
+        Audio thread. */
+    PhaseRun beginPhases() const noexcept
+    {
+        return {masterPhase, simd::load (lanes.bandLfo), simd::load (lanes.shimmerPhase)};
+    }
+
+    /** One sample's step of a run, storing the bands' movement phases, then their shimmer
+        phases, in to (16-byte aligned). */
+    void stepPhases (PhaseRun& r, float* to) const noexcept
+    {
+        stepPhases (r.master, r.lfo, r.shimmer);
+        simd::store (to, r.lfo);
+        simd::store (to + 4, r.shimmer);
+    }
+
+    void endPhases (const PhaseRun& r) noexcept
+    {
+        masterPhase = r.master;
+        simd::store (lanes.bandLfo, r.lfo);
+        simd::store (lanes.shimmerPhase, r.shimmer);
+    }
+
     /** advancePhases() for n samples, storing after each the bands' movement phases, then
         their shimmer phases, in to + 8 i (16-byte aligned). */
     void advancePhases (int n, float* to) noexcept
     {
-        // The phases held in registers over the run.
-        float master = masterPhase;
-        simd::F4 lfo = simd::load (lanes.bandLfo), shimmer = simd::load (lanes.shimmerPhase);
+        PhaseRun r = beginPhases();
         for (int i = 0; i < n; ++i)
-        {
-            stepPhases (master, lfo, shimmer);
-            simd::store (to + 8 * i, lfo);
-            simd::store (to + 8 * i + 4, shimmer);
-        }
-        masterPhase = master;
-        simd::store (lanes.bandLfo, lfo);
-        simd::store (lanes.shimmerPhase, shimmer);
+            stepPhases (r, to + 8 * i);
+        endPhases (r);
     }
 
     /** Advances the master, band and shimmer phases by one sample. */
     void advancePhases() noexcept
     {
-        float master = masterPhase;
-        simd::F4 lfo = simd::load (lanes.bandLfo), shimmer = simd::load (lanes.shimmerPhase);
-        stepPhases (master, lfo, shimmer);
-        masterPhase = master;
-        simd::store (lanes.bandLfo, lfo);
-        simd::store (lanes.shimmerPhase, shimmer);
+        PhaseRun r = beginPhases();
+        stepPhases (r.master, r.lfo, r.shimmer);
+        endPhases (r);
     }
 
     /** The voices' controls: the bands' smoothed amounts (a band at or below skipAmount is

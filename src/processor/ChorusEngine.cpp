@@ -1,20 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "processor/ChorusEngine.h"
 
+#include "dsp/SteadyFront.h"
+
 #include <algorithm>
 
 namespace ondrel
 {
 namespace
 {
-    /** Each lane as it is when finite, 0 when it holds a NaN or an infinity (x - x is 0
-        exactly for finite x). */
-    inline simd::F4 finiteOrZero (simd::F4 x) noexcept
-    {
-        using namespace simd;
-        return bitAnd (x, equal (x - x, zero()));
-    }
-
     int smallestPowerOfTwoAbove (int n)
     {
         int size = 1;
@@ -385,7 +379,6 @@ void ChorusEngine::processSteady (float* const (&io)[2], int n, float swirl, flo
     // Each stage over the run computes what the sample-by-sample loop computes, in the
     // same order within each stage, so both give the same samples. The input goes on as
     // the loop's `in`: NaN and Inf as silence.
-    using namespace simd;
     auto& sc = *steady;
     const bool bloomActs = bloomAmount != 0.0f;
     for (int start = 0; start < n; start += steadyRun)
@@ -394,22 +387,7 @@ void ChorusEngine::processSteady (float* const (&io)[2], int n, float swirl, flo
         const float* const x0 = io[0] + start;
         const float* const x1 = io[1] + start;
         crossover.skipSteps (len);
-        // Both channels interleaved, four samples at a time.
-        int i = 0;
-        for (; i + 4 <= len; i += 4)
-        {
-            const F4 left = loadUnaligned (x0 + i), right = loadUnaligned (x1 + i);
-            store (sc.input + 2 * i, finiteOrZero (shuffle<0, 2, 1, 3> (shuffle<0, 1, 0, 1> (left, right))));
-            store (sc.input + 2 * i + 4, finiteOrZero (shuffle<0, 2, 1, 3> (shuffle<2, 3, 2, 3> (left, right))));
-        }
-        for (; i < len; ++i)
-        {
-            const F4 both = finiteOrZero (make (x0[i], x1[i], 0.0f, 0.0f));
-            sc.input[2 * i] = lane0 (both);
-            sc.input[2 * i + 1] = lane1 (both);
-        }
-        bloom.stepBlock (sc.input, len, bloomAmount, bloomActs ? sc.bloom : nullptr);
-        voices.advancePhases (len, sc.phases);
+        steadyFront (x0, x1, len, sc.input, bloom, bloomAmount, bloomActs ? sc.bloom : nullptr, voices, sc.phases);
         crossover.splitBlock (sc.input, len, sc.bands);
         voices.renderBlock (len, swirl, sc.bands, sc.phases, bloomActs ? sc.bloom : nullptr, sc.wet[0], sc.wet[1]);
         outputStage.mixBlock (sc.wet[0], sc.wet[1], io, start, len);
