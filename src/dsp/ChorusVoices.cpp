@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <iterator>
 #include <limits>
 #include <utility>
@@ -185,6 +186,7 @@ void ChorusVoices::prepare (float fs, SimdPath wanted)
     blockKernel = chosen.block;
 
     sampleRate = fs;
+    ratesHeld = false;
     msToSamples = fs / 1000.0f;
     const float lineLength = std::ceil (fs * lineLengthMs / 1000.0f);
     maxDelay = lineLength - 4.0f;
@@ -268,6 +270,23 @@ void ChorusVoices::reset() noexcept
 
 void ChorusVoices::setRate (float rate, float spread) noexcept
 {
+    // The powers and divisions only when the rate or the spread changed, to the bit: the
+    // increments then hold the very values they would be given again. A song's glide
+    // moves the increments and takes the pull off, so after it they are worked out anew.
+    const auto bits = [] (float x)
+    {
+        std::uint32_t b;
+        std::memcpy (&b, &x, sizeof b);
+        return b;
+    };
+    if (ratesHeld && bits (rate) == bits (heldRate) && bits (spread) == bits (heldSpread))
+    {
+        pulled = pull != 0.0f;
+        return;
+    }
+    heldRate = rate;
+    heldSpread = spread;
+    ratesHeld = true;
     for (int b = 0; b < numBands; ++b)
     {
         const auto& v = voicings[(size_t)b];
@@ -305,6 +324,7 @@ void ChorusVoices::followSong (double cycles, juce::int64 songSample, bool land,
     }
     // The song keeps the bands where the pull would; the pull itself would drag them off.
     pulled = false;
+    ratesHeld = false;
 
     if (land)
     {

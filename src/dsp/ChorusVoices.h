@@ -324,6 +324,9 @@ private:
     alignas (16) std::array<float, numBands> shimmerInc{};
     float masterPhase = 0.0f, masterInc = 0.0f, pull = 0.0f;
     bool pulled = false; // pull is not 0
+    // What setRate last worked the increments out from, while they still hold its values.
+    float heldRate = 0.0f, heldSpread = 0.0f;
+    bool ratesHeld = false;
     float maxDelay = 0.0f;
     float sampleRate = 48000.0f;
     float msToSamples = 48.0f;
