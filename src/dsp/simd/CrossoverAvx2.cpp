@@ -13,6 +13,9 @@
 
 #include <immintrin.h>
 
+#include <array>
+#include <cstdint>
+
 namespace ondrel
 {
 namespace
@@ -88,6 +91,41 @@ namespace
         __m128 allpassE = _mm_setzero_ps();                     // step e's all-pass, last tick
     };
 
+    // Which step a lane of pair p runs: step 2 p in the low half, 2 p + 1 in the high.
+    constexpr int stepOfLane (int pair, int lane) { return 2 * pair + (lane >= 4 ? 1 : 0); }
+
+    constexpr int pipelineTicks = 5; // ticks before the first sample's bands, and after the last's
+    constexpr int numPairs = 3;
+    using PairMasks = std::array<std::array<std::int32_t, 8>, numPairs>;
+
+    // The lanes that have a sample on each of the first five ticks of a block of at least
+    // five samples: step s from tick s on.
+    constexpr auto startMasks = []
+    {
+        std::array<PairMasks, pipelineTicks> m{};
+        for (int t = 0; t < pipelineTicks; ++t)
+            for (int p = 0; p < numPairs; ++p)
+                for (int l = 0; l < 8; ++l)
+                    m[(size_t)t][(size_t)p][(size_t)l] = t >= stepOfLane (p, l) ? -1 : 0;
+        return m;
+    }();
+
+    // The same for the five ticks after its last sample, n + d: step s up to tick n - 1 + s.
+    constexpr auto endMasks = []
+    {
+        std::array<PairMasks, pipelineTicks> m{};
+        for (int d = 0; d < pipelineTicks; ++d)
+            for (int p = 0; p < numPairs; ++p)
+                for (int l = 0; l < 8; ++l)
+                    m[(size_t)d][(size_t)p][(size_t)l] = stepOfLane (p, l) > d ? -1 : 0;
+        return m;
+    }();
+
+    inline __m256 loadMask (const std::array<std::int32_t, 8>& m) noexcept
+    {
+        return _mm256_castsi256_ps (_mm256_loadu_si256 (reinterpret_cast<const __m256i*> (m.data())));
+    }
+
     struct Split
     {
         Pair ab, cd, ef;
@@ -109,15 +147,29 @@ namespace
             return _mm256_castsi256_ps (inBlock);
         }
 
-        template <bool masked> inline void tick (int t) noexcept
+        /** A tick whose lanes all have a sample. */
+        inline void tick (int t) noexcept
         {
             const __m256 none = _mm256_setzero_ps();
+            tick<false> (t, none, none, none);
+        }
+
+        /** A tick of a block's first or last five, with the masks of the lanes that have
+            a sample: from the tables, or (in a block shorter than five) worked out. */
+        inline void tick (int t, const PairMasks& m) noexcept
+        {
+            tick<true> (t, loadMask (m[0]), loadMask (m[1]), loadMask (m[2]));
+        }
+        inline void tickWorkedOut (int t) noexcept { tick<true> (t, valid (t, 0), valid (t, 1), valid (t, 2)); }
+
+        template <bool masked> inline void tick (int t, __m256 validAb, __m256 validCd, __m256 validEf) noexcept
+        {
             const __m128 x = (!masked || t < n)
                                  ? _mm_castsi128_ps (_mm_loadl_epi64 (reinterpret_cast<const __m128i*> (in + 2 * t)))
                                  : _mm_setzero_ps();
-            const Outputs ab_ = run<masked> (ab, join (x, c.aLow), masked ? valid (t, 0) : none, r2);
-            const Outputs cd_ = run<masked> (cd, c.cd, masked ? valid (t, 1) : none, r2);
-            const Outputs ef_ = run<masked> (ef, c.ef, masked ? valid (t, 2) : none, r2);
+            const Outputs ab_ = run<masked> (ab, join (x, c.aLow), validAb, r2);
+            const Outputs cd_ = run<masked> (cd, c.cd, validCd, r2);
+            const Outputs ef_ = run<masked> (ef, c.ef, validEf, r2);
 
             // Sample t - 5 is through: f gave MIDS; e (last tick) and d (two ticks ago)
             // gave the all-passes of AIR, BODY and LOW.
@@ -166,14 +218,22 @@ namespace kernels
                     _mm256_set1_ps (1.41421356237309504880f),
                     _mm_set1_ps (0.5f),
                     {}};
-        const int last = n + 5; // ticks 0 .. n + 4
-        int t = 0;
-        for (; t < 5; ++t) // a block of n >= 1 samples has at least six ticks
-            split.tick<true> (t);
-        for (; t < n; ++t)
-            split.tick<false> (t);
-        for (; t < last; ++t)
-            split.tick<true> (t);
+        // Ticks 0 .. n + 4: a block of n >= 1 samples has at least six.
+        if (n >= pipelineTicks)
+        {
+            int t = 0;
+            for (; t < pipelineTicks; ++t)
+                split.tick (t, startMasks[(size_t)t]);
+            for (; t < n; ++t)
+                split.tick (t);
+            for (int d = 0; d < pipelineTicks; ++d)
+                split.tick (n + d, endMasks[(size_t)d]);
+        }
+        else
+        {
+            for (int t = 0; t < n + pipelineTicks; ++t)
+                split.tickWorkedOut (t);
+        }
         split.ab.storeStates (s[split1First], s[split1Second]);
         split.cd.storeStates (s[split2FirstLow2], s[split2SecondLow3]);
         split.ef.storeStates (s[split3FirstBody3], s[split3Second]);
