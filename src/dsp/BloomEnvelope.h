@@ -106,14 +106,19 @@ private:
         // Up to 1.46 dB of rise the attack strength is 0 however the logarithm rounds, so
         // the logarithm is only taken above that; from 7.5 dB on it is 1.
         float a = 0.0f;
-        const float ratio = (fast + ratioGuard) / (slow + ratioGuard);
-        if (fast > silencePower && ratio > noAttackRatio)
+        const float rise = fast + ratioGuard, base = slow + ratioGuard;
+        // Most samples rise far less than noAttackRatio: a product screens them before the
+        // division. Where rise x screen (rounded) is at most base, the quotient is below
+        // 1.3901 before its rounding, so it never passes 1.4 after it; the multiplier is
+        // below 1, so the product cannot overflow where the quotient would not.
+        if (fast > silencePower && rise * attackScreen > base)
         {
+            const float ratio = rise / base;
             if (ratio >= fullAttackRatio)
             {
                 a = 1.0f;
             }
-            else
+            else if (ratio > noAttackRatio)
             {
                 const float ratioDb = 10.0f * fmath::log10f (ratio);
                 a = std::min (std::max ((ratioDb - attackThresholdDb) / attackRangeDb, 0.0f), 1.0f);
@@ -143,6 +148,8 @@ private:
     static constexpr float attackThresholdDb = 1.5f;
     static constexpr float attackRangeDb = 6.0f;
     static constexpr float noAttackRatio = 1.4f; // 1.46 dB, below the attack threshold
+    // 1 / 1.39: what a rise must pass, times this, before the ratio is worth forming.
+    static constexpr float attackScreen = 1.0f / 1.39f;
     // 7.50014 dB, just above threshold + range (10^0.75 = 5.62341): full strength whatever
     // the logarithm's last bit.
     static constexpr float fullAttackRatio = 5.6236f;
