@@ -157,6 +157,31 @@ void ChorusEngine::process (juce::AudioBuffer<float>& buffer, bool bypassed, con
         }
 
         const int nDry = std::min (t, 2);
+        const int s = std::min ({inChannels, bufferChannels, 2});
+        if (bypassMix == bypassTarget && bypassMix == 1.0f)
+        {
+            // Nothing fades and the output is the processed signal as it stands: the dry
+            // history only takes the chunk's input in, straight from the chunk before it is
+            // processed, at most two pieces either side of the wrap.
+            const int first = std::min (len, ringMask + 1 - ringPos);
+            for (int k = 0; k < nDry; ++k)
+            {
+                auto* ring = dryRing[(size_t)k].data();
+                if (inChannels < 1)
+                {
+                    std::fill (ring + ringPos, ring + ringPos + first, 0.0f);
+                    std::fill (ring, ring + (len - first), 0.0f);
+                    continue;
+                }
+                const auto* dry = chunk.getReadPointer (std::min (k, s - 1));
+                std::copy (dry, dry + first, ring + ringPos);
+                std::copy (dry + first, dry + len, ring);
+            }
+            ringPos = (ringPos + len) & ringMask;
+            processChunk (chunk, channels);
+            continue;
+        }
+
         if (inChannels < 1)
         {
             for (int k = 0; k < nDry; ++k)
@@ -164,7 +189,6 @@ void ChorusEngine::process (juce::AudioBuffer<float>& buffer, bool bypassed, con
         }
         else
         {
-            const int s = std::min ({inChannels, bufferChannels, 2});
             for (int k = 0; k < nDry; ++k)
                 dryBuffer.copyFrom (k, 0, chunk, std::min (k, s - 1), 0, len);
         }
@@ -172,22 +196,6 @@ void ChorusEngine::process (juce::AudioBuffer<float>& buffer, bool bypassed, con
         processChunk (chunk, channels);
 
         const float startMix = bypassMix;
-        if (startMix == bypassTarget && startMix == 1.0f)
-        {
-            // Nothing fades and the output is the processed signal as it stands: the dry
-            // history only takes the chunk in, at most two pieces either side of the wrap.
-            const int first = std::min (len, ringMask + 1 - ringPos);
-            for (int k = 0; k < nDry; ++k)
-            {
-                const auto* dry = dryBuffer.getReadPointer (k);
-                auto* ring = dryRing[(size_t)k].data();
-                std::copy (dry, dry + first, ring + ringPos);
-                std::copy (dry + first, dry + len, ring);
-            }
-            ringPos = (ringPos + len) & ringMask;
-            continue;
-        }
-
         float mix = startMix;
         int endPos = ringPos;
         for (int k = 0; k < nDry; ++k)
