@@ -219,6 +219,14 @@ public:
     void renderBlock (int n, float swirl, const float (*bands)[numBands][numChannels], const float* phases,
                       const float* bloom, float* wet0, float* wet1) noexcept;
 
+    /** renderBlock on bands that the crossover's eight-lane split (its sections, see
+        Crossover::eightLaneSections) makes from `in` in the same loop, into `bands`: what
+        splitBlock and then renderBlock give. False, with nothing done, where this path
+        has no such kernel or no voice runs. */
+    bool renderSplitBlock (CrossoverSection* sections, const float* in, int n, float swirl,
+                           float (*bands)[numBands][numChannels], const float* phases, const float* bloom, float* wet0,
+                           float* wet1) noexcept;
+
     /** Published movement phase of a band: its phase staggered by the raw swirl. */
     float publishedBandPhase (int band, float swirlRaw) const noexcept;
     float masterPhaseValue() const noexcept { return masterPhase; }
@@ -281,6 +289,7 @@ private:
     void flushDriftCounts() noexcept;
     void driftsAfter (juce::int64 evaluations) noexcept;
     void settleDrifts() noexcept;
+    int nextRun (int left) noexcept;
     void findNextDraw() noexcept;
 
     // The eight lines (band-major, then channel) in one block, each with a copy of its
@@ -317,6 +326,7 @@ private:
     VoiceLanes lanes;
     VoiceKernel kernel = nullptr;
     VoiceBlockKernel blockKernel = nullptr;
+    VoiceSplitKernel splitKernel = nullptr;
     SimdPath path = SimdPath::portable;
 
     alignas (16) std::array<float, numBands> inc{};

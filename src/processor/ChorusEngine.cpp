@@ -396,8 +396,14 @@ void ChorusEngine::processSteady (float* const (&io)[2], int n, float swirl, flo
         const float* const x1 = io[1] + start;
         crossover.skipSteps (len);
         steadyFront (x0, x1, len, sc.input, bloom, bloomAmount, bloomActs ? sc.bloom : nullptr, voices, sc.phases);
-        crossover.splitBlock (sc.input, len, sc.bands);
-        voices.renderBlock (len, swirl, sc.bands, sc.phases, bloomActs ? sc.bloom : nullptr, sc.wet[0], sc.wet[1]);
+        const float* factors = bloomActs ? sc.bloom : nullptr;
+        // Where it can, the voices' kernel runs the crossover in its own loop.
+        if (!voices.renderSplitBlock (crossover.eightLaneSections(), sc.input, len, swirl, sc.bands, sc.phases, factors,
+                                      sc.wet[0], sc.wet[1]))
+        {
+            crossover.splitBlock (sc.input, len, sc.bands);
+            voices.renderBlock (len, swirl, sc.bands, sc.phases, factors, sc.wet[0], sc.wet[1]);
+        }
         outputStage.mixBlock (sc.wet[0], sc.wet[1], io, start, len);
     }
 }
