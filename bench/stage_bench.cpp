@@ -93,7 +93,8 @@ enum class Stage
     phases,
     voices,
     output,
-    front, // input interleave, Bloom and phases in the one loop the processor runs
+    front,       // input interleave, Bloom and phases in the one loop the processor runs
+    splitVoices, // the crossover and the voices in one loop, where the voices' kernel can run it
 };
 
 void stage (benchmark::State& state)
@@ -102,7 +103,7 @@ void stage (benchmark::State& state)
     const int run = (int)state.range (1);
     juce::ScopedJuceInitialiser_GUI juce;
     Stages s;
-    constexpr const char* names[]{"crossover", "bloom", "phases", "voices", "output", "front"};
+    constexpr const char* names[]{"crossover", "bloom", "phases", "voices", "output", "front", "crossover+voices"};
     state.SetLabel (names[(size_t)which]);
 
     int frame = 0;
@@ -133,6 +134,15 @@ void stage (benchmark::State& state)
             ondrel::steadyFront (s.channel0.data() + frame, s.channel1.data() + frame, run, s.interleaved, s.bloom,
                                  0.0f, nullptr, s.voices, s.phases);
             break;
+        case Stage::splitVoices:
+            if (!s.voices.renderSplitBlock (s.crossover.eightLaneSections(), in, run, defaultControls.swirl,
+                                            s.bandsAt (frame), s.phases, nullptr, s.wet[0], s.wet[1]))
+            {
+                s.crossover.splitBlock (in, run, s.bandsAt (frame));
+                s.voices.renderBlock (run, defaultControls.swirl, s.bandsAt (frame), s.phases, nullptr, s.wet[0],
+                                      s.wet[1]);
+            }
+            break;
         }
         benchmark::ClobberMemory();
         frame = (frame + run) % (sourceFrames - longestRun);
@@ -146,7 +156,7 @@ void stage (benchmark::State& state)
 
 BENCHMARK (stage)
     ->ArgsProduct ({{(int)Stage::crossover, (int)Stage::bloom, (int)Stage::phases, (int)Stage::voices,
-                     (int)Stage::output, (int)Stage::front},
+                     (int)Stage::output, (int)Stage::front, (int)Stage::splitVoices},
                     {longestRun, 64, 32}})
-    ->ArgNames ({"crossover0_bloom1_phases2_voices3_output4_front5", "run"})
+    ->ArgNames ({"crossover0_bloom1_phases2_voices3_output4_front5_both6", "run"})
     ->Unit (benchmark::kMicrosecond);
