@@ -20,6 +20,15 @@
 #include <array>
 #include <cstdint>
 
+// The ticks are inlined into the loops that run them, so the states stay in registers.
+#if defined(__GNUC__) || defined(__clang__)
+#define ONDREL_TICK_INLINE inline __attribute__ ((always_inline))
+#define ONDREL_TICK_APART __attribute__ ((noinline))
+#else
+#define ONDREL_TICK_INLINE __forceinline
+#define ONDREL_TICK_APART __declspec(noinline)
+#endif
+
 namespace ondrel
 {
 namespace
@@ -59,7 +68,7 @@ namespace
 
     // The section as the sample-by-sample split runs it; masked, only the lanes of
     // `valid` take the new states.
-    template <bool masked> inline Outputs run (Pair& p, __m256 x, __m256 valid, __m256 r2) noexcept
+    template <bool masked> ONDREL_TICK_INLINE Outputs run (Pair& p, __m256 x, __m256 valid, __m256 r2) noexcept
     {
         const __m256 high = _mm256_mul_ps (_mm256_sub_ps (_mm256_sub_ps (x, _mm256_mul_ps (p.k, p.s1)), p.s2), p.h);
         const __m256 gHigh = _mm256_mul_ps (p.g, high);
@@ -152,7 +161,7 @@ namespace
         }
 
         /** A tick whose lanes all have a sample. */
-        inline void tick (int t) noexcept
+        ONDREL_TICK_INLINE void tick (int t) noexcept
         {
             const __m256 none = _mm256_setzero_ps();
             tick<false> (t, none, none, none);
@@ -166,7 +175,8 @@ namespace
         }
         inline void tickWorkedOut (int t) noexcept { tick<true> (t, valid (t, 0), valid (t, 1), valid (t, 2)); }
 
-        template <bool masked> inline void tick (int t, __m256 validAb, __m256 validCd, __m256 validEf) noexcept
+        template <bool masked>
+        ONDREL_TICK_INLINE void tick (int t, __m256 validAb, __m256 validCd, __m256 validEf) noexcept
         {
             const __m128 x = (!masked || t < n)
                                  ? _mm_castsi128_ps (_mm_loadl_epi64 (reinterpret_cast<const __m128i*> (in + 2 * t)))
@@ -239,12 +249,19 @@ namespace
         }
 
         // Ticks 0 .. n + 4 in all: a block of n >= 1 samples has at least six.
-        inline void bandsOf (int j) noexcept
+        ONDREL_TICK_INLINE void bandsOf (int j) noexcept
         {
             const int t = j + pipelineTicks;
             if (t < split.n)
                 split.tick (t);
-            else if (split.n >= pipelineTicks)
+            else
+                drain (t);
+        }
+
+        // The last five ticks stay out of the loop that runs the others.
+        ONDREL_TICK_APART void drain (int t) noexcept
+        {
+            if (split.n >= pipelineTicks)
                 split.tick (t, endMasks[(size_t)(t - split.n)]);
             else
                 split.tickWorkedOut (t);
