@@ -12,8 +12,11 @@ namespace kernels
     {
         SplitTicks ticks (s, in, n, bands);
         ticks.start();
-        for (int j = 0; j < n; ++j)
-            ticks.bandsOf (j);
+        int j = 0;
+        for (; j + pipelineTicks < n; ++j)
+            ticks.split.tick (j + pipelineTicks);
+        for (; j < n; ++j)
+            ticks.drain (j + pipelineTicks);
         ticks.finish();
     }
 } // namespace kernels
