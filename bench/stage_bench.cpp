@@ -11,6 +11,7 @@
 #include "dsp/ChorusVoices.h"
 #include "dsp/Crossover.h"
 #include "dsp/OutputStage.h"
+#include "dsp/SteadyFront.h"
 
 #include <benchmark/benchmark.h>
 
@@ -39,10 +40,12 @@ struct Stages
     ondrel::OutputStage output;
 
     std::vector<float> input = std::vector<float> (2 * sourceFrames);
+    std::vector<float> channel0 = std::vector<float> (sourceFrames), channel1 = std::vector<float> (sourceFrames);
     std::vector<std::array<std::array<float, 2>, ondrel::numBands>> bands =
         std::vector<std::array<std::array<float, 2>, ondrel::numBands>> (sourceFrames);
     alignas (32) float phases[longestRun * 8];
     alignas (32) float wet[2][longestRun];
+    alignas (32) float interleaved[longestRun * 2];
     std::vector<float> io0 = std::vector<float> (longestRun), io1 = std::vector<float> (longestRun);
 
     Stages()
@@ -60,8 +63,12 @@ struct Stages
 
         const auto source = makeSource();
         for (int i = 0; i < sourceFrames; ++i)
+        {
             for (int ch = 0; ch < 2; ++ch)
                 input[(size_t)(2 * i + ch)] = source.getSample (ch, i);
+            channel0[(size_t)i] = source.getSample (0, i);
+            channel1[(size_t)i] = source.getSample (1, i);
+        }
         // The voices' inputs: the bands of the whole second, and a run of phases.
         ondrel::Crossover split;
         split.prepare (sampleRate, defaultSplits);
@@ -86,6 +93,8 @@ enum class Stage
     phases,
     voices,
     output,
+    front,       // input interleave, Bloom and phases in the one loop the processor runs
+    splitVoices, // the crossover and the voices in one loop, where the voices' kernel can run it
 };
 
 void stage (benchmark::State& state)
@@ -94,7 +103,7 @@ void stage (benchmark::State& state)
     const int run = (int)state.range (1);
     juce::ScopedJuceInitialiser_GUI juce;
     Stages s;
-    constexpr const char* names[]{"crossover", "bloom", "phases", "voices", "output"};
+    constexpr const char* names[]{"crossover", "bloom", "phases", "voices", "output", "front", "crossover+voices"};
     state.SetLabel (names[(size_t)which]);
 
     int frame = 0;
@@ -121,6 +130,19 @@ void stage (benchmark::State& state)
             s.output.mixBlock (s.wet[0], s.wet[1], io, 0, run);
             break;
         }
+        case Stage::front:
+            ondrel::steadyFront (s.channel0.data() + frame, s.channel1.data() + frame, run, s.interleaved, s.bloom,
+                                 0.0f, nullptr, s.voices, s.phases);
+            break;
+        case Stage::splitVoices:
+            if (!s.voices.renderSplitBlock (s.crossover.eightLaneSections(), in, run, defaultControls.swirl,
+                                            s.bandsAt (frame), s.phases, nullptr, s.wet[0], s.wet[1]))
+            {
+                s.crossover.splitBlock (in, run, s.bandsAt (frame));
+                s.voices.renderBlock (run, defaultControls.swirl, s.bandsAt (frame), s.phases, nullptr, s.wet[0],
+                                      s.wet[1]);
+            }
+            break;
         }
         benchmark::ClobberMemory();
         frame = (frame + run) % (sourceFrames - longestRun);
@@ -134,7 +156,7 @@ void stage (benchmark::State& state)
 
 BENCHMARK (stage)
     ->ArgsProduct ({{(int)Stage::crossover, (int)Stage::bloom, (int)Stage::phases, (int)Stage::voices,
-                     (int)Stage::output},
+                     (int)Stage::output, (int)Stage::front, (int)Stage::splitVoices},
                     {longestRun, 64, 32}})
-    ->ArgNames ({"crossover0_bloom1_phases2_voices3_output4", "run"})
+    ->ArgNames ({"crossover0_bloom1_phases2_voices3_output4_front5_both6", "run"})
     ->Unit (benchmark::kMicrosecond);

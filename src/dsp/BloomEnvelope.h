@@ -28,25 +28,48 @@ public:
         store (bloomGlide.data(), glide);
     }
 
+    /** The detector's and envelopes' state held in locals over a run of samples, so that
+        the stores of the factors need not reload it (see beginRun). */
+    struct Run
+    {
+        float fast, slow;
+        simd::F4 gain, glide;
+    };
+
+    /** A run starts from the current state; stepRun() then does what step() does on it,
+        and endRun() keeps the state the run reached. Audio thread. */
+    Run beginRun() const noexcept
+    {
+        return {fastPower, slowPower, simd::load (bloomGain.data()), simd::load (bloomGlide.data())};
+    }
+
+    /** One stereo sample of a run: steps on the mean of x0 and x1 and, while Bloom acts
+        (amount B not 0), stores factors (B) after it to factorsOut and factorsOut + 4
+        (null otherwise). Audio thread. */
+    void stepRun (Run& r, float x0, float x1, float B, float* factorsOut) const noexcept
+    {
+        advance (0.5f * (x0 + x1), r.fast, r.slow, r.gain, r.glide);
+        if (factorsOut != nullptr)
+            factors (B, r.gain, r.glide, factorsOut, factorsOut + 4);
+    }
+
+    void endRun (const Run& r) noexcept
+    {
+        fastPower = r.fast;
+        slowPower = r.slow;
+        simd::store (bloomGain.data(), r.gain);
+        simd::store (bloomGlide.data(), r.glide);
+    }
+
     /** step() for n stereo samples: in holds per sample x0 and x1, and each steps on
         their mean. While Bloom acts (amount B not 0), factors (B) after each sample go to
-        factorsOut + 8 i (null otherwise). */
+        factorsOut + 8 i (null otherwise). Audio thread. */
     void stepBlock (const float* in, int n, float B, float* factorsOut) noexcept
     {
-        using namespace simd;
-        // The state in locals, so that the stores of the factors need not reload it.
-        float fast = fastPower, slow = slowPower;
-        F4 gain = load (bloomGain.data()), glide = load (bloomGlide.data());
+        Run r = beginRun();
         for (int i = 0; i < n; ++i)
-        {
-            advance (0.5f * (in[2 * i] + in[2 * i + 1]), fast, slow, gain, glide);
-            if (factorsOut != nullptr)
-                factors (B, gain, glide, factorsOut + 8 * i, factorsOut + 8 * i + 4);
-        }
-        fastPower = fast;
-        slowPower = slow;
-        store (bloomGain.data(), gain);
-        store (bloomGlide.data(), glide);
+            stepRun (r, in[2 * i], in[2 * i + 1], B, factorsOut != nullptr ? factorsOut + 8 * i : nullptr);
+        endRun (r);
     }
 
     /** Factor on band b's voice gain for Bloom amount B (exactly 1 at B = 0). */
@@ -83,14 +106,19 @@ private:
         // Up to 1.46 dB of rise the attack strength is 0 however the logarithm rounds, so
         // the logarithm is only taken above that; from 7.5 dB on it is 1.
         float a = 0.0f;
-        const float ratio = (fast + ratioGuard) / (slow + ratioGuard);
-        if (fast > silencePower && ratio > noAttackRatio)
+        const float rise = fast + ratioGuard, base = slow + ratioGuard;
+        // Most samples rise far less than noAttackRatio: a product screens them before the
+        // division. Where rise x screen (rounded) is at most base, the quotient is below
+        // 1.3901 before its rounding, so it never passes 1.4 after it; the multiplier is
+        // below 1, so the product cannot overflow where the quotient would not.
+        if (fast > silencePower && rise * attackScreen > base)
         {
+            const float ratio = rise / base;
             if (ratio >= fullAttackRatio)
             {
                 a = 1.0f;
             }
-            else
+            else if (ratio > noAttackRatio)
             {
                 const float ratioDb = 10.0f * fmath::log10f (ratio);
                 a = std::min (std::max ((ratioDb - attackThresholdDb) / attackRangeDb, 0.0f), 1.0f);
@@ -120,6 +148,8 @@ private:
     static constexpr float attackThresholdDb = 1.5f;
     static constexpr float attackRangeDb = 6.0f;
     static constexpr float noAttackRatio = 1.4f; // 1.46 dB, below the attack threshold
+    // 1 / 1.39: what a rise must pass, times this, before the ratio is worth forming.
+    static constexpr float attackScreen = 1.0f / 1.39f;
     // 7.50014 dB, just above threshold + range (10^0.75 = 5.62341): full strength whatever
     // the logarithm's last bit.
     static constexpr float fullAttackRatio = 5.6236f;

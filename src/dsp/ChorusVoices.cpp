@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <iterator>
 #include <limits>
 #include <utility>
@@ -184,8 +185,10 @@ void ChorusVoices::prepare (float fs, SimdPath wanted)
     const auto chosen = voiceKernels (path);
     kernel = chosen.one;
     blockKernel = chosen.block;
+    splitKernel = chosen.split;
 
     sampleRate = fs;
+    ratesHeld = false;
     msToSamples = fs / 1000.0f;
     const float lineLength = std::ceil (fs * lineLengthMs / 1000.0f);
     maxDelay = lineLength - 4.0f;
@@ -269,6 +272,23 @@ void ChorusVoices::reset() noexcept
 
 void ChorusVoices::setRate (float rate, float spread) noexcept
 {
+    // The powers and divisions only when the rate or the spread changed, to the bit: the
+    // increments then hold the very values they would be given again. A song's glide
+    // moves the increments and takes the pull off, so after it they are worked out anew.
+    const auto bits = [] (float x)
+    {
+        std::uint32_t b;
+        std::memcpy (&b, &x, sizeof b);
+        return b;
+    };
+    if (ratesHeld && bits (rate) == bits (heldRate) && bits (spread) == bits (heldSpread))
+    {
+        pulled = pull != 0.0f;
+        return;
+    }
+    heldRate = rate;
+    heldSpread = spread;
+    ratesHeld = true;
     for (int b = 0; b < numBands; ++b)
     {
         const auto& v = voicings[(size_t)b];
@@ -306,6 +326,7 @@ void ChorusVoices::followSong (double cycles, juce::int64 songSample, bool land,
     }
     // The song keeps the bands where the pull would; the pull itself would drag them off.
     pulled = false;
+    ratesHeld = false;
 
     if (land)
     {
@@ -566,18 +587,7 @@ void ChorusVoices::renderBlock (int n, float swirl, const float (*bands)[numBand
     block.swirl = swirl;
     for (int done = 0; done < n;)
     {
-        // The drifts draw at the sample whose evaluation count reaches samplesToNextDraw
-        // (as render counts it): a run ends before that sample, which then runs alone
-        // after the draw, counted by it.
-        int run = 1;
-        if (++pendingEvaluations == samplesToNextDraw)
-            settleDrifts();
-        else
-        {
-            run = std::min (n - done, samplesToNextDraw - pendingEvaluations);
-            pendingEvaluations += run - 1;
-        }
-
+        const int run = nextRun (n - done);
         block.samples = run;
         block.writePos = writePos[0];
         block.bands = &bands[done][0][0];
@@ -590,7 +600,44 @@ void ChorusVoices::renderBlock (int n, float swirl, const float (*bands)[numBand
         writePos[0] = writePos[1] = (writePos[0] + run) & mask;
         done += run;
     }
-    lanes.newest[0] = lanes.newest[1] = (float)(writePos[0] - 1);
+}
+
+int ChorusVoices::nextRun (int left) noexcept
+{
+    // The drifts draw at the sample whose evaluation count reaches samplesToNextDraw
+    // (as render counts it): a run ends before that sample, which then runs alone
+    // after the draw, counted by it.
+    if (++pendingEvaluations == samplesToNextDraw)
+    {
+        settleDrifts();
+        return 1;
+    }
+    const int run = std::min (left, samplesToNextDraw - pendingEvaluations);
+    pendingEvaluations += run - 1;
+    return run;
+}
+
+bool ChorusVoices::renderSplitBlock (CrossoverSection* sections, const float* in, int n, float swirl,
+                                     float (*bands)[numBands][numChannels], const float* phases, const float* bloom,
+                                     float* wet0, float* wet1) noexcept
+{
+    jassert (channelsInStep());
+    if (splitKernel == nullptr || sections == nullptr || !anyVoice || n < 1)
+        return false;
+    VoiceBlock block;
+    block.samples = n;
+    block.writePos = writePos[0];
+    block.swirl = swirl;
+    block.bands = &bands[0][0][0];
+    block.phases = phases;
+    block.bloom = bloom;
+    block.wet[0] = wet0;
+    block.wet[1] = wet1;
+    const VoiceRuns runs{
+        [] (void* owner, int left) noexcept { return static_cast<ChorusVoices*> (owner)->nextRun (left); }, this};
+    splitKernel (lanes, block, sections, in, &bands[0][0][0], runs);
+    writePos[0] = writePos[1] = (writePos[0] + n) & mask;
+    return true;
 }
 
 float ChorusVoices::publishedBandPhase (int b, float swirlRaw) const noexcept

@@ -136,33 +136,53 @@ public:
         }
     }
 
+    /** The master, band and shimmer phases held in locals over a run of samples. */
+    struct PhaseRun
+    {
+        float master;
+        simd::F4 lfo, shimmer;
+    };
+
+    /** A run of phase steps starts from the current phases; stepPhases() then does what
+        advancePhases() does on it, and endPhases() keeps the phases the run reached.
+        Audio thread. */
+    PhaseRun beginPhases() const noexcept
+    {
+        return {masterPhase, simd::load (lanes.bandLfo), simd::load (lanes.shimmerPhase)};
+    }
+
+    /** One sample's step of a run, storing the bands' movement phases, then their shimmer
+        phases, in to (16-byte aligned). */
+    void stepPhases (PhaseRun& r, float* to) const noexcept
+    {
+        stepPhases (r.master, r.lfo, r.shimmer);
+        simd::store (to, r.lfo);
+        simd::store (to + 4, r.shimmer);
+    }
+
+    void endPhases (const PhaseRun& r) noexcept
+    {
+        masterPhase = r.master;
+        simd::store (lanes.bandLfo, r.lfo);
+        simd::store (lanes.shimmerPhase, r.shimmer);
+    }
+
     /** advancePhases() for n samples, storing after each the bands' movement phases, then
         their shimmer phases, in to + 8 i (16-byte aligned). */
     void advancePhases (int n, float* to) noexcept
     {
-        // The phases held in registers over the run.
-        float master = masterPhase;
-        simd::F4 lfo = simd::load (lanes.bandLfo), shimmer = simd::load (lanes.shimmerPhase);
+        PhaseRun r = beginPhases();
         for (int i = 0; i < n; ++i)
-        {
-            stepPhases (master, lfo, shimmer);
-            simd::store (to + 8 * i, lfo);
-            simd::store (to + 8 * i + 4, shimmer);
-        }
-        masterPhase = master;
-        simd::store (lanes.bandLfo, lfo);
-        simd::store (lanes.shimmerPhase, shimmer);
+            stepPhases (r, to + 8 * i);
+        endPhases (r);
     }
 
     /** Advances the master, band and shimmer phases by one sample. */
     void advancePhases() noexcept
     {
-        float master = masterPhase;
-        simd::F4 lfo = simd::load (lanes.bandLfo), shimmer = simd::load (lanes.shimmerPhase);
-        stepPhases (master, lfo, shimmer);
-        masterPhase = master;
-        simd::store (lanes.bandLfo, lfo);
-        simd::store (lanes.shimmerPhase, shimmer);
+        PhaseRun r = beginPhases();
+        stepPhases (r.master, r.lfo, r.shimmer);
+        endPhases (r);
     }
 
     /** The voices' controls: the bands' smoothed amounts (a band at or below skipAmount is
@@ -198,6 +218,14 @@ public:
         wet0 and wet1. */
     void renderBlock (int n, float swirl, const float (*bands)[numBands][numChannels], const float* phases,
                       const float* bloom, float* wet0, float* wet1) noexcept;
+
+    /** renderBlock on bands that the crossover's eight-lane split (its sections, see
+        Crossover::eightLaneSections) makes from `in` in the same loop, into `bands`: what
+        splitBlock and then renderBlock give. False, with nothing done, where this path
+        has no such kernel or no voice runs. */
+    bool renderSplitBlock (CrossoverSection* sections, const float* in, int n, float swirl,
+                           float (*bands)[numBands][numChannels], const float* phases, const float* bloom, float* wet0,
+                           float* wet1) noexcept;
 
     /** Published movement phase of a band: its phase staggered by the raw swirl. */
     float publishedBandPhase (int band, float swirlRaw) const noexcept;
@@ -261,6 +289,7 @@ private:
     void flushDriftCounts() noexcept;
     void driftsAfter (juce::int64 evaluations) noexcept;
     void settleDrifts() noexcept;
+    int nextRun (int left) noexcept;
     void findNextDraw() noexcept;
 
     // The eight lines (band-major, then channel) in one block, each with a copy of its
@@ -297,6 +326,7 @@ private:
     VoiceLanes lanes;
     VoiceKernel kernel = nullptr;
     VoiceBlockKernel blockKernel = nullptr;
+    VoiceSplitKernel splitKernel = nullptr;
     SimdPath path = SimdPath::portable;
 
     alignas (16) std::array<float, numBands> inc{};
@@ -304,6 +334,9 @@ private:
     alignas (16) std::array<float, numBands> shimmerInc{};
     float masterPhase = 0.0f, masterInc = 0.0f, pull = 0.0f;
     bool pulled = false; // pull is not 0
+    // What setRate last worked the increments out from, while they still hold its values.
+    float heldRate = 0.0f, heldSpread = 0.0f;
+    bool ratesHeld = false;
     float maxDelay = 0.0f;
     float sampleRate = 48000.0f;
     float msToSamples = 48.0f;

@@ -112,6 +112,10 @@ public:
         steps run side by side, giving the same values. */
     void splitBlock (const float* in, int n, float (*bands)[numBands][2]) noexcept;
 
+    /** The sections, for a kernel that runs the eight-lane split in its own loop; null
+        where splitBlock does not run on eight lanes. Audio thread. */
+    CrossoverSection* eightLaneSections() noexcept { return eightLanes ? sections.data() : nullptr; }
+
     /** The instruction set splitBlock runs on (a path the CPU lacks is never asked for). */
     void setSimdPath (SimdPath path) noexcept;
 

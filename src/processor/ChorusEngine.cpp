@@ -1,20 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "processor/ChorusEngine.h"
 
+#include "dsp/SteadyFront.h"
+
 #include <algorithm>
 
 namespace ondrel
 {
 namespace
 {
-    /** Each lane as it is when finite, 0 when it holds a NaN or an infinity (x - x is 0
-        exactly for finite x). */
-    inline simd::F4 finiteOrZero (simd::F4 x) noexcept
-    {
-        using namespace simd;
-        return bitAnd (x, equal (x - x, zero()));
-    }
-
     int smallestPowerOfTwoAbove (int n)
     {
         int size = 1;
@@ -163,6 +157,31 @@ void ChorusEngine::process (juce::AudioBuffer<float>& buffer, bool bypassed, con
         }
 
         const int nDry = std::min (t, 2);
+        const int s = std::min ({inChannels, bufferChannels, 2});
+        if (bypassMix == bypassTarget && bypassMix == 1.0f)
+        {
+            // Nothing fades and the output is the processed signal as it stands: the dry
+            // history only takes the chunk's input in, straight from the chunk before it is
+            // processed, at most two pieces either side of the wrap.
+            const int first = std::min (len, ringMask + 1 - ringPos);
+            for (int k = 0; k < nDry; ++k)
+            {
+                auto* ring = dryRing[(size_t)k].data();
+                if (inChannels < 1)
+                {
+                    std::fill (ring + ringPos, ring + ringPos + first, 0.0f);
+                    std::fill (ring, ring + (len - first), 0.0f);
+                    continue;
+                }
+                const auto* dry = chunk.getReadPointer (std::min (k, s - 1));
+                std::copy (dry, dry + first, ring + ringPos);
+                std::copy (dry + first, dry + len, ring);
+            }
+            ringPos = (ringPos + len) & ringMask;
+            processChunk (chunk, channels);
+            continue;
+        }
+
         if (inChannels < 1)
         {
             for (int k = 0; k < nDry; ++k)
@@ -170,7 +189,6 @@ void ChorusEngine::process (juce::AudioBuffer<float>& buffer, bool bypassed, con
         }
         else
         {
-            const int s = std::min ({inChannels, bufferChannels, 2});
             for (int k = 0; k < nDry; ++k)
                 dryBuffer.copyFrom (k, 0, chunk, std::min (k, s - 1), 0, len);
         }
@@ -178,22 +196,6 @@ void ChorusEngine::process (juce::AudioBuffer<float>& buffer, bool bypassed, con
         processChunk (chunk, channels);
 
         const float startMix = bypassMix;
-        if (startMix == bypassTarget && startMix == 1.0f)
-        {
-            // Nothing fades and the output is the processed signal as it stands: the dry
-            // history only takes the chunk in, at most two pieces either side of the wrap.
-            const int first = std::min (len, ringMask + 1 - ringPos);
-            for (int k = 0; k < nDry; ++k)
-            {
-                const auto* dry = dryBuffer.getReadPointer (k);
-                auto* ring = dryRing[(size_t)k].data();
-                std::copy (dry, dry + first, ring + ringPos);
-                std::copy (dry + first, dry + len, ring);
-            }
-            ringPos = (ringPos + len) & ringMask;
-            continue;
-        }
-
         float mix = startMix;
         int endPos = ringPos;
         for (int k = 0; k < nDry; ++k)
@@ -385,7 +387,6 @@ void ChorusEngine::processSteady (float* const (&io)[2], int n, float swirl, flo
     // Each stage over the run computes what the sample-by-sample loop computes, in the
     // same order within each stage, so both give the same samples. The input goes on as
     // the loop's `in`: NaN and Inf as silence.
-    using namespace simd;
     auto& sc = *steady;
     const bool bloomActs = bloomAmount != 0.0f;
     for (int start = 0; start < n; start += steadyRun)
@@ -394,24 +395,15 @@ void ChorusEngine::processSteady (float* const (&io)[2], int n, float swirl, flo
         const float* const x0 = io[0] + start;
         const float* const x1 = io[1] + start;
         crossover.skipSteps (len);
-        // Both channels interleaved, four samples at a time.
-        int i = 0;
-        for (; i + 4 <= len; i += 4)
+        steadyFront (x0, x1, len, sc.input, bloom, bloomAmount, bloomActs ? sc.bloom : nullptr, voices, sc.phases);
+        const float* factors = bloomActs ? sc.bloom : nullptr;
+        // Where it can, the voices' kernel runs the crossover in its own loop.
+        if (!voices.renderSplitBlock (crossover.eightLaneSections(), sc.input, len, swirl, sc.bands, sc.phases, factors,
+                                      sc.wet[0], sc.wet[1]))
         {
-            const F4 left = loadUnaligned (x0 + i), right = loadUnaligned (x1 + i);
-            store (sc.input + 2 * i, finiteOrZero (shuffle<0, 2, 1, 3> (shuffle<0, 1, 0, 1> (left, right))));
-            store (sc.input + 2 * i + 4, finiteOrZero (shuffle<0, 2, 1, 3> (shuffle<2, 3, 2, 3> (left, right))));
+            crossover.splitBlock (sc.input, len, sc.bands);
+            voices.renderBlock (len, swirl, sc.bands, sc.phases, factors, sc.wet[0], sc.wet[1]);
         }
-        for (; i < len; ++i)
-        {
-            const F4 both = finiteOrZero (make (x0[i], x1[i], 0.0f, 0.0f));
-            sc.input[2 * i] = lane0 (both);
-            sc.input[2 * i + 1] = lane1 (both);
-        }
-        bloom.stepBlock (sc.input, len, bloomAmount, bloomActs ? sc.bloom : nullptr);
-        voices.advancePhases (len, sc.phases);
-        crossover.splitBlock (sc.input, len, sc.bands);
-        voices.renderBlock (len, swirl, sc.bands, sc.phases, bloomActs ? sc.bloom : nullptr, sc.wet[0], sc.wet[1]);
         outputStage.mixBlock (sc.wet[0], sc.wet[1], io, start, len);
     }
 }

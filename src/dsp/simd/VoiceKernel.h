@@ -185,7 +185,15 @@ template <class B> struct Render
     /** The block: sample i + 1 is filed and placed before sample i is read, so that the
         processor can overlap one sample's phasors and positions with the other's reads
         (the reads of sample i never reach the index sample i + 1 is filed at). */
-    template <bool clamp, bool bloom, bool all> static void runBlock (VoiceLanes& s, const VoiceBlock& v) noexcept
+    /** What a block needs done before each sample is filed: nothing, unless a kernel makes
+        the bands in the same loop. */
+    struct NoFeed
+    {
+        void operator() (int) const noexcept {}
+    };
+
+    template <bool clamp, bool bloom, bool all, class Feed = NoFeed>
+    static void runBlock (VoiceLanes& s, const VoiceBlock& v, Feed feed = {}) noexcept
     {
         Block b; // the places are written before they are read
         b.lines = s.lines;
@@ -203,7 +211,10 @@ template <class B> struct Render
         int i = 0;
         for (; i < b.n; i += 2)
         {
+            feed (i);
             blockStep<clamp, bloom, all, 0> (s, b, i);
+            if (i + 1 < b.n)
+                feed (i + 1);
             blockStep<clamp, bloom, all, 1> (s, b, i + 1);
         }
         if (i <= b.n)
@@ -221,6 +232,44 @@ template <class B> struct Render
             bloom ? runBlock<false, true, true> (s, b) : runBlock<false, false, true> (s, b);
         else
             bloom ? runBlock<false, true, false> (s, b) : runBlock<false, false, false> (s, b);
+    }
+
+    /** A whole steady run whose bands `feed (j)` makes before sample j is filed, in runs
+        as runs.next hands them out (the drifts draw between them): each run as
+        renderBlock renders it. */
+    template <class Feed>
+    static void renderRuns (VoiceLanes& s, const VoiceBlock& whole, Feed& feed, const VoiceRuns& runs) noexcept
+    {
+        const bool bloom = whole.bloom != nullptr;
+        const bool all = everyPackRuns (s.runningGroups, std::make_index_sequence<(size_t)numPacks>());
+        if (s.clampDelays)
+            bloom ? runsOf<true, true, false> (s, whole, feed, runs)
+                  : runsOf<true, false, false> (s, whole, feed, runs);
+        else if (all)
+            bloom ? runsOf<false, true, true> (s, whole, feed, runs)
+                  : runsOf<false, false, true> (s, whole, feed, runs);
+        else
+            bloom ? runsOf<false, true, false> (s, whole, feed, runs)
+                  : runsOf<false, false, false> (s, whole, feed, runs);
+    }
+
+    template <bool clamp, bool bloom, bool all, class Feed>
+    static void runsOf (VoiceLanes& s, const VoiceBlock& whole, Feed& feed, const VoiceRuns& runs) noexcept
+    {
+        VoiceBlock v = whole;
+        for (int done = 0; done < whole.samples;)
+        {
+            const int run = runs.next (runs.owner, whole.samples - done);
+            v.samples = run;
+            v.bands = whole.bands + 8 * done;
+            v.phases = whole.phases + 8 * done;
+            v.bloom = bloom ? whole.bloom + 8 * done : nullptr;
+            v.wet[0] = whole.wet[0] + done;
+            v.wet[1] = whole.wet[1] + done;
+            runBlock<clamp, bloom, all> (s, v, [&feed, done] (int i) { feed (done + i); });
+            v.writePos = (v.writePos + run) & s.ringMask;
+            done += run;
+        }
     }
 
     template <size_t... P> static bool everyPackRuns (int groups, std::index_sequence<P...>) noexcept

@@ -2,6 +2,7 @@
 // The voice kernel on eight lanes, for x86-64 CPUs with AVX2. This file alone is compiled
 // for that instruction set (and without fused multiply-add, which would round the stated
 // steps differently); the program calls into it only after asking the CPU.
+#include "dsp/simd/CrossoverTicks.h"
 #include "dsp/simd/VoiceKernel.h"
 
 #include <immintrin.h>
@@ -168,5 +169,18 @@ namespace kernels
     }
 
     void renderBlockAvx2 (VoiceLanes& s, const VoiceBlock& block) noexcept { Render<Lanes>::renderBlock (s, block); }
+
+    void renderSplitBlockAvx2 (VoiceLanes& s, const VoiceBlock& block, CrossoverSection* sections, const float* input,
+                               float* bands, const VoiceRuns& runs) noexcept
+    {
+        // Sample j's bands come out of the split five ticks after its input went in; that
+        // tick runs just before the voices file sample j, so the split's dependent chain
+        // overlaps the voices' work on the samples before.
+        SplitTicks ticks (sections, input, block.samples, bands);
+        ticks.start();
+        const auto feed = [&ticks] (int j) { ticks.bandsOf (j); };
+        Render<Lanes>::renderRuns (s, block, feed, runs);
+        ticks.finish();
+    }
 } // namespace kernels
 } // namespace ondrel

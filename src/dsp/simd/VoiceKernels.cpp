@@ -75,23 +75,23 @@ VoiceKernels voiceKernels (SimdPath path) noexcept
         break;
     case SimdPath::sse2:
 #if ONDREL_SIMD_SSE2
-        return {kernels::renderSse2, kernels::renderBlockSse2};
+        return {kernels::renderSse2, kernels::renderBlockSse2, nullptr};
 #else
         break;
 #endif
     case SimdPath::avx2:
 #if ONDREL_SIMD_AVX2_BUILT
-        return {kernels::renderAvx2, kernels::renderBlockAvx2};
+        return {kernels::renderAvx2, kernels::renderBlockAvx2, kernels::renderSplitBlockAvx2};
 #else
         break;
 #endif
     case SimdPath::neon:
 #if ONDREL_SIMD_NEON
-        return {kernels::renderNeon, kernels::renderBlockNeon};
+        return {kernels::renderNeon, kernels::renderBlockNeon, nullptr};
 #else
         break;
 #endif
     }
-    return {kernels::renderPortable, kernels::renderBlockPortable};
+    return {kernels::renderPortable, kernels::renderBlockPortable, nullptr};
 }
 } // namespace ondrel

@@ -7,6 +7,7 @@
 // program must not assume.
 
 #include "dsp/Voicings.h"
+#include "dsp/simd/CrossoverLanes.h"
 #include "dsp/simd/SimdPath.h"
 
 #include <array>
@@ -162,11 +163,27 @@ struct VoiceBlock
 
 using VoiceBlockKernel = void (*) (VoiceLanes& lanes, const VoiceBlock& block) noexcept;
 
+/** How a steady run splits into the runs the drifts draw between: next (owner, left)
+    is called before each run, with the samples left, and returns the run's length. */
+struct VoiceRuns
+{
+    int (*next) (void* owner, int left) noexcept;
+    void* owner;
+};
+
+/** A steady run whose bands the kernel makes itself in the same loop, with the
+    crossover's eight-lane split (sections as Crossover keeps them; input per sample x0
+    and x1), into bands, which block.bands points to: what the split and then the block
+    render, run by run, give. */
+using VoiceSplitKernel = void (*) (VoiceLanes& lanes, const VoiceBlock& block, CrossoverSection* sections,
+                                   const float* input, float* bands, const VoiceRuns& runs) noexcept;
+
 /** The kernels of a supported path. */
 struct VoiceKernels
 {
     VoiceKernel one;
     VoiceBlockKernel block;
+    VoiceSplitKernel split; // null where the crossover has no eight-lane split
 };
 VoiceKernels voiceKernels (SimdPath path) noexcept;
 
@@ -180,5 +197,7 @@ namespace kernels
     void renderBlockSse2 (VoiceLanes&, const VoiceBlock&) noexcept;
     void renderBlockAvx2 (VoiceLanes&, const VoiceBlock&) noexcept;
     void renderBlockNeon (VoiceLanes&, const VoiceBlock&) noexcept;
+    void renderSplitBlockAvx2 (VoiceLanes&, const VoiceBlock&, CrossoverSection*, const float*, float*,
+                               const VoiceRuns&) noexcept;
 } // namespace kernels
 } // namespace ondrel

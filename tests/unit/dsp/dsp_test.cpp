@@ -3,10 +3,14 @@
 #include "support/EngineHarness.h"
 #include "support/ReferenceVoicings.h"
 
+#include "maths/FloatMath.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <complex>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 
 namespace
@@ -533,6 +537,85 @@ TEST (Bloom, AttackPullsBackAndAirSwellsInFirst)
     EXPECT_LT (recovered[3], recovered[2]);
     EXPECT_LT (recovered[2], recovered[1]);
     EXPECT_LT (recovered[1], recovered[0]);
+}
+
+TEST (Bloom, EnvelopesAreThoseOfTheQuotientOnEverySample)
+{
+    // The detector as first written: the power ratio formed on every sample. The envelope
+    // skips that division where the rise is plainly too small to count; its envelopes must
+    // stay these to the bit, around the attack threshold, near silence, and where the
+    // powers overflow.
+    struct PlainDetector
+    {
+        const float fs = 48000.0f;
+        float onePole (float seconds) const { return 1.0f - ondrel::fmath::expf (-1.0f / (seconds * fs)); }
+        float fast = 0.0f, slow = 0.0f;
+        std::array<float, 4> gain{1, 1, 1, 1}, glide{1, 1, 1, 1};
+
+        void step (float x)
+        {
+            const float p = x * x;
+            fast += (p - fast) * onePole (0.008f);
+            slow += (fast - slow) * (fast > slow ? onePole (0.25f) : onePole (0.06f));
+            float a = 0.0f;
+            const float ratio = (fast + 1e-12f) / (slow + 1e-12f);
+            if (fast > 1e-9f && ratio > 1.4f)
+                a = ratio >= 5.6236f
+                        ? 1.0f
+                        : std::min (std::max ((10.0f * ondrel::fmath::log10f (ratio) - 1.5f) / 6.0f, 0.0f), 1.0f);
+            constexpr std::array<float, 4> swellSeconds{1.4f, 1.0f, 0.65f, 0.4f};
+            for (size_t b = 0; b < 4; ++b)
+            {
+                float swelled = gain[b] + (1.0f - gain[b]) * onePole (swellSeconds[b]);
+                if (a != 0.0f)
+                    swelled = swelled * (1.0f - a * onePole (0.012f));
+                glide[b] = glide[b] + (swelled - glide[b]) * onePole (0.15f);
+                gain[b] = swelled;
+            }
+        }
+    };
+    const auto bits = [] (float x)
+    {
+        std::uint32_t b;
+        std::memcpy (&b, &x, sizeof b);
+        return b;
+    };
+
+    // Each case holds a level, then steps to it times `rise` (in power), then back.
+    struct Case
+    {
+        const char* name;
+        float level, rise;
+    };
+    constexpr Case cases[]{
+        {"just below the threshold", 0.1f, 1.38f},
+        {"at the threshold", 0.1f, 1.4f},
+        {"just above the threshold", 0.1f, 1.42f},
+        {"near full strength", 0.1f, 5.6f},
+        {"near silence", 4e-5f, 1.45f},
+        {"a power that overflows", 1e18f, 1e4f},
+        {"powers beside the largest float", 1.75e19f, 4.0f},
+    };
+    for (const auto& c : cases)
+    {
+        ondrel::BloomEnvelope e;
+        e.prepare (48000.0f);
+        PlainDetector plain;
+        juce::Random rng (7);
+        const int hold = 12000;
+        bool same = true;
+        for (int i = 0; i < 4 * hold && same; ++i)
+        {
+            const float amplitude = (i / hold) % 2 == 1 ? c.level * std::sqrt (c.rise) : c.level;
+            const float x = amplitude * (0.9f + 0.1f * rng.nextFloat()) * (i % 2 == 0 ? 1.0f : -1.0f);
+            e.step (x);
+            plain.step (x);
+            for (int b = 0; b < 4; ++b)
+                same = same && bits (e.envelope (b)) == bits (plain.gain[(size_t)b]) &&
+                       bits (e.depthFactor (b, 1.0f)) == bits (1.0f - 0.45f * (1.0f - plain.glide[(size_t)b]));
+            EXPECT_TRUE (same) << c.name << ", sample " << i;
+        }
+    }
 }
 
 TEST (Bloom, PublishedLevelsFollowTheEnvelopesWhenOn)
