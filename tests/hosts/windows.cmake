@@ -38,8 +38,15 @@ foreach(line IN LISTS _ondrel_windows_programs)
     if(filter)
         set(filter_argument "--gtest_filter=${filter}")
     endif()
+    # The golden renders' input has a tone from the C library's sine: the Windows build
+    # renders the one this build's golden_test writes.
+    set(golden_input)
+    if(program STREQUAL golden_test)
+        set(golden_input --golden-input $<TARGET_FILE:golden_test> "${CMAKE_BINARY_DIR}/test-output/windows-golden/input.f32")
+    endif()
     add_test(NAME windows_${program}
-        COMMAND bash "${_ondrel_windows_check}" "${ONDREL_WINDOWS_BUILD_DIR}/tests/${program}.exe" ${filter_argument})
+        COMMAND bash "${_ondrel_windows_check}" ${golden_input} "${ONDREL_WINDOWS_BUILD_DIR}/tests/${program}.exe"
+                ${filter_argument})
     set_tests_properties(windows_${program} PROPERTIES LABELS windows TIMEOUT 900)
     list(APPEND _ondrel_windows_test_names ${program})
 endforeach()
