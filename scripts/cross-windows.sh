@@ -202,6 +202,9 @@ if [ -f "$build/CMakeCache.txt" ] && { ! grep -qxF "ONDREL_MINGW_PREFIX:PATH=$pr
   rm -f "$build/CMakeCache.txt"
 fi
 export ONDREL_MINGW_PREFIX=$prefix
+# A program new in tests/windows-programs.txt is a target once the directory is configured
+# again, before the build asks for it.
+[ ! -f "$build/CMakeCache.txt" ] || cmake "$build" >/dev/null
 # Wine keeps its settings in a folder of the build's own, so the build never touches the
 # user's, and says nothing about what it has not implemented.
 export WINEPREFIX=${WINEPREFIX:-$build/wine} WINEDEBUG=${WINEDEBUG:--all}
