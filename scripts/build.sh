@@ -25,5 +25,8 @@ jobs=$(nproc 2>/dev/null || echo 2)
 if [ $# -eq 0 ]; then
   cmake --build "$build" -j "$jobs"
 else
+  # A target the build files do not know yet (the sources added it since they were
+  # written) is only found after configuring again, which building "all" does by itself.
+  cmake "$build" >/dev/null
   cmake --build "$build" -j "$jobs" --target "$@"
 fi

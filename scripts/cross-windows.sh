@@ -7,11 +7,13 @@
 # link (expat, libpng, libjpeg-turbo, libogg, libvorbis, FLAC) are built once, static,
 # from Debian's own source packages (the versions Debian ships, with Debian's patches)
 # into a prefix outside the checkout, named after their versions, and kept for the
-# builds after. GoogleTest, for the unit-test programs, is built into the same prefix from
-# the sources Debian's libgtest-dev installs (/usr/src/googletest).
+# builds after. Two functions of the GNU C library go in too, for libFLAC: see
+# cmake/mingw/glibc-maths/README.md. GoogleTest, for the unit-test programs, is built into
+# the same prefix from the sources Debian's libgtest-dev installs (/usr/src/googletest).
 #
 # Usage: scripts/cross-windows.sh [target...] | --install-only | --libraries-only
-#   Without targets: the render tool (build-windows/tools/ondrel-render.exe) and the
+#   Without targets: the render tool (build-windows/tools/ondrel-render.exe), the digest
+#   of the signal path's double maths (build-windows/double_math_digest.exe) and the
 #   unit-test programs listed in tests/windows-programs.txt, what the windows checks need.
 #   "all": the VST3, the Standalone and render_host_test as well.
 #   "package": "all", then the installer "build-windows/Ondrel Chorus-<version>-win64-setup.exe"
@@ -24,10 +26,11 @@ build=${BUILD_DIR:-$root/build-windows}
 cache=${ONDREL_MINGW_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/ondrel}
 toolchain=$root/cmake/toolchains/x86_64-w64-mingw32.cmake
 triple=x86_64-w64-mingw32
-# Source packages in build order (libpng needs zlib, libvorbis and FLAC need libogg).
-sources=(expat libpng1.6 libjpeg-turbo libogg libvorbis flac)
+# Source packages in build order (libpng needs zlib, libvorbis and FLAC need libogg, FLAC
+# glibc's maths).
+sources=(expat libpng1.6 libjpeg-turbo libogg libvorbis glibc flac)
 # Raise when the recipe below changes what lands in the prefix, so a new one is built.
-recipe=2
+recipe=3
 
 SUDO=""
 [ "$(id -u)" -eq 0 ] || SUDO="sudo"
@@ -95,6 +98,43 @@ key=$(printf '%s_' "gcc-$gcc_version" "${versions[@]}" "r$recipe" | sed 's/_$//;
 prefix=$cache/mingw-$key
 downloads=$cache/mingw-sources
 
+# The GNU C library's maths functions whose results must be Linux's on Windows (libFLAC's
+# cosf and log, the signal path's tan, exp and pow), from its sources, in the variants
+# glibc chooses between at run time, with the flags glibc gives them (-mfma -mavx2,
+# -mfma4), beside the choice (cmake/mingw/glibc-maths).
+build_glibc_maths() {
+  local src=$1 out=$1/maths
+  local shim=$root/cmake/mingw/glibc-maths ieee=$1/sysdeps/ieee754
+  local cc=$triple-gcc-posix
+  # glibc's x86 headers come before its generic ones, as in its own build.
+  local common=(-O2 -fno-math-errno -I"$shim" -I"$src/sysdeps/x86/fpu")
+  local float=("${common[@]}" -I"$ieee/flt-32") double=("${common[@]}" -I"$ieee/dbl-64")
+  mkdir -p "$out"
+  # Tables and helpers, one each.
+  # (whose x86 table names its generic header from the source tree's top)
+  $cc "${float[@]}" -idirafter "$src" -c "$src/sysdeps/x86/fpu/s_sincosf_data.c" -o "$out/sincosf_data.o"
+  local data
+  for data in e_log_data e_exp_data e_pow_log_data branred; do
+    $cc "${double[@]}" -c "$ieee/dbl-64/$data.c" -o "$out/$data.o"
+  done
+  # name, source, the macro naming the function, its variants
+  local entry name file macro variants variant flags base
+  for entry in "cosf flt-32/s_cosf.c COSF sse2,fma" "log dbl-64/e_log.c __log sse2,fma,fma4" \
+    "tan dbl-64/s_tan.c __tan sse2,fma,fma4" "exp dbl-64/e_exp.c __exp sse2,fma,fma4" \
+    "pow dbl-64/e_pow.c __pow sse2,fma,fma4"; do
+    read -r name file macro variants <<<"$entry"
+    for variant in ${variants//,/ }; do
+      case $variant in sse2) flags=() ;; fma) flags=(-mfma -mavx2) ;; fma4) flags=(-mfma4) ;; esac
+      if [ "$name" = cosf ]; then base=("${float[@]}"); else base=("${double[@]}"); fi
+      $cc "${base[@]}" "${flags[@]}" "-D$macro=ondrel_glibc_${name}_$variant" -c "$ieee/$file" -o "$out/${name}_$variant.o"
+    done
+  done
+  $cc -O2 -c "$shim/select.c" -o "$out/select.o"
+  $cc -O2 -I"$shim" -c "$shim/errors.c" -o "$out/errors.o"
+  mkdir -p "$prefix.partial/lib"
+  $triple-ar rcs "$prefix.partial/lib/libondrel_glibc_maths.a" "$out"/*.o
+}
+
 build_libraries() {
   local work=$prefix.work
   rm -rf "$work" "$prefix.partial"
@@ -110,6 +150,16 @@ build_libraries() {
     dir=$work/$s
     dpkg-source --no-check -x "$dsc" "$dir" >/dev/null
     echo "cross-windows: building $(basename "$dsc" .dsc) for Windows"
+    if [ "$s" = glibc ]; then
+      # In a subshell of its own, outside any test, so that its first failing step stops it.
+      set +e
+      (set -e && build_glibc_maths "$dir") >"$dir/maths.log" 2>&1
+      local built=$?
+      set -e
+      ((built == 0)) || { tail -n 30 "$dir/maths.log"; return 1; }
+      rm -rf "$dir"
+      continue
+    fi
     local src=$dir options=()
     case $s in
       expat)
@@ -127,8 +177,15 @@ build_libraries() {
       libvorbis) ;;
       flac)
         # Fortify and the stack protector need MinGW's libssp DLL.
+        # Its encoder chooses each frame's coding in floating point, where its reordering
+        # of sums (-fassociative-math, its own choice) makes the result depend on how the
+        # compiler unrolls and vectorises: Debian's build optimises with -O2
+        # -funroll-loops, not CMake's -O3, and so must this one to write the same frames.
+        # Its cosf and log are glibc's, for the same reason.
         options=(-DBUILD_CXXLIBS=OFF -DBUILD_PROGRAMS=OFF -DBUILD_EXAMPLES=OFF -DBUILD_DOCS=OFF
-          -DINSTALL_MANPAGES=OFF -DWITH_OGG=ON -DWITH_FORTIFY_SOURCE=OFF -DWITH_STACK_PROTECTOR=OFF) ;;
+          -DINSTALL_MANPAGES=OFF -DWITH_OGG=ON -DWITH_FORTIFY_SOURCE=OFF -DWITH_STACK_PROTECTOR=OFF
+          "-DCMAKE_C_FLAGS_RELEASE=-O2 -funroll-loops -DNDEBUG"
+          "-DCMAKE_C_FLAGS=-include $root/cmake/mingw/glibc-maths/flac-maths.h") ;;
     esac
     cmake -S "$src" -B "$dir/build" "${cmake_common[@]}" "${options[@]}" >"$dir/configure.log" 2>&1 ||
       { tail -n 30 "$dir/configure.log"; return 1; }
@@ -168,6 +225,7 @@ build_libraries() {
   # otherwise declare every function as imported from a DLL.
   sed -i '/^Cflags:/ s/$/ -DXML_STATIC/' "$prefix.partial/lib/pkgconfig/expat.pc"
   sed -i '/^Cflags:/ s/$/ -DFLAC__NO_DLL/' "$prefix.partial/lib/pkgconfig/flac.pc"
+  sed -i '/^Libs.private:/ s/$/ -londrel_glibc_maths/' "$prefix.partial/lib/pkgconfig/flac.pc"
   # The prefix's own paths in its package files are rewritten to where it ends up.
   grep -rlF "$prefix.partial" "$prefix.partial" | xargs -r sed -i "s|$prefix.partial|$prefix|g"
   # Only the libraries and their headers are needed: not their programs and manuals.
@@ -190,9 +248,9 @@ while read -r program _; do
 done <"$root/tests/windows-programs.txt"
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
-  targets=(ondrel-render "${programs[@]}")
+  targets=(ondrel-render double_math_digest "${programs[@]}")
 elif [ "${targets[*]}" = all ] || ((package)); then
-  targets=(ondrel-render OndrelChorus_VST3 OndrelChorus_Standalone "${programs[@]}" render_host_test)
+  targets=(ondrel-render double_math_digest OndrelChorus_VST3 OndrelChorus_Standalone "${programs[@]}" render_host_test)
 fi
 
 # A prefix built for other versions leaves the configured directory pointing elsewhere; one
@@ -202,9 +260,6 @@ if [ -f "$build/CMakeCache.txt" ] && { ! grep -qxF "ONDREL_MINGW_PREFIX:PATH=$pr
   rm -f "$build/CMakeCache.txt"
 fi
 export ONDREL_MINGW_PREFIX=$prefix
-# A program new in tests/windows-programs.txt is a target once the directory is configured
-# again, before the build asks for it.
-[ ! -f "$build/CMakeCache.txt" ] || cmake "$build" >/dev/null
 # Wine keeps its settings in a folder of the build's own, so the build never touches the
 # user's, and says nothing about what it has not implemented.
 export WINEPREFIX=${WINEPREFIX:-$build/wine} WINEDEBUG=${WINEDEBUG:--all}
@@ -213,6 +268,11 @@ ONDREL_WITH_TESTS="" BUILD_DIR=$build \
   CMAKE_ARGS="-DCMAKE_TOOLCHAIN_FILE=$toolchain -DONDREL_MINGW_PREFIX=$prefix -DONDREL_BUILD_TESTS=ON -DONDREL_BUILD_BENCH=OFF ${CMAKE_ARGS:-}" \
   bash "$root/scripts/build.sh" "${targets[@]}"
 echo "cross-windows: built ${targets[*]} in $build"
+# The Wine folder the checks share, made once here: checks starting side by side would
+# otherwise each find it missing and set it up at the same time.
+if [ ! -f "$WINEPREFIX/system.reg" ]; then
+  wineboot --init >/dev/null 2>&1 && wineserver --wait || echo "cross-windows: could not set up Wine in $WINEPREFIX" >&2
+fi
 
 ((package)) || exit 0
 

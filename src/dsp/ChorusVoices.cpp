@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "dsp/ChorusVoices.h"
 
+#include "maths/DoubleMath.h"
 #include "maths/FloatMath.h"
 
 #include <algorithm>
@@ -356,13 +357,14 @@ void ChorusVoices::driftsAfter (juce::int64 evaluations) noexcept
         {
             const juce::int64 draws = 1 + (evaluations - 1) / period;
             const juce::int64 sinceLastDraw = evaluations - (draws - 1) * period; // 1 .. period
-            const double fullRun = std::pow (decay, (double)period);
+            const double fullRun = dmath::pow (decay, (double)period);
             const juce::int64 forgotten = std::max (draws - driftDrawsRemembered, (juce::int64)0);
             skipDraws (rng, (juce::uint64)forgotten);
             for (juce::int64 d = forgotten + 1; d <= draws; ++d)
             {
                 target = 2.0 * (double)rng.nextFloat() - 1.0;
-                current = target + (current - target) * (d < draws ? fullRun : std::pow (decay, (double)sinceLastDraw));
+                current =
+                    target + (current - target) * (d < draws ? fullRun : dmath::pow (decay, (double)sinceLastDraw));
             }
             remaining = period - sinceLastDraw + 1;
         }

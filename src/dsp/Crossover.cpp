@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "dsp/Crossover.h"
 
+#include "maths/DoubleMath.h"
+
 #include <juce_core/juce_core.h>
 
 #include <algorithm>
@@ -53,7 +55,7 @@ void Crossover::prepare (double fs, const std::array<float, 3>& splitsHz)
     sampleRate = fs;
     sections = {};
 
-    const auto coeff = (float)(1.0 - std::exp (-(double)glideInterval / (glideTimeSeconds * fs)));
+    const auto coeff = (float)(1.0 - dmath::exp (-(double)glideInterval / (glideTimeSeconds * fs)));
     for (size_t k = 0; k < splitGlide.size(); ++k)
         splitGlide[k] = {splitsHz[k], splitsHz[k], coeff, snapHz};
 
@@ -112,7 +114,7 @@ void Crossover::setCoefficients (Step step, int firstLane, float cutoffHz) noexc
 {
     // As the framework sets a cutoff: g in double precision, h from float products.
     jassert (cutoffHz > 0.0f && cutoffHz < sampleRate * 0.5);
-    const auto g = (float)std::tan (juce::MathConstants<double>::pi * cutoffHz / sampleRate);
+    const auto g = (float)dmath::tan (juce::MathConstants<double>::pi * cutoffHz / sampleRate);
     const auto h = (float)(1.0 / (1.0 + R2 * g + g * g));
     auto& s = sections[(size_t)step];
     for (int lane = firstLane; lane < firstLane + 2; ++lane)

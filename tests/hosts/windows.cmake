@@ -24,6 +24,17 @@ if(NOT EXISTS "${_ondrel_windows_package}-setup.exe")
     ondrel_allow_skips("^windows_installer_installs_and_uninstalls$" "no Windows installer (scripts/cross-windows.sh package) beside this build")
 endif()
 
+# The double-precision maths of the signal path (tan, exp, pow) against this machine's C
+# library, over every input that reaches them: the two builds' digests.
+set(_ondrel_windows_digest "${ONDREL_WINDOWS_BUILD_DIR}/double_math_digest.exe")
+add_test(NAME windows_double_maths_match_linux
+    COMMAND bash "${CMAKE_CURRENT_SOURCE_DIR}/hosts/windows_maths_check.sh" $<TARGET_FILE:double_math_digest>
+            "${_ondrel_windows_digest}")
+set_tests_properties(windows_double_maths_match_linux PROPERTIES LABELS windows TIMEOUT 600)
+if(NOT EXISTS "${_ondrel_windows_digest}")
+    ondrel_allow_skips("^windows_double_maths_match_linux$" "no Windows cross build (scripts/cross-windows.sh) beside this one")
+endif()
+
 # The Windows build's unit-test programs (windows-programs.txt, each with its filter) and
 # render_host_test, which hosts the Windows VST3 through the framework and renders what
 # the Windows render tool renders, each run whole under Wine.

@@ -5,11 +5,10 @@
 # FLAC both ways, automation, tempo sync and bypass. A case that differs is named with the
 # first differing byte; the run goes on and fails at the end.
 #
-# FLAC files are compared by their samples as well: libFLAC picks its predictors with the
-# C library's floating-point functions, which differ in the last bits between the two
-# systems, so a file may hold the same samples in differently coded frames. That is
-# reported, not failed; different samples fail. The Linux tool at mix=0 (the dry signal,
-# untouched, as 32-bit float) is the decoder.
+# FLAC files too: libFLAC chooses each frame's coding in floating point, so the Windows
+# libFLAC is built as Debian builds Linux's and calls the GNU C library's cosf and log
+# (scripts/cross-windows.sh); without either, a file holds the same samples in other
+# bytes. The FLAC rows are the renders where that showed.
 #
 # Usage: windows_render_check.sh LINUX_RENDER WINDOWS_RENDER_EXE WORK_DIR
 # Exits 77 (skipped) when there is no Windows build (scripts/cross-windows.sh makes one)
@@ -85,6 +84,11 @@ cases+=(
   "flac-out-16|pluck.wav|flac|--bits 16 --preset 12"
   "flac-in|pluck.flac|wav|--preset 3"
   "flac-in-flac-out|pluck.flac|flac|--preset 7 --mono"
+  "flac-out-96k|sweep96000.wav|flac|depth=1 rate=4"
+  "flac-out-44k1|sweep44100.wav|flac|output=-7.5dB mix=1"
+  "flac-out-automation|sweep48000.wav|flac|--change-at 0.5 depth=1 --change-at 1 split2=2k"
+  "flac-out-percussion-96k|sweep96000.wav|flac|--preset 9"
+  "flac-out-mono-in|mono48000.wav|flac|"
   "tail-block|pluck.wav|wav|--tail 1.5 --block 37"
   "automation|sweep48000.wav|wav|--change-at 0.5 depth=1 --change-at 1 split2=2k"
   "sync|pluck.wav|wav|--bpm 128 sync=on syncnote=1/8T"
@@ -92,33 +96,34 @@ cases+=(
   "output-gain|sweep44100.wav|wav|output=-7.5dB mix=1"
 )
 
-failures=0 recoded=0
-printf '%-22s %-16s %s\n' CASE INPUT RESULT
+# Each case on every instruction set the signal path has (ONDREL_SIMD_PATH, which Wine
+# passes on), against the Linux tool on its fastest.
+paths=(portable sse2 avx2)
+failures=0
+printf '%-24s %-16s %s\n' CASE INPUT "RESULT (${paths[*]})"
 for entry in "${cases[@]}"; do
   IFS='|' read -r name input format options <<<"$entry"
   # shellcheck disable=SC2086 # the options are words
   "$linux" $options "$input" "$name.linux.$format" >/dev/null
-  # shellcheck disable=SC2086
-  if ! wine "$windows" $options "$input" "$name.windows.$format" >/dev/null 2>"$name.windows.log"; then
-    printf '%-22s %-16s %s\n' "$name" "$input" "Windows render failed: $(tail -n 1 "$name.windows.log")"
+  result="same $(stat -c %s "$name.linux.$format") bytes"
+  for path in "${paths[@]}"; do
+    out=$name.windows-$path.$format
+    # shellcheck disable=SC2086
+    if ! ONDREL_SIMD_PATH=$path wine "$windows" $options "$input" "$out" >/dev/null 2>"$out.log"; then
+      result="Windows render failed on $path: $(tail -n 1 "$out.log")"
+    elif ! difference=$(cmp "$name.linux.$format" "$out" 2>&1); then
+      result="DIFFERS on $path: $difference"
+    else
+      continue
+    fi
     failures=$((failures + 1))
-    continue
-  fi
-  if difference=$(cmp "$name.linux.$format" "$name.windows.$format" 2>&1); then
-    printf '%-22s %-16s %s\n' "$name" "$input" "same $(stat -c %s "$name.linux.$format") bytes"
-  elif [ "$format" = flac ] && "$linux" mix=0 "$name.linux.flac" "$name.linux.samples.wav" >/dev/null &&
-    "$linux" mix=0 "$name.windows.flac" "$name.windows.samples.wav" >/dev/null &&
-    cmp -s "$name.linux.samples.wav" "$name.windows.samples.wav"; then
-    printf '%-22s %-16s %s\n' "$name" "$input" "same samples, frames coded differently ($(stat -c %s "$name.linux.flac") and $(stat -c %s "$name.windows.flac") bytes)"
-    recoded=$((recoded + 1))
-  else
-    printf '%-22s %-16s %s\n' "$name" "$input" "DIFFERS: $difference"
-    failures=$((failures + 1))
-  fi
+    break
+  done
+  printf '%-24s %-16s %s\n' "$name" "$input" "$result"
 done
 
 if [ "$failures" -ne 0 ]; then
-  echo "FAIL: $failures of ${#cases[@]} renders differ between Linux and Windows"
+  echo "FAIL: $failures of ${#cases[@]} cases differ between Linux and Windows"
   exit 1
 fi
-echo "PASS: ${#cases[@]} renders with the same samples, $((${#cases[@]} - recoded)) of them the same bytes"
+echo "PASS: ${#cases[@]} cases, the same bytes on both systems and on each of ${paths[*]}"
