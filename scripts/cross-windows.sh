@@ -8,12 +8,14 @@
 # from Debian's own source packages (the versions Debian ships, with Debian's patches)
 # into a prefix outside the checkout, named after their versions, and kept for the
 # builds after. Two functions of the GNU C library go in too, for libFLAC: see
-# cmake/mingw/glibc-maths/README.md.
+# cmake/mingw/glibc-maths/README.md. GoogleTest, for the unit-test programs, is built into
+# the same prefix from the sources Debian's libgtest-dev installs (/usr/src/googletest).
 #
 # Usage: scripts/cross-windows.sh [target...] | --install-only | --libraries-only
-#   Without targets: the render tool (build-windows/tools/ondrel-render.exe) and the digest
-#   of the signal path's double maths (build-windows/double_math_digest.exe).
-#   "all": the VST3 and the Standalone as well.
+#   Without targets: the render tool (build-windows/tools/ondrel-render.exe), the digest
+#   of the signal path's double maths (build-windows/double_math_digest.exe) and the
+#   unit-test programs listed in tests/windows-programs.txt, what the windows checks need.
+#   "all": the VST3, the Standalone and render_host_test as well.
 #   "package": "all", then the installer "build-windows/Ondrel Chorus-<version>-win64-setup.exe"
 #   (Debian's nsis) and a .zip of the same files.
 # BUILD_DIR overrides the build directory, ONDREL_MINGW_CACHE the folder that holds the
@@ -37,7 +39,7 @@ export DEBIAN_FRONTEND=noninteractive
 package=0
 [ "${1:-}" != package ] || package=1
 tools=(g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 libz-mingw-w64-dev wine wine64
-  cmake ninja-build ccache pkg-config dpkg-dev xz-utils)
+  cmake ninja-build ccache pkg-config dpkg-dev xz-utils libgtest-dev)
 installed() { dpkg-query -W -f='${Status}\n' "$1" 2>/dev/null | grep -q '^install ok installed$'; }
 missing=()
 ((package == 0)) || tools+=(nsis zip)
@@ -83,6 +85,14 @@ for s in "${sources[@]}"; do
   [ -n "${version[$s]}" ] || { echo "cross-windows: apt knows no source package $s" >&2; exit 1; }
   versions+=("$s-${version[$s]}")
 done
+# GoogleTest's sources are the installed package's (libgtest-dev depends on the package
+# that holds them, googletest, of the same version).
+googletest_sources=/usr/src/googletest
+googletest_version=$(dpkg-query -W -f='${Version}' googletest 2>/dev/null || true)
+googletest_version=${googletest_version#*:}
+[ -n "$googletest_version" ] && [ -f "$googletest_sources/CMakeLists.txt" ] ||
+  { echo "cross-windows: no GoogleTest sources in $googletest_sources (libgtest-dev)" >&2; exit 1; }
+versions+=("googletest-$googletest_version")
 gcc_version=$($triple-gcc-posix -dumpfullversion)
 key=$(printf '%s_' "gcc-$gcc_version" "${versions[@]}" "r$recipe" | sed 's/_$//; s/[^A-Za-z0-9._+-]/_/g')
 prefix=$cache/mingw-$key
@@ -201,6 +211,16 @@ build_libraries() {
           "$prefix.partial/include/jconfig.h" ;;
     esac
   done
+  # GoogleTest without GoogleMock: no test program uses it.
+  echo "cross-windows: building googletest $googletest_version for Windows"
+  local started=$SECONDS
+  dir=$work/googletest
+  cmake -S "$googletest_sources" -B "$dir/build" "${cmake_common[@]}" -DBUILD_GMOCK=OFF -DINSTALL_GTEST=ON \
+    >"$work/googletest-configure.log" 2>&1 || { tail -n 30 "$work/googletest-configure.log"; return 1; }
+  cmake --build "$dir/build" -j "$(nproc 2>/dev/null || echo 2)" >"$work/googletest-build.log" 2>&1 ||
+    { tail -n 30 "$work/googletest-build.log"; return 1; }
+  cmake --install "$dir/build" >/dev/null
+  echo "cross-windows: googletest built in $((SECONDS - started)) s"
   # The static libraries' users need to know they are static: expat's and FLAC's headers
   # otherwise declare every function as imported from a DLL.
   sed -i '/^Cflags:/ s/$/ -DXML_STATIC/' "$prefix.partial/lib/pkgconfig/expat.pc"
@@ -221,23 +241,31 @@ fi
 echo "cross-windows: libraries in $prefix"
 [ "${1:-}" != --libraries-only ] || exit 0
 
+# The unit-test programs the windows checks run, from the list they read too.
+programs=()
+while read -r program _; do
+  case $program in '' | '#'*) ;; *) programs+=("$program") ;; esac
+done <"$root/tests/windows-programs.txt"
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
-  targets=(ondrel-render double_math_digest)
+  targets=(ondrel-render double_math_digest "${programs[@]}")
 elif [ "${targets[*]}" = all ] || ((package)); then
-  targets=(ondrel-render double_math_digest OndrelChorus_VST3 OndrelChorus_Standalone)
+  targets=(ondrel-render double_math_digest OndrelChorus_VST3 OndrelChorus_Standalone "${programs[@]}" render_host_test)
 fi
 
-# A prefix built for other versions leaves the configured directory pointing elsewhere.
-if [ -f "$build/CMakeCache.txt" ] && ! grep -qxF "ONDREL_MINGW_PREFIX:PATH=$prefix" "$build/CMakeCache.txt"; then
+# A prefix built for other versions leaves the configured directory pointing elsewhere; one
+# configured before the tests were built here has them switched off.
+if [ -f "$build/CMakeCache.txt" ] && { ! grep -qxF "ONDREL_MINGW_PREFIX:PATH=$prefix" "$build/CMakeCache.txt" ||
+  ! grep -qx 'ONDREL_BUILD_TESTS:BOOL=ON' "$build/CMakeCache.txt"; }; then
   rm -f "$build/CMakeCache.txt"
 fi
 export ONDREL_MINGW_PREFIX=$prefix
 # Wine keeps its settings in a folder of the build's own, so the build never touches the
 # user's, and says nothing about what it has not implemented.
 export WINEPREFIX=${WINEPREFIX:-$build/wine} WINEDEBUG=${WINEDEBUG:--all}
-ONDREL_WITH_TESTS=0 BUILD_DIR=$build \
-  CMAKE_ARGS="-DCMAKE_TOOLCHAIN_FILE=$toolchain -DONDREL_MINGW_PREFIX=$prefix ${CMAKE_ARGS:-}" \
+# The tests without the benchmark, which has no Windows build of its library here.
+ONDREL_WITH_TESTS="" BUILD_DIR=$build \
+  CMAKE_ARGS="-DCMAKE_TOOLCHAIN_FILE=$toolchain -DONDREL_MINGW_PREFIX=$prefix -DONDREL_BUILD_TESTS=ON -DONDREL_BUILD_BENCH=OFF ${CMAKE_ARGS:-}" \
   bash "$root/scripts/build.sh" "${targets[@]}"
 echo "cross-windows: built ${targets[*]} in $build"
 # The Wine folder the checks share, made once here: checks starting side by side would

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The render tool and the plug-ins are one processor: the same input through ondrel-render
-// and through the built VST3 and LV2, hosted by the framework with the same parameter
+// and through the built VST3 and LV2 (on Windows the VST3 alone), hosted by the framework with the same parameter
 // values set through the host's parameter interface, gives the same output.
 #include "parameters/ParameterStore.h"
 #include "parameters/Parameters.h"
@@ -181,5 +181,10 @@ TEST_P (ToolAndPlugin, RenderTheSameForTheSameSettings)
     }
 }
 
+#if JUCE_PLUGINHOST_LV2
 INSTANTIATE_TEST_SUITE_P (Formats, ToolAndPlugin, ::testing::Values ("VST3", "LV2"));
+#else
+// Windows hosts load VST3 only, and the Windows build makes no LV2.
+INSTANTIATE_TEST_SUITE_P (Formats, ToolAndPlugin, ::testing::Values ("VST3"));
+#endif
 } // namespace

@@ -34,3 +34,37 @@ set_tests_properties(windows_double_maths_match_linux PROPERTIES LABELS windows 
 if(NOT EXISTS "${_ondrel_windows_digest}")
     ondrel_allow_skips("^windows_double_maths_match_linux$" "no Windows cross build (scripts/cross-windows.sh) beside this one")
 endif()
+
+# The Windows build's unit-test programs (windows-programs.txt, each with its filter) and
+# render_host_test, which hosts the Windows VST3 through the framework and renders what
+# the Windows render tool renders, each run whole under Wine.
+set(_ondrel_windows_check "${CMAKE_CURRENT_SOURCE_DIR}/hosts/windows_check.sh")
+file(STRINGS "${CMAKE_CURRENT_SOURCE_DIR}/windows-programs.txt" _ondrel_windows_programs REGEX "^[a-z_0-9]+( .+)?$")
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/windows-programs.txt")
+set(_ondrel_windows_test_names render_host_test)
+foreach(line IN LISTS _ondrel_windows_programs)
+    string(REGEX MATCH "^[a-z_0-9]+" program "${line}")
+    string(REGEX REPLACE "^[a-z_0-9]+ *" "" filter "${line}")
+    set(filter_argument)
+    if(filter)
+        set(filter_argument "--gtest_filter=${filter}")
+    endif()
+    # The golden renders' input has a tone from the C library's sine: the Windows build
+    # renders the one this build's golden_test writes.
+    set(golden_input)
+    if(program STREQUAL golden_test)
+        set(golden_input --golden-input $<TARGET_FILE:golden_test> "${CMAKE_BINARY_DIR}/test-output/windows-golden/input.f32")
+    endif()
+    add_test(NAME windows_${program}
+        COMMAND bash "${_ondrel_windows_check}" ${golden_input} "${ONDREL_WINDOWS_BUILD_DIR}/tests/${program}.exe"
+                ${filter_argument})
+    set_tests_properties(windows_${program} PROPERTIES LABELS windows TIMEOUT 900)
+    list(APPEND _ondrel_windows_test_names ${program})
+endforeach()
+add_test(NAME windows_render_host_test
+    COMMAND bash "${_ondrel_windows_check}" "${ONDREL_WINDOWS_BUILD_DIR}/tests/render_host_test.exe")
+set_tests_properties(windows_render_host_test PROPERTIES LABELS windows TIMEOUT 900)
+if(NOT EXISTS "${ONDREL_WINDOWS_BUILD_DIR}")
+    list(JOIN _ondrel_windows_test_names "|" _ondrel_windows_alternatives)
+    ondrel_allow_skips("^windows_(${_ondrel_windows_alternatives})$" "no Windows cross build (scripts/cross-windows.sh) beside this one")
+endif()

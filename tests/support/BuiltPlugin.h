@@ -3,7 +3,7 @@
 
 // Loads the plug-in this build made, the way a host does, through the framework's VST3 and
 // LV2 hosting. The test program defines ONDREL_VST3_BUNDLE, ONDREL_LV2_BUNDLE and
-// ONDREL_LV2_URI.
+// ONDREL_LV2_URI; a build that hosts VST3 alone (Windows has no LV2) only the first.
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <gtest/gtest.h>
@@ -12,6 +12,7 @@
 
 namespace ondrel::test
 {
+#if JUCE_PLUGINHOST_LV2
 /** A temporary HOME whose .lv2 folder holds the built bundle: the framework's LV2 host
     looks only in the standard folders. */
 class TemporaryHome
@@ -38,6 +39,7 @@ private:
     juce::TemporaryFile folder{juce::String(), juce::TemporaryFile::useHiddenFile};
     juce::String previous;
 };
+#endif
 
 /** The built plug-in in one format ("VST3" or "LV2"); keeps the format object, and the
     temporary HOME it reads, alive as long as itself. Message thread. */
@@ -51,11 +53,13 @@ public:
             format = std::make_unique<juce::VST3PluginFormat>();
             identifier = ONDREL_VST3_BUNDLE;
         }
+#if JUCE_PLUGINHOST_LV2
         else
         {
             format = std::make_unique<juce::LV2PluginFormat>();
             identifier = ONDREL_LV2_URI;
         }
+#endif
     }
 
     /** A new instance, or null with a test failure. `description`, when given, receives
@@ -63,6 +67,11 @@ public:
     std::unique_ptr<juce::AudioPluginInstance> load (double sampleRate, int blockSize,
                                                      juce::PluginDescription* description = nullptr)
     {
+        if (format == nullptr)
+        {
+            ADD_FAILURE() << "this build hosts no such format";
+            return nullptr;
+        }
         juce::OwnedArray<juce::PluginDescription> found;
         format->findAllTypesForFile (found, identifier);
         if (found.size() != 1)
@@ -80,7 +89,9 @@ public:
     }
 
 private:
+#if JUCE_PLUGINHOST_LV2
     TemporaryHome home; // before the format: the LV2 host reads HOME when it is created
+#endif
     std::unique_ptr<juce::AudioPluginFormat> format;
     juce::String identifier;
 };

@@ -3,6 +3,8 @@
 
 #include <clocale>
 #include <locale>
+#include <optional>
+#include <stdexcept>
 #include <string>
 
 // Process-wide locales a host may install, for tests that our number texts ignore them.
@@ -20,10 +22,12 @@ struct CommaDecimal : std::numpunct<char>
 inline std::locale commaDecimalLocale() { return std::locale (std::locale::classic(), new CommaDecimal); }
 
 /** The first installed system locale that writes a comma as the decimal separator, or
-    an empty name. scripts/setup.sh generates de_DE.UTF-8. */
+    an empty name. scripts/setup.sh generates de_DE.UTF-8; Windows has its own names for
+    its locales, and every Windows (and Wine) has them. */
 inline std::string systemCommaLocaleName()
 {
-    for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "fr_FR.utf8"})
+    for (const char* name :
+         {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "fr_FR.utf8", "German_Germany.1252", "French_France.1252"})
     {
         const std::string previous = std::setlocale (LC_NUMERIC, nullptr);
         const bool exists = std::setlocale (LC_NUMERIC, name) != nullptr;
@@ -84,8 +88,19 @@ template <typename Check> void underCommaLocales (bool system, Check&& check)
         return;
     }
     const auto name = systemCommaLocaleName();
+    // The C++ library of the Windows build knows no named locale but "C" (so a host there
+    // cannot install one in our C++ library either): there only the C locale changes.
+    std::optional<std::locale> named;
+    try
     {
-        ScopedGlobalLocale global ((std::locale (name)));
+        named.emplace (name);
+    }
+    catch (const std::runtime_error&)
+    {
+    }
+    if (named.has_value())
+    {
+        ScopedGlobalLocale global (*named);
         check (name + " as the global locale");
     }
     ScopedNumericCLocale numeric (name);

@@ -7,7 +7,9 @@
 
 #include <cstdlib>
 #include <memory>
+#ifndef _WIN32
 #include <sys/wait.h>
+#endif
 
 namespace ondrel::test
 {
@@ -41,6 +43,28 @@ inline juce::String shellQuoted (const juce::String& s) { return "'" + s.replace
 inline ToolRun runTool (const juce::File& workingFolder, const juce::StringArray& args, bool onTerminal = false,
                         const juce::StringArray& environment = {})
 {
+#ifdef _WIN32
+    // Windows' command interpreter: quoted names, and the whole line in quotes once more,
+    // which it takes off. No terminal and no env(1) there.
+    ToolRun run;
+    if (onTerminal || !environment.isEmpty())
+    {
+        run.err = "a terminal or a changed environment is not supported on Windows";
+        return run;
+    }
+    juce::TemporaryFile outFile, errFile;
+    const auto quoted = [] (const juce::String& s) { return s.quoted(); };
+    juce::String line = "cd /d " + quoted (workingFolder.getFullPathName()) + " && " +
+                        quoted (juce::File (ONDREL_RENDER_TOOL).getFullPathName());
+    for (const auto& a : args)
+        line << " " << quoted (a);
+    line << " > " << quoted (outFile.getFile().getFullPathName()) << " 2> "
+         << quoted (errFile.getFile().getFullPathName()) << " < NUL";
+    run.exitCode = std::system (line.quoted().toRawUTF8());
+    run.out = outFile.getFile().loadFileAsString();
+    run.err = errFile.getFile().loadFileAsString();
+    return run;
+#else
     juce::TemporaryFile outFile, errFile;
     juce::String command;
     if (!environment.isEmpty())
@@ -68,6 +92,7 @@ inline ToolRun runTool (const juce::File& workingFolder, const juce::StringArray
     run.out = outFile.getFile().loadFileAsString();
     run.err = errFile.getFile().loadFileAsString();
     return run;
+#endif
 }
 
 struct AudioFile

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include "support/Environment.h"
+
 #include <juce_core/juce_core.h>
 
 #include <cstdlib>
@@ -46,13 +48,13 @@ public:
     void set (const char* name, const juce::String& value)
     {
         remember (name);
-        setenv (name, value.toRawUTF8(), 1);
+        setEnvironmentVariable (name, value.toRawUTF8());
     }
 
     void unset (const char* name)
     {
         remember (name);
-        unsetenv (name);
+        removeEnvironmentVariable (name);
     }
 
     void restore()
@@ -60,9 +62,9 @@ public:
         for (auto it = saved.rbegin(); it != saved.rend(); ++it)
         {
             if (it->second.has_value())
-                setenv (it->first.c_str(), it->second->c_str(), 1);
+                setEnvironmentVariable (it->first.c_str(), it->second->c_str());
             else
-                unsetenv (it->first.c_str());
+                removeEnvironmentVariable (it->first.c_str());
         }
         saved.clear();
     }

@@ -4,6 +4,7 @@
 // supports (a path it lacks is skipped with a message). On each path, steady stereo
 // chunks processed stage by stage give what the sample-by-sample loop gives.
 #include "support/EngineHarness.h"
+#include "support/Environment.h"
 #include "support/SongHost.h"
 
 #include "dsp/simd/SimdPath.h"
@@ -31,14 +32,14 @@ public:
     {
         if (const char* old = std::getenv (variable))
             previous = old, hadPrevious = true;
-        setenv (variable, ondrel::simdPathName (path), 1);
+        setEnvironmentVariable (variable, ondrel::simdPathName (path));
     }
     ~ForcedPath()
     {
         if (hadPrevious)
-            setenv (variable, previous.c_str(), 1);
+            setEnvironmentVariable (variable, previous.c_str());
         else
-            unsetenv (variable);
+            removeEnvironmentVariable (variable);
     }
 
 private:

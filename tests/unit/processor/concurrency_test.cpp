@@ -6,6 +6,7 @@
 // build it checks that nothing breaks and that the parameters and the saved state agree
 // afterwards.
 #include "corvel/UpdateCheck.h"
+#include "support/Environment.h"
 #include "support/ProcessorHarness.h"
 
 #include <gtest/gtest.h>
@@ -56,18 +57,20 @@ public:
             const char* value = std::getenv (name);
             saved.emplace_back (name, value != nullptr ? std::optional<std::string> (value) : std::nullopt);
         }
-        setenv ("HOME", folder.getFile().getChildFile ("home").getFullPathName().toRawUTF8(), 1);
-        setenv ("XDG_CONFIG_HOME", folder.getFile().getChildFile ("config").getFullPathName().toRawUTF8(), 1);
-        setenv (corvel::UpdateCheck::environmentVariable, deadReleaseList, 1);
+        ondrel::test::setEnvironmentVariable ("HOME",
+                                              folder.getFile().getChildFile ("home").getFullPathName().toRawUTF8());
+        ondrel::test::setEnvironmentVariable ("XDG_CONFIG_HOME",
+                                              folder.getFile().getChildFile ("config").getFullPathName().toRawUTF8());
+        ondrel::test::setEnvironmentVariable (corvel::UpdateCheck::environmentVariable, deadReleaseList);
     }
 
     ~QuietUpdateCheck()
     {
         for (const auto& [name, value] : saved)
             if (value.has_value())
-                setenv (name.c_str(), value->c_str(), 1);
+                ondrel::test::setEnvironmentVariable (name.c_str(), value->c_str());
             else
-                unsetenv (name.c_str());
+                ondrel::test::removeEnvironmentVariable (name.c_str());
     }
 
 private:

@@ -43,7 +43,32 @@ std::uint64_t fingerprint (const juce::AudioBuffer<float>& b)
     return h;
 }
 
-/** A stereo input with a pitched part, so the movement shows, and noise in every band. */
+/** The input through a file, so that another system's build renders this one's: written
+    there as 32-bit floats, one channel after the other, when there is no file yet, and
+    read from it when there is. */
+void shareThroughFile (juce::AudioBuffer<float>& b, const juce::File& file)
+{
+    const auto bytesPerChannel = sizeof (float) * (size_t)b.getNumSamples();
+    juce::MemoryBlock data;
+    if (!file.existsAsFile())
+    {
+        for (int ch = 0; ch < b.getNumChannels(); ++ch)
+            data.append (b.getReadPointer (ch), bytesPerChannel);
+        EXPECT_TRUE (file.replaceWithData (data.getData(), data.getSize())) << file.getFullPathName();
+        return;
+    }
+    ASSERT_TRUE (file.loadFileAsData (data)) << file.getFullPathName();
+    ASSERT_EQ (data.getSize(), bytesPerChannel * (size_t)b.getNumChannels()) << file.getFullPathName();
+    for (int ch = 0; ch < b.getNumChannels(); ++ch)
+        std::memcpy (b.getWritePointer (ch), static_cast<const char*> (data.getData()) + (size_t)ch * bytesPerChannel,
+                     bytesPerChannel);
+}
+
+/** A stereo input with a pitched part, so the movement shows, and noise in every band.
+    The tone comes from the C library's sine, which other C libraries round differently
+    (Wine's Windows runtime in about one sample in eighty): with ONDREL_GOLDEN_INPUT naming a file, the
+    input goes through that file (see shareThroughFile), so a Windows build renders the
+    input of the Linux one that the fingerprints were made from. */
 juce::AudioBuffer<float> programme()
 {
     auto b = ondrel::test::noise (2, renderSamples, 0.2f, 7);
@@ -54,6 +79,8 @@ juce::AudioBuffer<float> programme()
         b.addSample (0, i, tone);
         b.addSample (1, i, 0.8f * tone);
     }
+    if (const char* path = std::getenv ("ONDREL_GOLDEN_INPUT"))
+        shareThroughFile (b, juce::File (path));
     return b;
 }
 

@@ -9,9 +9,11 @@
 #include "support/Sandbox.h"
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/stat.h>
 
 #include <unistd.h>
+#endif
 
 #include <cstdlib>
 #include <functional>
@@ -40,15 +42,18 @@ struct UserPresetsTest : public ::testing::Test
         root.deleteRecursively();
     }
 
-    /** Every file and folder under the root, relative to it, sorted. */
+    /** Every file and folder under the root, relative to it with '/' between folders (as
+        on Linux, on Windows too), sorted. */
     juce::StringArray everything() const
     {
+        const auto relative = [this] (const juce::File& f)
+        { return f.getRelativePathFrom (root).replaceCharacter (juce::File::getSeparatorChar(), '/'); };
         juce::StringArray all;
         for (const auto& f :
              root.findChildFiles (juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles, true, "*"))
-            all.add (f.getRelativePathFrom (root));
+            all.add (relative (f));
         for (const auto& f : root.findChildFiles (juce::File::findFilesAndDirectories, true, ".*"))
-            all.addIfNotAlreadyThere (f.getRelativePathFrom (root));
+            all.addIfNotAlreadyThere (relative (f));
         all.sort (false);
         return all;
     }
@@ -257,10 +262,15 @@ TEST_F (UserPresetsTest, DamagedAndForeignFilesAreListedWithTheirReasonAndChange
         ASSERT_TRUE (c.text.empty() ? file.create().wasOk() : file.replaceWithData (c.text.data(), c.text.size()));
     }
     write ("Good.xml", presetXml ("Good", {{"mix", 0.75f}}));
-    // Files that never end or never answer: a link to a device, and a pipe nobody writes to.
-    const Case endless[] = {{"Zeros.xml", {}, "Not a plain file."}, {"Pipe.xml", {}, "Not a plain file."}};
+    // Files that never end or never answer: a link to a device, and a pipe nobody writes to
+    // (on Linux: a Windows folder holds neither).
+#ifdef _WIN32
+    const std::vector<Case> endless;
+#else
+    const std::vector<Case> endless{{"Zeros.xml", {}, "Not a plain file."}, {"Pipe.xml", {}, "Not a plain file."}};
     ASSERT_TRUE (juce::File ("/dev/zero").createSymbolicLink (store.getFolder().getChildFile ("Zeros.xml"), false));
     ASSERT_EQ (mkfifo (store.getFolder().getChildFile ("Pipe.xml").getFullPathName().toRawUTF8(), 0600), 0);
+#endif
 
     ondrel::test::setParam (processor, "mix", 0.3f);
     const auto before = currentValues (processor.apvts);
@@ -366,8 +376,11 @@ TEST_F (UserPresetsTest, AListingLooksAtABoundedNumberOfEntries)
     ASSERT_EQ (listed.folders.size(), 2u);
     EXPECT_TRUE (listed.folders[1].presets.empty()) << "the walk went on past its bound";
 
-    // A link to the root of the file system lists, and the preset beside it is there.
     ASSERT_TRUE (big.deleteRecursively());
+#ifndef _WIN32
+    // A link to the root of the file system lists, and the preset beside it is there. (Not
+    // on Windows, where making links takes rights a user lacks, and under Wine the root
+    // of the drive is this machine's.)
     const auto link = store.getFolder().getChildFile ("Everything");
     ASSERT_TRUE (juce::File ("/").createSymbolicLink (link, false));
     // Gone before the fixture's clean-up walks the folder, which must never reach the disk.
@@ -379,6 +392,7 @@ TEST_F (UserPresetsTest, AListingLooksAtABoundedNumberOfEntries)
     listed = store.list();
     ASSERT_FALSE (listed.presets.empty());
     EXPECT_EQ (listed.presets[0].name, "Mine");
+#endif
 }
 
 TEST_F (UserPresetsTest, RenameAndDeleteStayInsideTheFolder)
@@ -476,8 +490,12 @@ TEST_F (UserPresetsTest, AFactoryPresetsNameIsNoNewPresetsName)
 
 TEST_F (UserPresetsTest, AFolderWithoutWriteAccessRefusesWithAReasonAndStaysAsItWas)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows does not stop writes into a folder marked read-only";
+#else
     if (geteuid() == 0)
         GTEST_SKIP() << "running as root, where file permissions do not bind";
+#endif
 
     const auto values = currentValues (processor.apvts);
     juce::File kept;
