@@ -60,3 +60,15 @@ set_tests_properties(windows_standalone_starts_and_quits PROPERTIES LABELS windo
 if(NOT EXISTS "${_ondrel_windows_standalone}")
     ondrel_allow_skips("^windows_standalone_starts_and_quits$" "no Windows Standalone (scripts/cross-windows.sh all) beside this build")
 endif()
+
+# The window as the Windows render tool draws it under Wine against this build's, at 100
+# and 200 %: the same layout pixel for pixel outside the text, the same text within
+# stated bounds (GDI's glyph outlines are hinted by other font metrics than FreeType's).
+# Some 15 seconds.
+add_test(NAME windows_editor_picture_matches_linux
+    COMMAND bash "${CMAKE_CURRENT_SOURCE_DIR}/hosts/windows_editor_picture_check.sh" $<TARGET_FILE:ondrel-render>
+            "${_ondrel_windows_render}" "${CMAKE_BINARY_DIR}/test-output/windows-editor-picture")
+set_tests_properties(windows_editor_picture_matches_linux PROPERTIES LABELS windows TIMEOUT 300)
+if(NOT EXISTS "${_ondrel_windows_render}")
+    ondrel_allow_skips("^windows_editor_picture_matches_linux$" "no Windows cross build (scripts/cross-windows.sh) beside this one")
+endif()
