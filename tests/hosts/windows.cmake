@@ -55,7 +55,7 @@ set(_ondrel_windows_standalone "${ONDREL_WINDOWS_BUILD_DIR}/OndrelChorus_artefac
 add_test(NAME windows_standalone_starts_and_quits
     COMMAND xvfb-run -a -s "-screen 0 1280x800x24" bash "${CMAKE_CURRENT_SOURCE_DIR}/hosts/windows_standalone_check.sh"
             "${_ondrel_windows_standalone}" "${CMAKE_BINARY_DIR}/test-output/windows-standalone.png"
-            "${CMAKE_BINARY_DIR}/test-output/windows-standalone")
+            "${CMAKE_BINARY_DIR}/test-output/windows-standalone" "${PROJECT_SOURCE_DIR}/docs/pictures/windows-standalone.png")
 set_tests_properties(windows_standalone_starts_and_quits PROPERTIES LABELS windows TIMEOUT 300 RESOURCE_LOCK xvfb)
 if(NOT EXISTS "${_ondrel_windows_standalone}")
     ondrel_allow_skips("^windows_standalone_starts_and_quits$" "no Windows Standalone (scripts/cross-windows.sh all) beside this build")

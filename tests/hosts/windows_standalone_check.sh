@@ -4,17 +4,23 @@
 # audio drivers are switched off) and an update check that cannot reach its server (the
 # release list's address points at one that never answers): its window opens at once at
 # the editor's size, and closed by its title bar's close button it ends by itself, with
-# exit status 0, no crash dialog and within a few seconds. Its settings and the window's size file land in
-# %APPDATA%\Quorrel\Ondrel Chorus, the folder of the presets, and no other folder of the
-# maker's appears; a size saved there opens the next window at that size.
+# exit status 0, without Wine's crash dialog, within 20 seconds. (On a display without a
+# window manager, as here, closing takes Wine 6 to 10 seconds: its X11 driver is that slow
+# to destroy the window's drop-shadow windows; in Wine's own desktop window it takes 0.1.)
+# Its settings and the window's size file land in %APPDATA%\Quorrel\Ondrel Chorus, the
+# folder of the presets, and no other folder of the maker's appears; a size saved there
+# opens the next window at that size.
 #
-# Usage: windows_standalone_check.sh STANDALONE_EXE SCREENSHOT_PNG WORK_DIR
+# Usage: windows_standalone_check.sh STANDALONE_EXE SCREENSHOT_PNG WORK_DIR [KEPT_PNG]
+# With KEPT_PNG (the manual's picture of it) the screenshot must have its size: the window
+# the manual shows is the one the program opens.
 # Run under xvfb-run. Exits 77 (skipped) when there is no Windows build
 # (scripts/cross-windows.sh all makes one) or no Wine.
 set -euo pipefail
 app=$1
 shot=$2
 work=$3
+kept=${4:-}
 
 if [ ! -f "$app" ]; then
   echo "SKIP: no Windows Standalone at $app (scripts/cross-windows.sh all builds it)"
@@ -35,10 +41,8 @@ export WINEDLLOVERRIDES="winealsa.drv,winepulse.drv,wineoss.drv=d"
 # An address of the documentation range: no server answers, so the check is in flight
 # when the program is asked to close.
 export CORVEL_UPDATE_URL="http://192.0.2.1/releases.json"
-# Wine's own crash dialog stays off the screen; a crash shows in the exit status instead.
 wineboot --init >/dev/null 2>&1
 wineserver -w
-wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f >/dev/null 2>&1
 appdata=$(winepath -u "$(wine cmd /c echo %APPDATA% 2>/dev/null | tr -d '\r')")
 folder="$appdata/Quorrel/Ondrel Chorus"
 product="Ondrel Chorus"
@@ -89,6 +93,8 @@ quit() {
   local gone=""
   for _ in $(seq 200); do
     [ -n "$gone" ] || [ -n "$(window_of "$product")" ] || gone=$(now)
+    # A crash shows Wine's dialog, which keeps the program until it is answered.
+    [ -z "$(window_of "Program Error")" ] || { echo "FAIL: the program crashed on closing"; exit 1; }
     kill -0 "$pid" 2>/dev/null || break
     sleep 0.1
   done
@@ -108,6 +114,13 @@ start 1
 echo "run 1: the window is ${width}x${height}"
 mkdir -p "$(dirname "$shot")"
 import -window "$window" "$shot"
+if [ -n "$kept" ]; then
+  size() { identify -format '%wx%h' "$1"; }
+  [ "$(size "$shot")" = "$(size "$kept")" ] || {
+    echo "FAIL: the window is $(size "$shot"), the manual's picture $(size "$kept"): run scripts/manual-pictures.sh"
+    exit 1
+  }
+fi
 quit 1
 
 grep -q 'name="filterState"' "$folder/$product.settings" 2>/dev/null || {
