@@ -37,6 +37,18 @@ export XDG_DATA_HOME="$data/user-data" XDG_CONFIG_HOME="$data/user-config"
 "$tool" --editor-png "$out/window-small.png" --editor-size 75
 rm -rf "$XDG_DATA_HOME"
 
+# The Windows Standalone under Wine at its first start, from the Windows build when it is
+# there (scripts/cross-windows.sh all); without it the picture kept beside the manual stays.
+windows_app="${ONDREL_WINDOWS_BUILD:-$root/build-windows}/OndrelChorus_artefacts/Release/Standalone/Ondrel Chorus.exe"
+if [ -f "$windows_app" ] && command -v wine >/dev/null && command -v xvfb-run >/dev/null; then
+  xvfb-run -a -s "-screen 0 1280x800x24" bash "$root/tests/hosts/windows_standalone_check.sh" "$windows_app" \
+    "$out/windows-standalone.png" "$data/windows" >&2
+elif [ "$out/windows-standalone.png" -ef "$root/docs/pictures/windows-standalone.png" ]; then
+  :
+else
+  cp "$root/docs/pictures/windows-standalone.png" "$out/"
+fi
+
 # The demo's dry signal and the chorus at its defaults.
 "$tool" --generate 8 "$data/dry.wav"
 "$tool" "$data/dry.wav" "$data/wet.wav"

@@ -146,7 +146,13 @@ corvel::UpdateCheck::Product updateProduct()
     corvel::UpdateCheck::Product product;
     product.name = ondrel::build::productName;
     product.version = ondrel::build::version;
+#if JUCE_WINDOWS
+    // One folder of the maker's in %APPDATA%, the one the presets and the Standalone's
+    // settings use, holds the update check's settings too.
+    product.maker = ondrel::build::makerFolder;
+#else
     product.maker = ondrel::build::companyName;
+#endif
     product.enabled = juce::File::getSpecialLocation (juce::File::hostApplicationPath).getFileName() !=
                       juce::String (lv2ManifestWriter);
     return product;
@@ -280,9 +286,17 @@ OndrelChorusEditor::~OndrelChorusEditor()
 
 juce::File OndrelChorusEditor::getSettingsFile()
 {
+#if JUCE_WINDOWS
+    // Beside the Standalone's settings and the user presets: %APPDATA%\Quorrel\Ondrel Chorus.
+    return juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
+        .getChildFile (ondrel::build::makerFolder)
+        .getChildFile (ondrel::build::productName)
+        .getChildFile (juce::String (settingsName) + corvel::UpdateCheck::settingsSuffix);
+#else
     // Beside the update check's, in the maker's folder of the user's settings.
     return corvel::UpdateCheck::getSettingsFile (ondrel::build::companyName)
         .getSiblingFile (juce::String (settingsName) + corvel::UpdateCheck::settingsSuffix);
+#endif
 }
 
 juce::AffineTransform OndrelChorusEditor::contentTransform() const noexcept

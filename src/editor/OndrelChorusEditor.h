@@ -98,7 +98,9 @@ public:
     /** The header's preset bar. Message thread. */
     PresetBar& getPresetBar() noexcept { return presetBar; }
 
-    /** Where the window's settings live: the last size a user gave it. Any thread. */
+    /** Where the window's settings live: the last size a user gave it. In the maker's folder
+        of the user's settings on Linux, beside the Standalone's settings in
+        %APPDATA%\Quorrel\Ondrel Chorus on Windows. Any thread. */
     static juce::File getSettingsFile();
     /** The key of the size, a share of 996 × 570, in that file. */
     static constexpr const char* sizeKey = "windowScale";

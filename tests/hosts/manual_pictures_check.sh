@@ -10,7 +10,10 @@ root=$1
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 cp "$root/docs/manual.md" "$out/manual.md"
-ONDREL_RENDER=$2 ONDREL_MANUAL_DATA=$3 ONDREL_MANUAL="$out/manual.md" \
+# The Windows picture needs Wine and a display: the Windows check that takes it
+# (windows_standalone_starts_and_quits) compares it with the kept one, so here the command
+# is given no Windows build and keeps that one.
+ONDREL_RENDER=$2 ONDREL_MANUAL_DATA=$3 ONDREL_MANUAL="$out/manual.md" ONDREL_WINDOWS_BUILD="$out/no-windows-build" \
   bash "$root/scripts/manual-pictures.sh" "$out/pictures" >/dev/null
 
 # Width and height of a PNG, from its header.

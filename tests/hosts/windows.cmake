@@ -68,3 +68,41 @@ if(NOT EXISTS "${ONDREL_WINDOWS_BUILD_DIR}")
     list(JOIN _ondrel_windows_test_names "|" _ondrel_windows_alternatives)
     ondrel_allow_skips("^windows_(${_ondrel_windows_alternatives})$" "no Windows cross build (scripts/cross-windows.sh) beside this one")
 endif()
+
+# The Windows VST3 in the Windows builds of the VST3 SDK's validator and of pluginval
+# (strictness 10, its window tests on a virtual display), both under Wine. The validators
+# are built apart from the project and sit in shared/tools beside the checkout, as the
+# Linux ones do (validators.cmake). Some 35 seconds.
+set(_ondrel_windows_vst3 "${ONDREL_WINDOWS_BUILD_DIR}/OndrelChorus_artefacts/Release/VST3/${ONDREL_PRODUCT_NAME}.vst3")
+add_test(NAME windows_validators
+    COMMAND bash "${CMAKE_CURRENT_SOURCE_DIR}/hosts/windows_validators_check.sh" "${PROJECT_SOURCE_DIR}/../shared/tools"
+            "${_ondrel_windows_vst3}" "${CMAKE_BINARY_DIR}/test-output/windows-validators")
+set_tests_properties(windows_validators PROPERTIES LABELS windows TIMEOUT 600 RESOURCE_LOCK xvfb)
+if(NOT EXISTS "${_ondrel_windows_vst3}")
+    ondrel_allow_skips("^windows_validators$" "no Windows VST3 (scripts/cross-windows.sh all) beside this build")
+endif()
+
+# The Windows Standalone under Wine on a virtual display with no audio device: its window
+# opens, its settings land in the one folder of the maker's, and its close button ends it
+# cleanly. Its picture is the manual's (scripts/manual-pictures.sh). Some 35 seconds.
+set(_ondrel_windows_standalone "${ONDREL_WINDOWS_BUILD_DIR}/OndrelChorus_artefacts/Release/Standalone/${ONDREL_PRODUCT_NAME}.exe")
+add_test(NAME windows_standalone_starts_and_quits
+    COMMAND xvfb-run -a -s "-screen 0 1280x800x24" bash "${CMAKE_CURRENT_SOURCE_DIR}/hosts/windows_standalone_check.sh"
+            "${_ondrel_windows_standalone}" "${CMAKE_BINARY_DIR}/test-output/windows-standalone.png"
+            "${CMAKE_BINARY_DIR}/test-output/windows-standalone" "${PROJECT_SOURCE_DIR}/docs/pictures/windows-standalone.png")
+set_tests_properties(windows_standalone_starts_and_quits PROPERTIES LABELS windows TIMEOUT 300 RESOURCE_LOCK xvfb)
+if(NOT EXISTS "${_ondrel_windows_standalone}")
+    ondrel_allow_skips("^windows_standalone_starts_and_quits$" "no Windows Standalone (scripts/cross-windows.sh all) beside this build")
+endif()
+
+# The window as the Windows render tool draws it under Wine against this build's, at 100
+# and 200 %: the same layout pixel for pixel outside the text, the same text within
+# stated bounds (GDI's glyph outlines are hinted by other font metrics than FreeType's).
+# Some 15 seconds.
+add_test(NAME windows_editor_picture_matches_linux
+    COMMAND bash "${CMAKE_CURRENT_SOURCE_DIR}/hosts/windows_editor_picture_check.sh" $<TARGET_FILE:ondrel-render>
+            "${_ondrel_windows_render}" "${CMAKE_BINARY_DIR}/test-output/windows-editor-picture")
+set_tests_properties(windows_editor_picture_matches_linux PROPERTIES LABELS windows TIMEOUT 300)
+if(NOT EXISTS "${_ondrel_windows_render}")
+    ondrel_allow_skips("^windows_editor_picture_matches_linux$" "no Windows cross build (scripts/cross-windows.sh) beside this one")
+endif()
