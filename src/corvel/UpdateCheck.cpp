@@ -250,9 +250,12 @@ void UpdateCheck::applyList (const juce::var& list)
     const auto link = memberText (list, downloadKey);
     const bool newer = isNewerVersion (latest, productVersion);
 
-    const juce::ScopedLock hold (lock);
-    availableVersion = newer ? latest : juce::String();
-    downloadUrl = link;
+    {
+        const juce::ScopedLock hold (lock);
+        availableVersion = newer ? latest : juce::String();
+        downloadUrl = link;
+    }
+    sendChangeMessage();
 }
 
 juce::String UpdateCheck::getAvailableVersion() const

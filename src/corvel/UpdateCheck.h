@@ -3,6 +3,7 @@
 
 #include <juce_core/juce_core.h>
 #include <juce_data_structures/juce_data_structures.h>
+#include <juce_events/juce_events.h>
 
 #include <memory>
 
@@ -22,7 +23,7 @@ class HttpTransfer;
     for is handed over afterwards with begin(); corvel itself knows nothing about the product it
     ships in.
 */
-class UpdateCheck : public juce::Thread
+class UpdateCheck : public juce::Thread, public juce::ChangeBroadcaster
 {
 public:
     /** What the check is for. The first holder's description is the one used. */
@@ -77,7 +78,8 @@ public:
     void run() override;
 
     /** Takes the results from a release list; a text that is not a JSON object or array
-        changes nothing. Any thread. */
+        changes nothing. A list taken is broadcast as a change, so whoever shows the result
+        hears of it on the message thread without asking again and again. Any thread. */
     void apply (const juce::String& json);
 
     /** The published version when it is newer than the running one, else empty. Any thread. */

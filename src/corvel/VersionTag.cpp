@@ -77,15 +77,17 @@ VersionTag::VersionTag (const UpdateCheck::Product& product, juce::Font tagFont,
     // Until there is a notice with a link the label is only text: clicks and hovering reach
     // whatever lies beneath.
     setInterceptsMouseClicks (false, false);
-    startTimer (pollIntervalMs);
+    // A result is announced when the check takes a list, from its cache or its fetch; a
+    // one-second poll would wake the message thread for as long as the window is open.
+    updateCheck->addChangeListener (this);
 
     // A result the check already has from its cache shows on the first paint.
-    timerCallback();
+    showCheckResult();
 }
 
-VersionTag::~VersionTag() { stopTimer(); }
+VersionTag::~VersionTag() { updateCheck->removeChangeListener (this); }
 
-void VersionTag::timerCallback()
+void VersionTag::showCheckResult()
 {
     auto version = updateCheck->getAvailableVersion();
     auto link = updateCheck->getDownloadUrl();

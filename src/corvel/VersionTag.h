@@ -17,13 +17,12 @@ namespace corvel
     few pixels left of it take the mouse, so the rest of the label never hides what lies
     beneath. Everything here runs on the message thread.
 */
-class VersionTag : public juce::Component, public juce::SettableTooltipClient, public juce::Timer
+class VersionTag : public juce::Component, public juce::SettableTooltipClient, private juce::ChangeListener
 {
 public:
     /** Opens a link that has already been checked to be http or https. */
     using LinkOpener = std::function<void (const juce::String& link)>;
 
-    static constexpr int pollIntervalMs = 1000;
     /** The notice takes the mouse this far left of its text as well. */
     static constexpr float hitMargin = 4.0f;
     static constexpr float underlineThickness = 0.8f;
@@ -39,7 +38,7 @@ public:
     VersionTag (const UpdateCheck::Product& product, juce::Font font, juce::Colour textColour,
                 juce::Colour noticeColour, LinkOpener openLink = openInBrowser);
 
-    /** Stops polling and releases the update check; the last tag's release stops the check's
+    /** Stops listening and releases the update check; the last tag's release stops the check's
         thread, cancelling a request in flight. Message thread. */
     ~VersionTag() override;
 
@@ -49,8 +48,9 @@ public:
     bool hitTest (int x, int y) override;
     void paint (juce::Graphics& g) override;
 
-    /** Picks up a changed result of the update check. Message thread. */
-    void timerCallback() override;
+    /** Shows the update check's result as it is now; the check's change messages call it,
+        so the tag never polls. Message thread. */
+    void showCheckResult();
 
     /** True only for an absolute http or https link with a host and no spaces or control
         characters: the release list is downloaded data, and nothing else may reach the
@@ -62,6 +62,7 @@ public:
     static void openInBrowser (const juce::String& link);
 
 private:
+    void changeListenerCallback (juce::ChangeBroadcaster*) override { showCheckResult(); }
     juce::String noticeText() const;
     float noticeTextWidth() const;
     bool hasLink() const;

@@ -119,7 +119,7 @@ private:
     void paintStill (juce::Graphics& g, const Geometry& geo, const Geometry::Boundaries& x) const;
     void paintGrid (juce::Graphics& g, const Geometry& geo) const;
     void paintHighlight (juce::Graphics& g, const Geometry& geo, const Geometry::Boundaries& x) const;
-    void paintBandWaves (juce::Graphics& g, const Geometry& geo, const Geometry::Boundaries& x) const;
+    void paintBandWaves (juce::Graphics& g, const Geometry& geo, const Geometry::Boundaries& x);
     void paintBandHeaders (juce::Graphics& g, const Geometry::Boundaries& x) const;
     void paintDividers (juce::Graphics& g, const Geometry& geo, const Geometry::Boundaries& x) const;
 
@@ -145,6 +145,21 @@ private:
     LayerCache stillLayer;
     StillState stillLayerState;
     bool cacheStillLayer = true;
+
+    static constexpr size_t maxWaveSubSteps = 4;
+    /** A band's lines at phase 0, one picture for each sub-step of a device pixel they can
+        be moved by, each drawn when first needed and kept for as long as the band's column,
+        amount, swing, lush and the device scale stay: a tick moves one into place. */
+    struct WaveStrip
+    {
+        std::array<juce::Image, maxWaveSubSteps> pictures;
+        juce::Point<int> origin; // in the display's device pixels
+        Wave drawn;
+        float drawnFloor = 0.0f, drawnScale = 0.0f;
+        /** Whether the picture shows `w` at some phase. */
+        bool shows (const Wave& w, float floorY, float scale) const noexcept;
+    };
+    std::array<WaveStrip, ondrel::numBands> waveStrips;
 
     // What the last tick saw.
     StillState tickState;

@@ -168,71 +168,235 @@ void BandDisplay::paintHighlight (juce::Graphics& g, const Geometry& geo, const 
     }
 }
 
-void BandDisplay::paintBandWaves (juce::Graphics& g, const Geometry& geo, const Geometry::Boundaries& x) const
+namespace
+{
+/** Rounds to a step fine enough to be invisible and coarse enough that a shape moved by
+    whole pixels (up to 8192 from where it was made) is moved exactly, so the renderer lays
+    down exactly the same coverage wherever the shape is drawn. */
+constexpr float stepsPerPixel = 2048.0f;
+float onRendererStep (float v) noexcept { return std::round (v * stepsPerPixel) / stepsPerPixel; }
+
+juce::Path onRendererSteps (const juce::Path& path)
+{
+    juce::Path snapped;
+    snapped.preallocateSpace (64);
+    for (juce::Path::Iterator i (path); i.next();)
+    {
+        using E = juce::Path::Iterator;
+        switch (i.elementType)
+        {
+        case E::startNewSubPath:
+            snapped.startNewSubPath (onRendererStep (i.x1), onRendererStep (i.y1));
+            break;
+        case E::lineTo:
+            snapped.lineTo (onRendererStep (i.x1), onRendererStep (i.y1));
+            break;
+        case E::quadraticTo:
+            snapped.quadraticTo (onRendererStep (i.x1), onRendererStep (i.y1), onRendererStep (i.x2),
+                                 onRendererStep (i.y2));
+            break;
+        case E::cubicTo:
+            snapped.cubicTo (onRendererStep (i.x1), onRendererStep (i.y1), onRendererStep (i.x2), onRendererStep (i.y2),
+                             onRendererStep (i.x3), onRendererStep (i.y3));
+            break;
+        case E::closePath:
+            snapped.closeSubPath();
+            break;
+        }
+    }
+    return snapped;
+}
+
+/** A band's body fill and lines at phase 0, in device pixels from `origin` (a whole device
+    pixel of the display), sampled over one wavelength more than the column to its left:
+    shifted right by a whole number of pixels, they show any phase. */
+struct WaveShapes
+{
+    juce::Point<int> origin;
+    juce::Rectangle<int> extent; // from the origin: every pixel the shapes touch
+    juce::Path body, main;
+    std::vector<juce::Path> voices;
+};
+
+float wavelengthOf (int band)
+{
+    return wavelengthBase + wavelengthPerVoice / (float)ondrel::voicings[(size_t)band].voices;
+}
+
+WaveShapes waveShapes (int band, const ondrel::BandWave& w, float floorY, float scale)
+{
+    const auto& voicing = ondrel::voicings[(size_t)band];
+    const auto wavelength = wavelengthOf (band);
+    const auto a = w.amount;
+
+    // Samples every 2 px on the column's own grid, from a wavelength and a margin left of
+    // the column to just past its right edge.
+    const auto firstSample = -sampleStep * std::ceil ((wavelength + 3.0f * sampleStep) / sampleStep);
+    const auto lastSample = sampleStep * std::ceil ((w.x1 - w.x0 + sampleStep) / sampleStep);
+    const auto samples = (int)std::lround ((lastSample - firstSample) / sampleStep) + 1;
+
+    constexpr float strokeMargin = 2.0f; // the thicker line's half width and its joins
+    const auto reach = w.amplitude + ondrel::BandWave::lushOffset * w.lush * a + strokeMargin;
+    WaveShapes shapes;
+    shapes.origin = {(int)std::floor ((w.x0 + firstSample - strokeMargin) * scale),
+                     (int)std::floor ((w.y0 - reach) * scale)};
+    const auto right = (int)std::ceil ((w.x0 + lastSample + strokeMargin) * scale);
+    const auto bottom = (int)std::ceil (floorY * scale) + 1;
+    shapes.extent = {0, 0, right - shapes.origin.x, std::max (bottom - shapes.origin.y, 1)};
+
+    const auto toX = [&] (float u) { return (w.x0 + u) * scale - (float)shapes.origin.x; };
+    const auto toY = [&] (float y) { return y * scale - (float)shapes.origin.y; };
+    const auto traceWave = [&] (float offset, float shift)
+    {
+        juce::Path path;
+        path.preallocateSpace (3 * samples + 8);
+        for (int i = 0; i < samples; ++i)
+        {
+            const auto u = firstSample + sampleStep * (float)i;
+            const auto y = w.y0 + w.amplitude * std::sin (twoPi * (u / wavelength - offset)) + shift;
+            const auto x = onRendererStep (toX (u));
+            if (i == 0)
+                path.startNewSubPath (x, onRendererStep (toY (y)));
+            else
+                path.lineTo (x, onRendererStep (toY (y)));
+        }
+        return path;
+    };
+    const auto stroked = [scale] (const juce::Path& line, float thickness)
+    {
+        juce::Path outline;
+        juce::PathStrokeType (thickness * scale).createStrokedPath (outline, line);
+        return onRendererSteps (outline);
+    };
+
+    auto line = traceWave (0.0f, 0.0f);
+    shapes.body = line;
+    shapes.body.lineTo (onRendererStep (toX (lastSample)), onRendererStep (toY (floorY)));
+    shapes.body.lineTo (onRendererStep (toX (firstSample)), onRendererStep (toY (floorY)));
+    shapes.body.closeSubPath();
+
+    // The band's other voices, a fraction of a cycle apart; lush pulls them up and down off
+    // the main wave in the order the chorus seats them.
+    const auto n = voicing.voices;
+    for (int v = 1; v < n; ++v)
+    {
+        const auto seat = (v + n / 2) % n;
+        const auto shift = (2.0f * (float)seat / (float)(n - 1) - 1.0f) * ondrel::BandWave::lushOffset * w.lush * a;
+        shapes.voices.push_back (stroked (traceWave ((float)v / (float)n, shift), voiceThickness));
+    }
+    shapes.main = stroked (line, mainThickness);
+    return shapes;
+}
+
+/** Fills the shapes in their band's colours, moved by `offset` device pixels (a whole number
+    of sub-steps). */
+void fillWaveShapes (juce::Graphics& g, const WaveShapes& shapes, int band, float amount, juce::Point<float> offset)
+{
+    const auto bc = juce::Colour (OndrelColours::band[(size_t)band]);
+    const auto at = juce::AffineTransform::translation (offset);
+    g.setColour (bc.withAlpha (bodyAlpha.at (amount)));
+    g.fillPath (shapes.body, at);
+    g.setColour (bc.withAlpha (voiceAlpha.at (amount)));
+    for (const auto& voice : shapes.voices)
+        g.fillPath (voice, at);
+    g.setColour (bc.withAlpha (mainAlpha.at (amount)));
+    g.fillPath (shapes.main, at);
+}
+/** How finely the lines move: in quarters of a pixel of the layout (as smooth to the eye as
+    moving them freely), in whole device pixels from four device pixels per layout pixel up.
+    A power of two, so a sub-step is an exact move of the shapes. */
+int subStepsAt (float scale) noexcept { return scale < 2.0f ? 4 : scale < 4.0f ? 2 : 1; }
+
+} // namespace
+
+bool BandDisplay::WaveStrip::shows (const Wave& w, float floorY, float scale) const noexcept
+{
+    return drawnScale == scale && drawnFloor == floorY && w.x0 == drawn.x0 && w.x1 == drawn.x1 &&
+           w.amount == drawn.amount && w.y0 == drawn.y0 && w.amplitude == drawn.amplitude && w.lush == drawn.lush;
+}
+
+void BandDisplay::paintBandWaves (juce::Graphics& g, const Geometry& geo, const Geometry::Boundaries& x)
 {
     const auto yF = geo.floorY();
+    // Device pixels per unit of g: the display scale times any scaling of the component.
+    const auto scale = g.getInternalContext().getPhysicalPixelScaleFactor();
 
     for (int b = 0; b < ondrel::numBands; ++b)
     {
         const auto w = wave (b, geo, x);
-        const auto x0 = w.x0;
-        const auto x1 = w.x1;
-        const auto a = w.amount;
-        const auto y0 = w.y0;
-        const auto amplitude = w.amplitude;
-        const auto phase = w.phase;
-        const auto lush = w.lush;
-        const auto bc = juce::Colour (OndrelColours::band[(size_t)b]);
-        const auto& voicing = ondrel::voicings[(size_t)b];
-
         if (!g.clipRegionIntersects (w.bounds (geo).withBottom (juce::roundToInt (yF))))
             continue; // nothing of this band in the area being painted
 
+        // The phase moves the lines in sub-steps of a device pixel: one picture of them at
+        // phase 0 for each sub-step, moved by whole pixels, then shows every phase, and the
+        // straight drawing moves the same shapes as far.
+        const auto subSteps = subStepsAt (scale);
+        static_assert (maxWaveSubSteps == 4, "a picture for each of subStepsAt's sub-steps");
+        const auto cycle = w.phase - std::floor (w.phase);
+        const auto steps = (int)std::lround (cycle * wavelengthOf (b) * scale * (float)subSteps);
+        const auto wholePixels = steps / subSteps;
+        const auto subStep = steps % subSteps;
+        const auto subShift = (float)subStep / (float)subSteps;
+        // In device pixels, the display's origin where it was: whole-pixel moves of a
+        // picture are then copies, and of a shape exact.
+        const auto inDevicePixels = juce::AffineTransform::scale (1.0f / scale);
+
         juce::Graphics::ScopedSaveState column (g);
-        clipToColumn (g, geo, x0, x1);
-
-        const auto wavelength = wavelengthBase + wavelengthPerVoice / (float)voicing.voices;
-        const auto waveY = [&] (float sx, float offset)
-        { return y0 + amplitude * std::sin (twoPi * ((sx - x0) / wavelength - phase - offset)); };
-
-        // Samples every 2 px from just left of the column to just past its right edge.
-        const auto sampleX = [x0] (int i) { return x0 - sampleStep + sampleStep * (float)i; };
-        const auto lastX = x1 + sampleStep;
-
-        const auto samples = (int)((lastX - sampleX (0)) / sampleStep) + 2;
-        const auto traceWave = [&] (float offset, float shift)
+        if (cacheStillLayer)
         {
-            juce::Path path;
-            path.preallocateSpace (3 * samples + 8);
-            path.startNewSubPath (sampleX (0), waveY (sampleX (0), offset) + shift);
-            for (int i = 1; sampleX (i) <= lastX; ++i)
-                path.lineTo (sampleX (i), waveY (sampleX (i), offset) + shift);
-            return path;
-        };
-
-        auto body = traceWave (0.0f, 0.0f);
-        body.lineTo (lastX, yF);
-        body.lineTo (sampleX (0), yF);
-        body.closeSubPath();
-        g.setColour (bc.withAlpha (bodyAlpha.at (a)));
-        g.fillPath (body);
-
-        // The band's other voices, a fraction of a cycle apart; lush pulls them up and down
-        // off the main wave in the order the chorus seats them.
-        const auto n = voicing.voices;
-        if (n >= 2)
-        {
-            g.setColour (bc.withAlpha (voiceAlpha.at (a)));
-            for (int v = 1; v < n; ++v)
+            auto& strip = waveStrips[(size_t)b];
+            if (!strip.shows (w, yF, scale))
             {
-                const auto seat = (v + n / 2) % n;
-                const auto shift = (2.0f * (float)seat / (float)(n - 1) - 1.0f) * Wave::lushOffset * lush * a;
-                g.strokePath (traceWave ((float)v / (float)n, shift), juce::PathStrokeType (voiceThickness));
+                for (auto& picture : strip.pictures)
+                    picture = {};
+                strip.drawn = w;
+                strip.drawnFloor = yF;
+                strip.drawnScale = scale;
             }
+            auto& picture = strip.pictures[(size_t)subStep];
+            if (picture.isNull())
+            {
+                const auto shapes = waveShapes (b, w, yF, scale);
+                // One pixel wider, for the sub-step.
+                picture =
+                    juce::Image (juce::Image::ARGB, shapes.extent.getWidth() + 1, shapes.extent.getHeight(), true);
+                juce::Graphics onPicture (picture);
+                fillWaveShapes (onPicture, shapes, b, w.amount, {subShift, 0.0f});
+                strip.origin = shapes.origin;
+            }
+            clipToColumn (g, geo, w.x0, w.x1);
+            g.addTransform (inDevicePixels);
+            g.setOpacity (1.0f);
+            g.drawImageAt (picture, strip.origin.x + wholePixels, strip.origin.y);
+            continue;
         }
 
-        g.setColour (bc.withAlpha (mainAlpha.at (a)));
-        g.strokePath (traceWave (0.0f, 0.0f), juce::PathStrokeType (mainThickness));
+        // Straight: the same shapes, composed over transparency first as the picture is, then
+        // laid over the display in one go. The layer reaches past both edges of the column and
+        // is emptied there, so the column cuts the shapes as it cuts the picture: the
+        // renderer's own edges, which it treats apart, never lie inside the column.
+        juce::Rectangle<int> columnArea;
+        {
+            juce::Graphics::ScopedSaveState probe (g);
+            clipToColumn (g, geo, w.x0, w.x1);
+            g.addTransform (inDevicePixels);
+            columnArea = g.getClipBounds();
+        }
+        if (columnArea.isEmpty())
+            continue;
+        const auto shapes = waveShapes (b, w, yF, scale);
+        const auto offset = shapes.origin + juce::Point<int> (wholePixels, 0);
+        const auto placed = shapes.extent.withWidth (shapes.extent.getWidth() + 1) + offset;
+        const auto layer = columnArea.withLeft (std::min (columnArea.getX(), placed.getX() - 1))
+                               .withRight (std::max (columnArea.getRight(), placed.getRight() + 1));
+        g.addTransform (inDevicePixels);
+        g.reduceClipRegion (layer);
+        g.beginTransparencyLayer (1.0f);
+        fillWaveShapes (g, shapes, b, w.amount, offset.toFloat() + juce::Point<float> (subShift, 0.0f));
+        g.setColour (juce::Colours::transparentBlack);
+        g.getInternalContext().fillRect (layer.withRight (columnArea.getX()), true);
+        g.getInternalContext().fillRect (layer.withLeft (columnArea.getRight()), true);
+        g.endTransparencyLayer();
     }
 }
 

@@ -180,8 +180,7 @@ OndrelChorusEditor::OndrelChorusEditor (OndrelChorusProcessor& p, bool useSettin
 }
 
 OndrelChorusEditor::OndrelChorusEditor (const ondrel::EditorModel& m, bool useSettings)
-    : juce::AudioProcessorEditor (m.processor()), model (m), tooltipWindow (this, tooltipDelayMs),
-      history (m.processor()),
+    : juce::AudioProcessorEditor (m.processor()), model (m), history (m.processor()),
       presetBar (model, history, ondrel::presets::UserPresetStore (ondrel::presets::UserPresetStore::defaultFolder())),
       bandDisplay (model),
       rateKnob (model.tree, motionControls[0].parameterID, motionControls[0].name, false, juce::Colour (motionAccent)),
@@ -349,7 +348,7 @@ void OndrelChorusEditor::resized()
                      std::floor (((float)getHeight() - (float)windowHeight * contentScale) * 0.5f)};
     const auto transform = contentTransform();
     for (auto* child : getChildren())
-        if (child != &tooltipWindow && child != resizableCorner.get())
+        if (child != tooltipWindow.get() && child != resizableCorner.get())
             child->setTransform (transform);
     rememberSize();
 
@@ -446,8 +445,24 @@ bool OndrelChorusEditor::keyPressed (const juce::KeyPress& key)
     return true;
 }
 
+void OndrelChorusEditor::followPointer (bool over)
+{
+    if (over == (tooltipWindow != nullptr))
+        return;
+    if (!over)
+        return tooltipWindow.reset();
+    // A child, so its tips show inside the window (a host's window may be all there is).
+    tooltipWindow = std::make_unique<juce::TooltipWindow> (nullptr, tooltipDelayMs);
+    addChildComponent (*tooltipWindow, getIndexOfChildComponent (resizableCorner.get()));
+}
+
 void OndrelChorusEditor::timerCallback()
 {
+    // What the pointer was last seen over, as the window's own mouse events left it: no
+    // question to the display server.
+    const auto* underPointer = juce::Desktop::getInstance().getMainMouseSource().getComponentUnderMouse();
+    followPointer (underPointer != nullptr && (underPointer == this || isParentOf (underPointer)));
+
     bandDisplay.repaintMoved();
     presetBar.refresh();
 

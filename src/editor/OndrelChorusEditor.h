@@ -66,7 +66,9 @@ public:
     /** Places every child and the painted areas. Message thread. */
     void resized() override;
 
-    /** The 40 Hz tick. Message thread. */
+    /** The 40 Hz tick, from the editor's own timer. An owner with a steadier call of its own
+        may stop the timer and call this itself, at most tickHz times a second (the LV2
+        window, from the host's idle call). Message thread. */
     void timerCallback() override;
 
     /** Ctrl+Z undoes the last change made in the window; Ctrl+Shift+Z and Ctrl+Y redo it.
@@ -152,6 +154,10 @@ private:
     /** Shows the note knob in the rate knob's place while tempo sync is on. */
     void showRateOrNote();
 
+    /** Makes the tooltip window when the pointer comes over the window (`over`), above every
+        child but the resize corner, and lets it go when the pointer has left. */
+    void followPointer (bool over);
+
     /** From the window's 996 × 570 layout to its size now: scaled, and centred where a host
         gave it other proportions. */
     juce::AffineTransform contentTransform() const noexcept;
@@ -170,7 +176,10 @@ private:
     const TickValues tickValues = findTickValues (model.tree);
     // Before every component, so it outlives all of them.
     OndrelLookAndFeel lookAndFeel;
-    juce::TooltipWindow tooltipWindow;
+    // Only while the pointer is over the window: a tooltip window listens to the whole
+    // desktop's mouse, which keeps the framework asking the display server for the
+    // pointer ten times a second, and runs a timer of its own.
+    std::unique_ptr<juce::TooltipWindow> tooltipWindow;
     // Before every control, so it hears each of their gestures and outlives them.
     EditHistory history;
     PresetBar presetBar;

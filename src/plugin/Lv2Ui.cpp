@@ -46,8 +46,7 @@ namespace
     class Window final : private FrameworkUser,
                          private juce::Component,
                          private juce::ComponentListener,
-                         private juce::AudioProcessorListener,
-                         private juce::Timer
+                         private juce::AudioProcessorListener
     {
     public:
         Window (LV2UI_Write_Function writeIn, LV2UI_Controller controllerIn, void* parent, const LV2UI_Resize* resizeIn,
@@ -62,6 +61,9 @@ namespace
                 parameters.push_back (dynamic_cast<juce::RangedAudioParameter*> (p));
 
             editor = std::make_unique<OndrelChorusEditor> (model);
+            // The host's idle call runs the editor's tick (idle()): a timer of the framework's
+            // would wake its timer thread and post a message for every tick besides.
+            editor->stopTimer();
             setOpaque (true);
             addAndMakeVisible (*editor);
             editor->setScaleFactor (scale);
@@ -73,14 +75,11 @@ namespace
             *widget = getWindowHandle();
             setVisible (true);
             requestHostResize();
-
-            if (running != nullptr)
-                startTimerHz (OndrelChorusEditor::tickHz);
+            lastTick = juce::Time::getMillisecondCounterHiRes();
         }
 
         ~Window() override
         {
-            stopTimer();
             holder.removeListener (this);
             editor->removeComponentListener (this);
             editor.reset();
@@ -113,12 +112,20 @@ namespace
             return 0;
         }
 
-        /** The host's idle call: the window's messages (painting, timers, mouse). */
+        /** The host's idle call: the window's messages (painting, mouse) and, at most
+            tickHz times a second, the editor's tick. */
         int idle()
         {
             juce::MessageManager::getInstance()->setCurrentThreadAsMessageThread();
             while (juce::dispatchNextMessageOnSystemQueue (true))
             {
+            }
+            if (const auto now = juce::Time::getMillisecondCounterHiRes(); now - lastTick >= tickIntervalMs)
+            {
+                lastTick = now;
+                if (running != nullptr && !runningTaken)
+                    takeRunningValues();
+                editor->timerCallback();
             }
             return 0;
         }
@@ -217,9 +224,9 @@ namespace
         // port the host has moved since the plug-in last ran (stopped, or not yet run) holds
         // the newer value: the plug-in takes it at its next run. The meters and phases need
         // no tick of their own: the editor reads them from the view itself.
-        void timerCallback() override
+        void takeRunningValues()
         {
-            stopTimer();
+            runningTaken = true;
             for (size_t i = 0; i < parameters.size(); ++i)
             {
                 if (!std::isnan (hostValue[i]) && hostValue[i] != running->lastPort[i].load())
@@ -241,7 +248,11 @@ namespace
         // The last value of each port the host sent (NaN until it sends one).
         std::vector<float> hostValue =
             std::vector<float> (params::numParameters, std::numeric_limits<float>::quiet_NaN());
-        std::unique_ptr<juce::AudioProcessorEditor> editor;
+        std::unique_ptr<OndrelChorusEditor> editor;
+        static constexpr double tickIntervalMs = 1000.0 / OndrelChorusEditor::tickHz;
+        // When the editor last ticked (the framework's millisecond counter).
+        double lastTick = 0.0;
+        bool runningTaken = false;
         LV2UI_Write_Function write;
         LV2UI_Controller controller;
         const LV2UI_Resize* resizeFeature;

@@ -251,11 +251,29 @@ TEST_F (VersionTagTest, NoticeWithLinkAppearsWithinASecondAndTakesTheMouseOnlyNe
     EXPECT_EQ (mouseTargetAt (5), &parent);
 }
 
+TEST_F (VersionTagTest, AListTakenOnTheChecksThreadReachesTheTagThroughTheMessageLoop)
+{
+    // As a fetch does: the list is applied on another thread, and the tag, which does not
+    // poll, hears of it from the check's change message alone.
+    makeTag();
+    std::thread fetch ([this] { check().apply (listWith ("0.6.0", juce::String (link))); });
+    fetch.join();
+    EXPECT_TRUE (samePixels (snapshotOf (*tag), expectedText ("v0.5.2", juce::Colour (plainArgb))));
+
+    ASSERT_TRUE (pumpUntil ([&] { return tag->getTooltip().isNotEmpty(); }, 3000));
+    EXPECT_TRUE (samePixels (snapshotOf (*tag), expectedText ("v0.6.0 available", restingNotice)));
+
+    // A tag gone before the message arrives is simply not told.
+    check().apply (listWith ("0.7.0", juce::String (link)));
+    tag.reset();
+    pumpUntil ([] { return false; }, 50);
+}
+
 TEST_F (VersionTagTest, HoverBrightensAndUnderlinesTheNotice)
 {
     makeTag();
     check().apply (listWith ("0.6.0", juce::String (link)));
-    tag->timerCallback();
+    tag->showCheckResult();
     const auto resting = snapshotOf (*tag);
     const auto textLeft = inkLeft (resting);
     const auto underlineRow = (int)(tagHeight * 0.5f + tagFont().getHeight() * 0.5f);
@@ -277,7 +295,7 @@ TEST_F (VersionTagTest, ClickOpensTheLinkButADragDoesNot)
 {
     makeTag();
     check().apply (listWith ("0.6.0", juce::String (link)));
-    tag->timerCallback();
+    tag->showCheckResult();
 
     click (true);
     EXPECT_TRUE (openedLinks.isEmpty());
@@ -316,7 +334,7 @@ TEST_F (VersionTagTest, OnlyHttpAndHttpsLinksAreEverOpened)
         openedLinks.clear();
         makeTag();
         check().apply (listWith ("0.6.0", juce::String (c.download)));
-        tag->timerCallback();
+        tag->showCheckResult();
 
         click (false);
         EXPECT_EQ (openedLinks.size(), c.opens ? 1 : 0);
@@ -337,14 +355,14 @@ TEST_F (VersionTagTest, TheLinkIsTakenOnlyWithANewVersion)
 {
     makeTag();
     check().apply (listWith ("0.6.0", juce::String ("https://example.com/first")));
-    tag->timerCallback();
+    tag->showCheckResult();
 
     check().apply (listWith ("0.6.0", juce::String ("https://example.com/second")));
-    pumpUntil ([] { return false; }, 1200); // more than one poll
+    pumpUntil ([] { return false; }, 1200); // the check's change message has long arrived
     click (false);
 
     check().apply (listWith ("0.7.0", juce::String ("https://example.com/second")));
-    tag->timerCallback();
+    tag->showCheckResult();
     click (false);
 
     EXPECT_EQ (openedLinks.joinIntoString (" "), "https://example.com/first https://example.com/second");
@@ -354,19 +372,19 @@ TEST_F (VersionTagTest, HoveredNoticeFollowsTheCheckToNoLinkAndBackToPlain)
 {
     makeTag();
     check().apply (listWith ("0.6.0", juce::String (link)));
-    tag->timerCallback();
+    tag->showCheckResult();
     tag->mouseEnter (mouseEventOn (*tag, false));
 
     // A newer list without a link: shown, but nothing left to hover or click.
     check().apply (listWith ("0.7.0", std::nullopt));
-    tag->timerCallback();
+    tag->showCheckResult();
     EXPECT_TRUE (samePixels (snapshotOf (*tag), expectedText ("v0.7.0 available", restingNotice)));
     EXPECT_TRUE (tag->getTooltip().isEmpty());
     EXPECT_TRUE (tag->getMouseCursor() == juce::MouseCursor::NormalCursor);
     EXPECT_EQ (mouseTargetAt (tagWidth - 5), &parent);
 
     check().apply (listWith ("0.5.2", juce::String (link)));
-    tag->timerCallback();
+    tag->showCheckResult();
     EXPECT_TRUE (samePixels (snapshotOf (*tag), expectedText ("v0.5.2", juce::Colour (plainArgb))));
     EXPECT_TRUE (tag->getTooltip().isEmpty());
     EXPECT_EQ (mouseTargetAt (tagWidth - 5), &parent);

@@ -16,8 +16,10 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <functional>
 #include <iostream>
 #include <optional>
+#include <set>
 #include <vector>
 
 namespace look = corvel::look;
@@ -886,6 +888,126 @@ TEST_F (BandDisplayFixture, WavesMoveWithThePublishedPhase)
             baseline + swing * std::sin (juce::MathConstants<float>::twoPi * (dx / wavelength - phase));
         EXPECT_NEAR ((float)brightestRow (render(), column, 40, 136) + 0.5f, expected, 1.0f) << phase;
     }
+}
+
+TEST_F (BandDisplayFixture, WavePicturesFollowEveryChangeAsTheStraightDrawingDoes)
+{
+    // The waves come from pictures kept from one paint to the next; the straight drawing is
+    // the reference they must match pixel for pixel, whatever moved since the pictures were
+    // made. One display goes through every step, so a picture that missed a change shows.
+    const auto paintAt = [this] (float scale, bool cached)
+    {
+        display.setLayerCaching (cached);
+        juce::Image image (juce::Image::ARGB, juce::roundToInt (displayWidth * scale),
+                           juce::roundToInt (displayHeight * scale), true);
+        juce::Graphics g (image);
+        g.addTransform (juce::AffineTransform::scale (scale));
+        g.fillAll (juce::Colour (0xff1a1d26));
+        display.paintEntireComponent (g, false);
+        return image;
+    };
+    // Over an opaque backdrop, as in the window: the still picture is then exact too.
+    display.setBackdrop ([] (juce::Graphics& g) { g.fillAll (juce::Colour (0xff1a1d26)); });
+    const auto setPhases = [this] (float phase)
+    {
+        for (size_t b = 0; b < 4; ++b)
+            processor.bandPhase[b] = phase + 0.21f * (float)b;
+    };
+
+    struct Step
+    {
+        const char* what;
+        std::function<void()> change;
+        float scale;
+    };
+    const auto wavelengthOfMids = 46.0f + 44.0f / 3.0f;
+    const Step steps[] = {
+        {"defaults", [] {}, 1.0f},
+        {"moved a little", [&] { setPhases (0.013f); }, 1.0f},
+        // Each quarter pixel of MIDS' line: every picture of a sub-step.
+        {"a quarter pixel on", [&] { setPhases (0.013f + 0.25f / wavelengthOfMids); }, 1.0f},
+        {"half a pixel on", [&] { setPhases (0.013f + 0.5f / wavelengthOfMids); }, 1.0f},
+        {"three quarters on", [&] { setPhases (0.013f + 0.75f / wavelengthOfMids); }, 1.0f},
+        {"just before a whole cycle", [&] { setPhases (0.9995f); }, 1.0f},
+        {"past whole cycles", [&] { setPhases (7.3f); }, 1.0f},
+        {"a negative phase", [&] { setPhases (-0.4f); }, 1.0f},
+        {"depth", [&] { set ("depth", 0.9f); }, 1.0f},
+        {"lush", [&] { set ("lush", 1.0f); }, 1.0f},
+        {"a Bloom level", [&] { processor.bloomLevel[2] = 0.4f; }, 1.0f},
+        {"an amount", [&] { set ("amtbody", 0.3f); }, 1.0f},
+        {"a split", [&] { set ("split2", 1500.0f); }, 1.0f},
+        {"at 150 %", [&] { setPhases (0.37f); }, 1.5f},
+        {"at 200 %", [&] { setPhases (0.61f); }, 2.0f},
+        {"back at 100 %", [] {}, 1.0f},
+        {"a band silenced", [&] { set ("amtmids", 0.0f); }, 1.0f},
+    };
+    for (const auto& step : steps)
+    {
+        SCOPED_TRACE (step.what);
+        step.change();
+        const auto cached = paintAt (step.scale, true);
+        const auto straight = paintAt (step.scale, false);
+        int differing = 0;
+        for (int y = 0; y < straight.getHeight(); ++y)
+            for (int x = 0; x < straight.getWidth(); ++x)
+                differing += cached.getPixelAt (x, y) != straight.getPixelAt (x, y) ? 1 : 0;
+        EXPECT_EQ (differing, 0);
+    }
+}
+
+TEST_F (BandDisplayFixture, WavesMoveInQuarterPixelSteps)
+{
+    // MIDS' main line, followed down one column of pixels as the phase creeps on by a
+    // sixteenth of a pixel at a time, where it falls through its baseline: it never goes
+    // back, and it moves in steps of a quarter of a pixel, not in whole pixels. Its other
+    // voices lie a third of a cycle away, well clear of the rows looked at.
+    display.setLayerCaching (true);
+    set ("amtmids", 1.0f);
+    set ("depth", 1.0f);
+    set ("lush", 0.0f);
+    const auto baseline = 142.0f - 4.0f - 70.72f;
+    const auto wavelength = 46.0f + 44.0f / 3.0f;
+    const auto column = juce::roundToInt (0.5f * (dividerX (1) + dividerX (2)));
+    const auto centreOfLine = [&]
+    {
+        const auto image = render();
+        const auto top = (int)std::floor (baseline - 6.0f), bottom = (int)std::ceil (baseline + 9.0f);
+        auto darkest = brightness (image.getPixelAt (column, top));
+        for (int y = top; y < bottom; ++y)
+            darkest = std::min (darkest, brightness (image.getPixelAt (column, y)));
+        double sum = 0.0, weight = 0.0;
+        for (int y = top; y < bottom; ++y)
+        {
+            const auto w = (double)(brightness (image.getPixelAt (column, y)) - darkest);
+            sum += w * (y + 0.5);
+            weight += w;
+        }
+        return weight > 0.0 ? sum / weight : -1.0;
+    };
+
+    // Through the baseline, falling, at the first phase.
+    const auto start = 0.5f - ((float)column + 0.5f - dividerX (1)) / wavelength;
+    std::vector<double> centres;
+    for (int i = 0; i <= 32; ++i)
+    {
+        processor.bandPhase[2] = start + (float)i / 16.0f / wavelength;
+        centres.push_back (centreOfLine());
+    }
+    std::set<long> distinct;
+    for (size_t i = 0; i < centres.size(); ++i)
+    {
+        ASSERT_GT (centres[i], 0.0) << i;
+        distinct.insert (std::lround (centres[i] * 1000.0));
+        if (i > 0)
+        {
+            EXPECT_LE (centres[i - 1], centres[i] + 1.0e-3) << i;
+        }
+    }
+    // Two pixels of travel: eight quarter steps, give or take the ends.
+    EXPECT_GE (distinct.size(), 7u);
+    EXPECT_LE (distinct.size(), 10u);
+    // The line falls about as steeply as the wave there: 2 pi x 15 px a cycle.
+    EXPECT_NEAR (centres.back() - centres.front(), 2.0 * juce::MathConstants<double>::twoPi * 15.0 / wavelength, 1.0);
 }
 
 TEST_F (BandDisplayFixture, EachBandIsCutAtItsColumn)

@@ -59,7 +59,8 @@ struct OndrelChorusEditorProbe
     Knob& syncNoteKnob() { return editor.syncNoteKnob; }
     juce::TextButton& syncButton() { return editor.syncButton; }
     BandDisplay& bandDisplay() { return editor.bandDisplay; }
-    juce::TooltipWindow& tooltipWindow() { return editor.tooltipWindow; }
+    juce::TooltipWindow* tooltipWindow() { return editor.tooltipWindow.get(); }
+    void followPointer (bool over) { editor.followPointer (over); }
     corvel::VersionTag& versionTag() { return editor.versionTag; }
     juce::LookAndFeel& lookAndFeel() { return editor.lookAndFeel; }
     PresetBar& presetBar() { return editor.presetBar; }
@@ -258,7 +259,7 @@ TEST_F (EditorFixture, EveryElementInProportionAtEachSize)
     // Each child's place at 100 %, in the window.
     std::vector<std::pair<juce::Component*, RectF>> at100;
     for (auto* child : editor->getChildren())
-        if (child != &p.tooltipWindow() && child != editor->resizableCorner.get())
+        if (child != p.tooltipWindow() && child != editor->resizableCorner.get())
             at100.emplace_back (child, editor->getLocalArea (child, child->getLocalBounds().toFloat()));
     const auto knobDial = p.bandKnob (2).slider.getBounds().toFloat();
 
@@ -434,20 +435,45 @@ TEST_F (EditorFixture, ChildrenAreStackedInTheOrderTheyWereAdded)
     expected.push_back (&p.bloomKnob());
     expected.push_back (&p.bloomButton());
     expected.push_back (&p.syncButton());
-    // The tooltip window stays above everything and hidden until a tip shows; the resize
-    // corner too, and always shown.
-    expected.push_back (&p.tooltipWindow());
+    // The resize corner is always shown, above the controls.
     expected.push_back (editor->resizableCorner.get());
 
-    ASSERT_EQ (editor->getNumChildComponents(), (int)expected.size());
-    for (size_t i = 0; i < expected.size(); ++i)
-        EXPECT_EQ (editor->getChildComponent ((int)i), expected[i]) << "child " << i;
+    const auto checkChildren = [&]
+    {
+        ASSERT_EQ (editor->getNumChildComponents(), (int)expected.size());
+        for (size_t i = 0; i < expected.size(); ++i)
+            EXPECT_EQ (editor->getChildComponent ((int)i), expected[i]) << "child " << i;
+    };
 
-    EXPECT_FALSE (p.tooltipWindow().isVisible());
-    EXPECT_TRUE (p.tooltipWindow().isAlwaysOnTop());
+    // No pointer over the window: no tooltip window, which would have the framework watch
+    // the whole desktop's mouse.
+    EXPECT_EQ (p.tooltipWindow(), nullptr);
+    checkChildren();
     // All show but the note knob, which takes the rate knob's place while sync is on.
-    for (size_t i = 0; i + 2 < expected.size(); ++i)
+    for (size_t i = 0; i + 1 < expected.size(); ++i)
         EXPECT_EQ (expected[i]->isVisible(), expected[i] != &p.syncNoteKnob()) << "child " << i;
+
+    // With the pointer over it, the tooltip window stays above every control, below the
+    // corner, and hidden until a tip shows; it goes with the pointer and comes back with it.
+    for (int visit = 0; visit < 2; ++visit)
+    {
+        SCOPED_TRACE (visit);
+        p.followPointer (true);
+        auto* tooltip = p.tooltipWindow();
+        ASSERT_NE (tooltip, nullptr);
+        p.followPointer (true);
+        EXPECT_EQ (p.tooltipWindow(), tooltip) << "a second look keeps the same window";
+        expected.insert (expected.end() - 1, tooltip);
+        checkChildren();
+        EXPECT_FALSE (tooltip->isVisible());
+        EXPECT_TRUE (tooltip->isAlwaysOnTop());
+        EXPECT_EQ (&tooltip->getLookAndFeel(), &p.lookAndFeel());
+
+        p.followPointer (false);
+        EXPECT_EQ (p.tooltipWindow(), nullptr);
+        expected.erase (expected.end() - 2);
+        checkChildren();
+    }
     EXPECT_TRUE (editor->resizableCorner->isVisible());
 }
 
