@@ -41,8 +41,37 @@ pluginval-vst3 | pluginval-lv2)
     mkdir "$home/.lv2"
     ln -s "$bundle" "$home/.lv2/"
   fi
-  HOME="$home" xvfb-run -a "$tool" --strictness-level 10 --random-seed 1 --validate "$target" >"$out" 2>&1 ||
-    status=$?
+  run_pluginval() {
+    status=0
+    rm -f "$home/core"
+    (cd "$home" && ulimit -c unlimited && HOME="$home" xvfb-run -a "$tool" --strictness-level 10 --random-seed 1 \
+      --validate "$target" >"$out" 2>&1) || status=$?
+  }
+  run_pluginval
+  # The framework's VST3 hosting (7.0.5, which pluginval is built on) keeps a plug-in's
+  # request to reread its parameters, when it comes from the plug-in's own message thread
+  # (as after a program change while no window is open), past the moment it lets the
+  # plug-in go, and then reads them through the controller it has released: about one run
+  # in fifteen, pluginval crashes in its own code right after its last test. Only such a
+  # crash, told by its core (no frame of it in the plug-in's binary), earns one more run;
+  # any crash with the plug-in's code on the stack fails at once.
+  if [ "$mode" = pluginval-vst3 ] && [ "$status" -eq 139 ] && [ -f "$home/core" ] && command -v gdb >/dev/null; then
+    stack=$(gdb -batch -ex 'info sharedlibrary' -ex 'thread apply all bt -frame-info location-and-address' "$tool" "$home/core" 2>/dev/null || true)
+    binary=$(find "$bundle/Contents" -name '*.so' | head -n 1)
+    range=$(awk -v so="$binary" 'index($0, so) && $1 ~ /^0x/ { print $1, $2 }' <<<"$stack")
+    crashed_in_validator=0
+    if [ -n "$range" ]; then
+      read -r low high <<<"$range"
+      crashed_in_validator=1
+      for pc in $(grep -oE '^#[0-9]+ +0x[0-9a-f]+' <<<"$stack" | awk '{ print $2 }'); do
+        if (( pc >= low && pc < high )); then crashed_in_validator=0; fi
+      done
+    fi
+    if ((crashed_in_validator)) && grep -q '^Starting tests in: pluginval / Fuzz parameters' "$out"; then
+      echo "pluginval crashed in its own code after its last test, with no frame in the plug-in: once more"
+      run_pluginval
+    fi
+  fi
   # One plug-in found and every group run.
   if [ "$status" -ne 0 ] || ! grep -q '^SUCCESS$' "$out" || ! grep -q '^Num plugins found: 1$' "$out"; then
     cat "$out"
