@@ -23,19 +23,14 @@ linux=$1
 windows=$2
 work=$3
 
-if [ ! -f "$windows" ]; then
-  echo "SKIP: no Windows render tool at $windows (scripts/cross-windows.sh builds it)"
-  exit 77
-fi
-command -v wine >/dev/null || { echo "SKIP: no wine"; exit 77; }
+. "$(dirname "$0")/windows_common.sh"
+windows_needs "$windows" "Windows render tool" scripts/cross-windows.sh
 # numpy and the imaging library come with Debian's python3-matplotlib (scripts/setup.sh),
 # which belongs to the system interpreter.
 python=python3
 "$python" -c 'import numpy, PIL' 2>/dev/null || python=/usr/bin/python3
 
-rm -rf "$work"
-mkdir -p "$work"
-work=$(cd "$work" && pwd)
+work=$(windows_fresh_work "$work")
 # Users of the test's own on both systems: no remembered size or presets of anyone's.
 export WINEPREFIX=$work/wine WINEDEBUG=-all XDG_DATA_HOME=$work/data XDG_CONFIG_HOME=$work/config
 wineboot --init >/dev/null 2>&1

@@ -14,18 +14,11 @@ setup=$1
 archive=$2
 work=$3
 
-if [ ! -f "$setup" ] || [ ! -f "$archive" ]; then
-  echo "SKIP: no Windows installer at $setup (scripts/cross-windows.sh package builds it)"
-  exit 77
-fi
-if ! command -v wine >/dev/null; then
-  echo "SKIP: no wine"
-  exit 77
-fi
+. "$(dirname "$0")/windows_common.sh"
+windows_needs "$setup" "Windows installer" "scripts/cross-windows.sh package"
+windows_needs "$archive" "Windows zip" "scripts/cross-windows.sh package"
 
-rm -rf "$work"
-mkdir -p "$work"
-work=$(cd "$work" && pwd)
+work=$(windows_fresh_work "$work")
 export WINEPREFIX=$work/wine WINEDEBUG=-all
 drive=$WINEPREFIX/drive_c
 product="Ondrel Chorus"

@@ -9,11 +9,8 @@
 set -euo pipefail
 linux=$1
 windows=$2
-if [ ! -f "$windows" ]; then
-  echo "SKIP: no Windows digest at $windows (scripts/cross-windows.sh builds it)"
-  exit 77
-fi
-command -v wine >/dev/null || { echo "SKIP: no wine"; exit 77; }
+. "$(dirname "$0")/windows_common.sh"
+windows_needs "$windows" "Windows digest" scripts/cross-windows.sh
 export WINEPREFIX=${ONDREL_WINEPREFIX:-$(dirname "$windows")/wine} WINEDEBUG=-all
 expected=$("$linux")
 actual=$(wine "$windows" | tr -d '\r')

@@ -18,18 +18,10 @@ linux=$1
 windows=$2
 work=$3
 
-if [ ! -f "$windows" ]; then
-  echo "SKIP: no Windows render tool at $windows (scripts/cross-windows.sh builds it)"
-  exit 77
-fi
-if ! command -v wine >/dev/null; then
-  echo "SKIP: no wine"
-  exit 77
-fi
+. "$(dirname "$0")/windows_common.sh"
+windows_needs "$windows" "Windows render tool" scripts/cross-windows.sh
 
-rm -rf "$work"
-mkdir -p "$work"
-work=$(cd "$work" && pwd)
+work=$(windows_fresh_work "$work")
 # Wine's settings in a folder of the test's own; its server stays up between the runs.
 export WINEPREFIX=${ONDREL_WINEPREFIX:-$(dirname "$windows")/../wine} WINEDEBUG=-all
 cd "$work"

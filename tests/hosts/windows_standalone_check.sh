@@ -22,19 +22,14 @@ shot=$2
 work=$3
 kept=${4:-}
 
-if [ ! -f "$app" ]; then
-  echo "SKIP: no Windows Standalone at $app (scripts/cross-windows.sh all builds it)"
-  exit 77
-fi
-command -v wine >/dev/null || { echo "SKIP: no wine"; exit 77; }
+. "$(dirname "$0")/windows_common.sh"
+windows_needs "$app" "Windows Standalone" "scripts/cross-windows.sh all"
 for tool in xwininfo xdotool import python3; do
   command -v "$tool" >/dev/null || { echo "missing $tool (scripts/setup.sh --tests installs it)"; exit 1; }
 done
 [ -n "${DISPLAY:-}" ] || { echo "no X display (run under xvfb-run)"; exit 1; }
 
-rm -rf "$work"
-mkdir -p "$work"
-work=$(cd "$work" && pwd)
+work=$(windows_fresh_work "$work")
 export WINEPREFIX=$work/wine WINEDEBUG=-all
 # No sound card, as on a server: every audio driver of Wine's off.
 export WINEDLLOVERRIDES="winealsa.drv,winepulse.drv,wineoss.drv=d"

@@ -13,20 +13,14 @@ tools=$1
 bundle=$2
 work=$3
 
-if [ ! -d "$bundle" ]; then
-  echo "SKIP: no Windows VST3 at $bundle (scripts/cross-windows.sh all builds it)"
-  exit 77
-fi
-for tool in wine xvfb-run; do
-  command -v "$tool" >/dev/null || { echo "SKIP: no $tool"; exit 77; }
-done
+. "$(dirname "$0")/windows_common.sh"
+windows_needs "$bundle" "Windows VST3" "scripts/cross-windows.sh all"
+command -v xvfb-run >/dev/null || { echo "SKIP: no xvfb-run"; exit 77; }
 for tool in vst3-validator.exe pluginval.exe; do
   [ -f "$tools/$tool" ] || { echo "SKIP: no validator at $tools/$tool"; exit 77; }
 done
 
-rm -rf "$work"
-mkdir -p "$work"
-work=$(cd "$work" && pwd)
+work=$(windows_fresh_work "$work")
 # A Wine folder of the test's own: pluginval keeps its settings in the user's AppData.
 export WINEPREFIX=$work/wine WINEDEBUG=-all
 # Wine finishes making its folder after wineboot returns; a plug-in scan that starts
