@@ -18,6 +18,7 @@
 #include <immintrin.h>
 
 #include <cstdint>
+#include <cstring>
 
 // The ticks are inlined into the loops that run them, so the states stay in registers.
 #if defined(__GNUC__) || defined(__clang__)
@@ -38,6 +39,18 @@ namespace
     }
     inline __m128 lowHalf (__m256 a) noexcept { return _mm256_castps256_ps128 (a); }
     inline __m128 highHalf (__m256 a) noexcept { return _mm256_extractf128_ps (a, 1); }
+
+    /** Lane k of v into *p. */
+    template <int k> ONDREL_TICK_INLINE void storeLane (float* p, __m128 v) noexcept
+    {
+        if constexpr (k == 0)
+            _mm_store_ss (p, v);
+        else
+        {
+            const int bits = _mm_extract_ps (v, k);
+            std::memcpy (p, &bits, sizeof bits);
+        }
+    }
 
     /** Two steps' sections side by side: the first step in the low half. */
     struct Pair
@@ -168,6 +181,14 @@ namespace
             tick<Stage::middle, PairLanes::all, PairLanes::all, PairLanes::all> (t);
         }
 
+        /** The same, with the bands of sample t - 5 into the voices' lines: line l's at
+            at[l x stride]. */
+        ONDREL_TICK_INLINE void tickInto (int t, float* at, int stride) noexcept
+        {
+            const __m256 none = _mm256_setzero_ps();
+            tick<Stage::middle, PairLanes::all, PairLanes::all, PairLanes::all, true> (t, none, none, none, at, stride);
+        }
+
         /** The first five ticks of a block of at least five samples: step s has a sample
             from tick s on. */
         ONDREL_TICK_INLINE void startTicks() noexcept
@@ -196,9 +217,10 @@ namespace
                                                                                        valid (t, 2));
         }
 
-        template <Stage stage, PairLanes abLanes, PairLanes cdLanes, PairLanes efLanes>
+        template <Stage stage, PairLanes abLanes, PairLanes cdLanes, PairLanes efLanes, bool intoLines = false>
         ONDREL_TICK_INLINE void tick (int t, __m256 validAb = _mm256_setzero_ps(), __m256 validCd = _mm256_setzero_ps(),
-                                      __m256 validEf = _mm256_setzero_ps()) noexcept
+                                      __m256 validEf = _mm256_setzero_ps(), float* at = nullptr,
+                                      int stride = 0) noexcept
         {
             const bool input = stage == Stage::start || stage == Stage::middle || (stage == Stage::any && t < n);
             const __m128 x = input ? _mm_castsi128_ps (_mm_loadl_epi64 (reinterpret_cast<const __m128i*> (in + 2 * t)))
@@ -216,9 +238,23 @@ namespace
                 const __m128 lowBody = _mm_shuffle_ps (c.allpassD[1], c.allpassE, _MM_SHUFFLE (3, 2, 3, 2));
                 const __m128 lowMean = _mm_mul_ps (
                     _mm_add_ps (lowBody, _mm_shuffle_ps (lowBody, lowBody, _MM_SHUFFLE (3, 2, 0, 1))), half);
-                float* out = bands + 8 * (t - 5);
-                _mm_storeu_ps (out, _mm_shuffle_ps (lowMean, lowBody, _MM_SHUFFLE (3, 2, 1, 0)));
-                _mm_storeu_ps (out + 4, _mm_shuffle_ps (mids, air, _MM_SHUFFLE (1, 0, 1, 0)));
+                if constexpr (intoLines)
+                {
+                    storeLane<0> (at, lowMean);
+                    storeLane<1> (at + stride, lowMean);
+                    storeLane<2> (at + 2 * stride, lowBody);
+                    storeLane<3> (at + 3 * stride, lowBody);
+                    storeLane<0> (at + 4 * stride, mids);
+                    storeLane<1> (at + 5 * stride, mids);
+                    storeLane<0> (at + 6 * stride, air);
+                    storeLane<1> (at + 7 * stride, air);
+                }
+                else
+                {
+                    float* out = bands + 8 * (t - 5);
+                    _mm_storeu_ps (out, _mm_shuffle_ps (lowMean, lowBody, _MM_SHUFFLE (3, 2, 1, 0)));
+                    _mm_storeu_ps (out + 4, _mm_shuffle_ps (mids, air, _MM_SHUFFLE (1, 0, 1, 0)));
+                }
             }
 
             // Next tick's inputs: b takes a's low; c the high and low of split1 (a's
@@ -241,7 +277,7 @@ namespace
     };
 
     /** A block's n samples through the split, tick by tick, the states in registers
-        between the ticks: start() gives the first five, bandsOf (j) the tick that finishes
+        between the ticks: start() gives the first five, file (j, ...) the tick that finishes
         sample j's bands, finish() keeps the states. */
     struct SplitTicks
     {
@@ -270,14 +306,20 @@ namespace
                     split.tickWorkedOut (t);
         }
 
-        // Ticks 0 .. n + 4 in all: a block of n >= 1 samples has at least six.
-        ONDREL_TICK_INLINE void bandsOf (int j) noexcept
+        // Ticks 0 .. n + 4 in all: a block of n >= 1 samples has at least six. Files
+        // sample j's bands (x once they are in memory) at at[l x stride] as the tick
+        // that finishes them makes them.
+        ONDREL_TICK_INLINE void file (int j, const float* x, float* at, int stride) noexcept
         {
             const int t = j + pipelineTicks;
             if (t < split.n)
-                split.tick (t);
-            else
-                drain (t);
+            {
+                split.tickInto (t, at, stride);
+                return;
+            }
+            drain (t);
+            for (int l = 0; l < 8; ++l, at += stride)
+                *at = x[l];
         }
 
         // The last five ticks stay out of the loop that runs the others. Nothing of them
