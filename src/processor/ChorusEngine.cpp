@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "processor/ChorusEngine.h"
 
+#include "dsp/LastSound.h"
 #include "dsp/SteadyFront.h"
 
 #include <algorithm>
@@ -16,6 +17,7 @@ namespace
             size <<= 1;
         return size;
     }
+
 } // namespace
 
 ChorusEngine::ChorusEngine (const params::ParameterRefs& parameters) : raw (parameters) {}
@@ -100,15 +102,7 @@ void ChorusEngine::countSilence (const juce::AudioBuffer<float>& chunk, int inCh
     const int len = chunk.getNumSamples();
     int lastSound = -1;
     for (int ch = 0; ch < std::min (inChannels, chunk.getNumChannels()); ++ch)
-    {
-        const auto* x = chunk.getReadPointer (ch);
-        for (int i = len - 1; i > lastSound; --i)
-            if (x[i] != 0.0f)
-            {
-                lastSound = i;
-                break;
-            }
-    }
+        lastSound = lastSoundAbove (chunk.getReadPointer (ch), len, lastSound);
     silentSamples = lastSound < 0 ? std::min (silentSamples + len, voices.lineSize()) : len - 1 - lastSound;
 }
 
