@@ -65,6 +65,7 @@ void ChorusEngine::restartSignalPath() noexcept
     const double sampleRate = preparedRate;
     crossover.prepare (sampleRate, currentSplits());
     crossover.setSimdPath (voices.simdPath());
+    steadyOnAvx2 = voices.simdPath() == SimdPath::avx2;
     voices.reset();
 
     const auto start = [sampleRate] (juce::SmoothedValue<float>& s, double seconds, float value)
@@ -376,7 +377,22 @@ void ChorusEngine::processChunk (juce::AudioBuffer<float>& buffer, const Channel
     published.chorusLevel = outputStage.updateMeter (outputStage.peak(), n, currentSampleRate);
 }
 
-void ChorusEngine::processSteady (float* const (&io)[2], int n, float swirl, float bloomAmount) noexcept
+// The steady runs below, once for the x86-64 baseline and once, where the voices run on
+// AVX2, for that instruction set: the same operations on every value, in the
+// three-operand forms that need no register copies between them.
+#if defined(__GNUC__) || defined(__clang__)
+#define ONDREL_STEADY_INLINE inline __attribute__ ((always_inline))
+#else
+#define ONDREL_STEADY_INLINE inline
+#endif
+#if ONDREL_SIMD_AVX2_BUILT && (defined(__GNUC__) || defined(__clang__))
+#define ONDREL_STEADY_WIDE 1
+#else
+#define ONDREL_STEADY_WIDE 0
+#endif
+
+ONDREL_STEADY_INLINE void ChorusEngine::steadyRuns (float* const (&io)[2], int n, float swirl,
+                                                    float bloomAmount) noexcept
 {
     // Each stage over the run computes what the sample-by-sample loop computes, in the
     // same order within each stage, so both give the same samples. The input goes on as
@@ -401,4 +417,26 @@ void ChorusEngine::processSteady (float* const (&io)[2], int n, float swirl, flo
         outputStage.mixBlock (sc.wet[0], sc.wet[1], io, start, len);
     }
 }
+
+void ChorusEngine::processSteady (float* const (&io)[2], int n, float swirl, float bloomAmount) noexcept
+{
+#if ONDREL_STEADY_WIDE
+    if (steadyOnAvx2)
+    {
+        processSteadyAvx2 (io, n, swirl, bloomAmount);
+        return;
+    }
+#endif
+    steadyRuns (io, n, swirl, bloomAmount);
+}
+
+#if ONDREL_STEADY_WIDE
+// Called only where the voices run on AVX2, which the CPU has then. No fused
+// multiply-add: every step rounds as on the baseline.
+__attribute__ ((target ("avx2,no-fma"))) void ChorusEngine::processSteadyAvx2 (float* const (&io)[2], int n,
+                                                                               float swirl, float bloomAmount) noexcept
+{
+    steadyRuns (io, n, swirl, bloomAmount);
+}
+#endif
 } // namespace ondrel
