@@ -367,14 +367,18 @@ void ChorusEngine::processChunk (juce::AudioBuffer<float>& buffer, const Channel
         for (int ch = nch; ch < std::min (totalOut, bufferChannels); ++ch)
             buffer.clear (ch, 0, n);
 
+    // Each value is read on its own, so no order among the stores is needed: plain
+    // stores, where ordered ones would wait at every chunk's end for all the chunk's
+    // writes to land.
+    constexpr auto unordered = std::memory_order_relaxed;
     const float swirlRaw = raw.load (Param::swirl);
     for (int b = 0; b < numBands; ++b)
-        published.bandPhase[(size_t)b] = voices.publishedBandPhase (b, swirlRaw);
-    published.lfoPhase = voices.masterPhaseValue();
+        published.bandPhase[(size_t)b].store (voices.publishedBandPhase (b, swirlRaw), unordered);
+    published.lfoPhase.store (voices.masterPhaseValue(), unordered);
     const float bloomNow = smoothBloom.getCurrentValue();
     for (int b = 0; b < numBands; ++b)
-        published.bloomLevel[(size_t)b] = bloom.level (b, bloomNow);
-    published.chorusLevel = outputStage.updateMeter (outputStage.peak(), n, currentSampleRate);
+        published.bloomLevel[(size_t)b].store (bloom.level (b, bloomNow), unordered);
+    published.chorusLevel.store (outputStage.updateMeter (outputStage.peak(), n, currentSampleRate), unordered);
 }
 
 // The steady runs below, once for the x86-64 baseline and once, where the voices run on
