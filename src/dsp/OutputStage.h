@@ -92,8 +92,15 @@ struct OutputStage
     float updateMeter (float peak, int n, float sampleRate) noexcept
     {
         const float level = std::clamp (2.0f * peak, 0.0f, 1.0f);
-        const float T = level > chorusLevelState ? riseSeconds : fallSeconds;
-        chorusLevelState += (level - chorusLevelState) * (1.0f - fmath::expf (-((float)n / sampleRate) / T));
+        // Chunks mostly keep their length: the steps' exponentials only when it changes.
+        if (n != meterSamples || sampleRate != meterRate)
+        {
+            meterSamples = n;
+            meterRate = sampleRate;
+            riseStep = 1.0f - fmath::expf (-((float)n / sampleRate) / riseSeconds);
+            fallStep = 1.0f - fmath::expf (-((float)n / sampleRate) / fallSeconds);
+        }
+        chorusLevelState += (level - chorusLevelState) * (level > chorusLevelState ? riseStep : fallStep);
         return chorusLevelState;
     }
 
@@ -103,6 +110,9 @@ struct OutputStage
     float chorusLevelState = 0.0f;
 
 private:
+    // The meter's rise and fall steps for chunks of meterSamples at meterRate.
+    int meterSamples = 0;
+    float meterRate = 0.0f, riseStep = 0.0f, fallStep = 0.0f;
     simd::F4 wetGains = simd::zero(), dryGains = simd::zero(), outputGains = simd::zero();
     simd::F4 chunkPeak = simd::zero(), peakChannels = simd::zero();
     simd::F4 signBit = simd::broadcast (-0.0f);

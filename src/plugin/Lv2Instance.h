@@ -118,6 +118,9 @@ private:
     std::array<const float*, params::numParameters> controls{};
 
     bool fresh = true;
+    // Whether the next run sets every parameter from `current` (a restore may have written
+    // them), not only those whose port moved. Audio thread, and restore (never beside it).
+    bool rewriteValues = true;
     juce::AudioBuffer<float> buffer;
 };
 /** What the host holds as the plug-in's handle: the shared view first, so that a window

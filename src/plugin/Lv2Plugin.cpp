@@ -287,8 +287,14 @@ float Instance::storedValue (int index, float plain) const noexcept
 
 void Instance::applyPortValues() noexcept
 {
+    // After anything else wrote the signal path's values (a restore, even one refused
+    // halfway), every one of them anew, so none stays on an older one; otherwise only
+    // those whose port moved.
+    const bool every = rewriteValues;
+    rewriteValues = false;
     for (size_t i = 0; i < controls.size(); ++i)
     {
+        bool moved = false;
         if (const float* port = controls[i])
         {
             const float v = *port;
@@ -296,11 +302,11 @@ void Instance::applyPortValues() noexcept
             {
                 lastPort[i].store (v, std::memory_order_relaxed);
                 current[i].store (storedValue ((int)i, v), std::memory_order_relaxed);
+                moved = true;
             }
         }
-        // Every run, so nothing else that writes the signal path's value (a restore
-        // refused halfway) can leave it on an older one.
-        parameters.setValueDirectly ((int)i, current[i].load (std::memory_order_relaxed));
+        if (moved || every)
+            parameters.setValueDirectly ((int)i, current[i].load (std::memory_order_relaxed));
     }
 }
 
@@ -404,6 +410,8 @@ LV2_State_Status Instance::restore (LV2_State_Retrieve_Function retrieve, LV2_St
     size_t size = 0;
     uint32_t type = 0, flags = 0;
     bool restored = false;
+    // Whatever this writes into the parameters, the next run sets them all from `current`.
+    rewriteValues = true;
 
     // A saved block or program applies to the parameters as a fresh instance holds them,
     // as every host restored 0.5.2's: the tree compares what it restores with what it

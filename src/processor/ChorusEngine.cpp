@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "processor/ChorusEngine.h"
 
+#include "dsp/LastSound.h"
 #include "dsp/SteadyFront.h"
 
 #include <algorithm>
@@ -16,6 +17,7 @@ namespace
             size <<= 1;
         return size;
     }
+
 } // namespace
 
 ChorusEngine::ChorusEngine (const params::ParameterRefs& parameters) : raw (parameters) {}
@@ -63,6 +65,7 @@ void ChorusEngine::restartSignalPath() noexcept
     const double sampleRate = preparedRate;
     crossover.prepare (sampleRate, currentSplits());
     crossover.setSimdPath (voices.simdPath());
+    steadyOnAvx2 = voices.simdPath() == SimdPath::avx2;
     voices.reset();
 
     const auto start = [sampleRate] (juce::SmoothedValue<float>& s, double seconds, float value)
@@ -100,15 +103,7 @@ void ChorusEngine::countSilence (const juce::AudioBuffer<float>& chunk, int inCh
     const int len = chunk.getNumSamples();
     int lastSound = -1;
     for (int ch = 0; ch < std::min (inChannels, chunk.getNumChannels()); ++ch)
-    {
-        const auto* x = chunk.getReadPointer (ch);
-        for (int i = len - 1; i > lastSound; --i)
-            if (x[i] != 0.0f)
-            {
-                lastSound = i;
-                break;
-            }
-    }
+        lastSound = lastSoundAbove (chunk.getReadPointer (ch), len, lastSound);
     silentSamples = lastSound < 0 ? std::min (silentSamples + len, voices.lineSize()) : len - 1 - lastSound;
 }
 
@@ -372,17 +367,36 @@ void ChorusEngine::processChunk (juce::AudioBuffer<float>& buffer, const Channel
         for (int ch = nch; ch < std::min (totalOut, bufferChannels); ++ch)
             buffer.clear (ch, 0, n);
 
+    // Each value is read on its own, so no order among the stores is needed: plain
+    // stores, where ordered ones would wait at every chunk's end for all the chunk's
+    // writes to land.
+    constexpr auto unordered = std::memory_order_relaxed;
     const float swirlRaw = raw.load (Param::swirl);
     for (int b = 0; b < numBands; ++b)
-        published.bandPhase[(size_t)b] = voices.publishedBandPhase (b, swirlRaw);
-    published.lfoPhase = voices.masterPhaseValue();
+        published.bandPhase[(size_t)b].store (voices.publishedBandPhase (b, swirlRaw), unordered);
+    published.lfoPhase.store (voices.masterPhaseValue(), unordered);
     const float bloomNow = smoothBloom.getCurrentValue();
     for (int b = 0; b < numBands; ++b)
-        published.bloomLevel[(size_t)b] = bloom.level (b, bloomNow);
-    published.chorusLevel = outputStage.updateMeter (outputStage.peak(), n, currentSampleRate);
+        published.bloomLevel[(size_t)b].store (bloom.level (b, bloomNow), unordered);
+    published.chorusLevel.store (outputStage.updateMeter (outputStage.peak(), n, currentSampleRate), unordered);
 }
 
-void ChorusEngine::processSteady (float* const (&io)[2], int n, float swirl, float bloomAmount) noexcept
+// The steady runs below, once for the x86-64 baseline and once, where the voices run on
+// AVX2, for that instruction set: the same operations on every value, in the
+// three-operand forms that need no register copies between them.
+#if defined(__GNUC__) || defined(__clang__)
+#define ONDREL_STEADY_INLINE inline __attribute__ ((always_inline))
+#else
+#define ONDREL_STEADY_INLINE inline
+#endif
+#if ONDREL_SIMD_AVX2_BUILT && (defined(__GNUC__) || defined(__clang__))
+#define ONDREL_STEADY_WIDE 1
+#else
+#define ONDREL_STEADY_WIDE 0
+#endif
+
+ONDREL_STEADY_INLINE void ChorusEngine::steadyRuns (float* const (&io)[2], int n, float swirl,
+                                                    float bloomAmount) noexcept
 {
     // Each stage over the run computes what the sample-by-sample loop computes, in the
     // same order within each stage, so both give the same samples. The input goes on as
@@ -407,4 +421,26 @@ void ChorusEngine::processSteady (float* const (&io)[2], int n, float swirl, flo
         outputStage.mixBlock (sc.wet[0], sc.wet[1], io, start, len);
     }
 }
+
+void ChorusEngine::processSteady (float* const (&io)[2], int n, float swirl, float bloomAmount) noexcept
+{
+#if ONDREL_STEADY_WIDE
+    if (steadyOnAvx2)
+    {
+        processSteadyAvx2 (io, n, swirl, bloomAmount);
+        return;
+    }
+#endif
+    steadyRuns (io, n, swirl, bloomAmount);
+}
+
+#if ONDREL_STEADY_WIDE
+// Called only where the voices run on AVX2, which the CPU has then. No fused
+// multiply-add: every step rounds as on the baseline.
+__attribute__ ((target ("avx2,no-fma"))) void ChorusEngine::processSteadyAvx2 (float* const (&io)[2], int n,
+                                                                               float swirl, float bloomAmount) noexcept
+{
+    steadyRuns (io, n, swirl, bloomAmount);
+}
+#endif
 } // namespace ondrel

@@ -85,6 +85,8 @@ private:
 
     void processChunk (juce::AudioBuffer<float>& buffer, const Channels& channels);
     void processSteady (float* const (&io)[2], int n, float swirl, float bloomAmount) noexcept;
+    void processSteadyAvx2 (float* const (&io)[2], int n, float swirl, float bloomAmount) noexcept;
+    void steadyRuns (float* const (&io)[2], int n, float swirl, float bloomAmount) noexcept;
     void readBlockRateParameters (int samples);
     void readSongPosition (const HostPosition& position);
     void setMovementRate (int samples) noexcept;
@@ -149,6 +151,7 @@ private:
     };
     std::unique_ptr<SteadyScratch> steady = std::make_unique<SteadyScratch>();
     bool steadyRunsAllowed = true;
+    bool steadyOnAvx2 = false; // the steady runs' own code for AVX2, where the voices run on it
 
     std::array<float, 3> currentSplits() const noexcept;
     float bloomTarget() const noexcept;

@@ -17,8 +17,8 @@
 
 #include <immintrin.h>
 
-#include <array>
 #include <cstdint>
+#include <cstring>
 
 // The ticks are inlined into the loops that run them, so the states stay in registers.
 #if defined(__GNUC__) || defined(__clang__)
@@ -39,6 +39,18 @@ namespace
     }
     inline __m128 lowHalf (__m256 a) noexcept { return _mm256_castps256_ps128 (a); }
     inline __m128 highHalf (__m256 a) noexcept { return _mm256_extractf128_ps (a, 1); }
+
+    /** Lane k of v into *p. */
+    template <int k> ONDREL_TICK_INLINE void storeLane (float* p, __m128 v) noexcept
+    {
+        if constexpr (k == 0)
+            _mm_store_ss (p, v);
+        else
+        {
+            const int bits = _mm_extract_ps (v, k);
+            std::memcpy (p, &bits, sizeof bits);
+        }
+    }
 
     /** Two steps' sections side by side: the first step in the low half. */
     struct Pair
@@ -66,29 +78,56 @@ namespace
         __m256 high, band, low, allpass;
     };
 
-    // The section as the sample-by-sample split runs it; masked, only the lanes of
-    // `valid` take the new states.
-    template <bool masked> ONDREL_TICK_INLINE Outputs run (Pair& p, __m256 x, __m256 valid, __m256 r2) noexcept
+    /** How a tick runs a pair: not at all (neither step has a sample), on the lanes of
+        one half only, or on all eight. */
+    enum class PairLanes
     {
-        const __m256 high = _mm256_mul_ps (_mm256_sub_ps (_mm256_sub_ps (x, _mm256_mul_ps (p.k, p.s1)), p.s2), p.h);
-        const __m256 gHigh = _mm256_mul_ps (p.g, high);
-        const __m256 band = _mm256_add_ps (gHigh, p.s1);
-        const __m256 s1 = _mm256_add_ps (gHigh, band);
-        const __m256 gBand = _mm256_mul_ps (p.g, band);
-        const __m256 low = _mm256_add_ps (gBand, p.s2);
-        const __m256 s2 = _mm256_add_ps (gBand, low);
-        if constexpr (masked)
+        idle,     // neither step has a sample: the states hold, the outputs are 0
+        lowHalf,  // only the first step has one
+        highHalf, // only the second step has one
+        masked,   // the lanes of a mask worked out for the tick
+        all
+    };
+
+    // The section as the sample-by-sample split runs it; only the lanes that have a
+    // sample take the new states. An idle pair's outputs flow only into lanes that have
+    // no sample on the next tick either (a step has a sample on tick t when the step
+    // before it had one on tick t - 1), so any value does for them.
+    template <PairLanes lanes> ONDREL_TICK_INLINE Outputs run (Pair& p, __m256 x, __m256 valid, __m256 r2) noexcept
+    {
+        if constexpr (lanes == PairLanes::idle)
         {
-            p.s1 = _mm256_blendv_ps (p.s1, s1, valid);
-            p.s2 = _mm256_blendv_ps (p.s2, s2, valid);
+            const __m256 none = _mm256_setzero_ps();
+            return {none, none, none, none};
         }
         else
         {
-            p.s1 = s1;
-            p.s2 = s2;
+            const __m256 high = _mm256_mul_ps (_mm256_sub_ps (_mm256_sub_ps (x, _mm256_mul_ps (p.k, p.s1)), p.s2), p.h);
+            const __m256 gHigh = _mm256_mul_ps (p.g, high);
+            const __m256 band = _mm256_add_ps (gHigh, p.s1);
+            const __m256 s1 = _mm256_add_ps (gHigh, band);
+            const __m256 gBand = _mm256_mul_ps (p.g, band);
+            const __m256 low = _mm256_add_ps (gBand, p.s2);
+            const __m256 s2 = _mm256_add_ps (gBand, low);
+            if constexpr (lanes == PairLanes::all)
+            {
+                p.s1 = s1;
+                p.s2 = s2;
+            }
+            else if constexpr (lanes == PairLanes::masked)
+            {
+                p.s1 = _mm256_blendv_ps (p.s1, s1, valid);
+                p.s2 = _mm256_blendv_ps (p.s2, s2, valid);
+            }
+            else
+            {
+                constexpr int newLanes = lanes == PairLanes::lowHalf ? 0x0f : 0xf0;
+                p.s1 = _mm256_blend_ps (p.s1, s1, newLanes);
+                p.s2 = _mm256_blend_ps (p.s2, s2, newLanes);
+            }
+            const __m256 allpass = _mm256_add_ps (_mm256_sub_ps (low, _mm256_mul_ps (r2, band)), high);
+            return {high, band, low, allpass};
         }
-        const __m256 allpass = _mm256_add_ps (_mm256_sub_ps (low, _mm256_mul_ps (r2, band)), high);
-        return {high, band, low, allpass};
     }
 
     /** What one tick leaves for the next: the inputs of steps b to f and the all-pass
@@ -104,40 +143,16 @@ namespace
         __m128 allpassE = _mm_setzero_ps();                     // step e's all-pass, last tick
     };
 
-    // Which step a lane of pair p runs: step 2 p in the low half, 2 p + 1 in the high.
-    constexpr int stepOfLane (int pair, int lane) { return 2 * pair + (lane >= 4 ? 1 : 0); }
-
     constexpr int pipelineTicks = 5; // ticks before the first sample's bands, and after the last's
-    constexpr int numPairs = 3;
-    using PairMasks = std::array<std::array<std::int32_t, 8>, numPairs>;
 
-    // The lanes that have a sample on each of the first five ticks of a block of at least
-    // five samples: step s from tick s on.
-    constexpr auto startMasks = []
+    /** Where a tick lies in its block, as far as it is known when the code is made. */
+    enum class Stage
     {
-        std::array<PairMasks, pipelineTicks> m{};
-        for (int t = 0; t < pipelineTicks; ++t)
-            for (int p = 0; p < numPairs; ++p)
-                for (int l = 0; l < 8; ++l)
-                    m[(size_t)t][(size_t)p][(size_t)l] = t >= stepOfLane (p, l) ? -1 : 0;
-        return m;
-    }();
-
-    // The same for the five ticks after its last sample, n + d: step s up to tick n - 1 + s.
-    constexpr auto endMasks = []
-    {
-        std::array<PairMasks, pipelineTicks> m{};
-        for (int d = 0; d < pipelineTicks; ++d)
-            for (int p = 0; p < numPairs; ++p)
-                for (int l = 0; l < 8; ++l)
-                    m[(size_t)d][(size_t)p][(size_t)l] = stepOfLane (p, l) > d ? -1 : 0;
-        return m;
-    }();
-
-    inline __m256 loadMask (const std::array<std::int32_t, 8>& m) noexcept
-    {
-        return _mm256_castsi256_ps (_mm256_loadu_si256 (reinterpret_cast<const __m256i*> (m.data())));
-    }
+        start,  // one of the first five of a block of at least five: an input, no bands yet
+        middle, // an input, and bands
+        end,    // one of the last five of a block of at least five: no input, bands
+        any     // a tick of a block shorter than five
+    };
 
     struct Split
     {
@@ -163,40 +178,83 @@ namespace
         /** A tick whose lanes all have a sample. */
         ONDREL_TICK_INLINE void tick (int t) noexcept
         {
+            tick<Stage::middle, PairLanes::all, PairLanes::all, PairLanes::all> (t);
+        }
+
+        /** The same, with the bands of sample t - 5 into the voices' lines: line l's at
+            at[l x stride]. */
+        ONDREL_TICK_INLINE void tickInto (int t, float* at, int stride) noexcept
+        {
             const __m256 none = _mm256_setzero_ps();
-            tick<false> (t, none, none, none);
+            tick<Stage::middle, PairLanes::all, PairLanes::all, PairLanes::all, true> (t, none, none, none, at, stride);
         }
 
-        /** A tick of a block's first or last five, with the masks of the lanes that have
-            a sample: from the tables, or (in a block shorter than five) worked out. */
-        inline void tick (int t, const PairMasks& m) noexcept
+        /** The first five ticks of a block of at least five samples: step s has a sample
+            from tick s on. */
+        ONDREL_TICK_INLINE void startTicks() noexcept
         {
-            tick<true> (t, loadMask (m[0]), loadMask (m[1]), loadMask (m[2]));
+            tick<Stage::start, PairLanes::lowHalf, PairLanes::idle, PairLanes::idle> (0);
+            tick<Stage::start, PairLanes::all, PairLanes::idle, PairLanes::idle> (1);
+            tick<Stage::start, PairLanes::all, PairLanes::lowHalf, PairLanes::idle> (2);
+            tick<Stage::start, PairLanes::all, PairLanes::all, PairLanes::idle> (3);
+            tick<Stage::start, PairLanes::all, PairLanes::all, PairLanes::lowHalf> (4);
         }
-        inline void tickWorkedOut (int t) noexcept { tick<true> (t, valid (t, 0), valid (t, 1), valid (t, 2)); }
 
-        template <bool masked>
-        ONDREL_TICK_INLINE void tick (int t, __m256 validAb, __m256 validCd, __m256 validEf) noexcept
+        /** The five ticks after the last of n >= 5 samples: step s has one up to tick n - 1 + s. */
+        ONDREL_TICK_INLINE void endTicks() noexcept
         {
-            const __m128 x = (!masked || t < n)
-                                 ? _mm_castsi128_ps (_mm_loadl_epi64 (reinterpret_cast<const __m128i*> (in + 2 * t)))
-                                 : _mm_setzero_ps();
-            const Outputs ab_ = run<masked> (ab, join (x, c.aLow), validAb, r2);
-            const Outputs cd_ = run<masked> (cd, c.cd, validCd, r2);
-            const Outputs ef_ = run<masked> (ef, c.ef, validEf, r2);
+            tick<Stage::end, PairLanes::highHalf, PairLanes::all, PairLanes::all> (n);
+            tick<Stage::end, PairLanes::idle, PairLanes::all, PairLanes::all> (n + 1);
+            tick<Stage::end, PairLanes::idle, PairLanes::highHalf, PairLanes::all> (n + 2);
+            tick<Stage::end, PairLanes::idle, PairLanes::idle, PairLanes::all> (n + 3);
+            tick<Stage::end, PairLanes::idle, PairLanes::idle, PairLanes::highHalf> (n + 4);
+        }
+
+        /** A tick of a block shorter than five, with the lanes that have a sample worked out. */
+        inline void tickWorkedOut (int t) noexcept
+        {
+            tick<Stage::any, PairLanes::masked, PairLanes::masked, PairLanes::masked> (t, valid (t, 0), valid (t, 1),
+                                                                                       valid (t, 2));
+        }
+
+        template <Stage stage, PairLanes abLanes, PairLanes cdLanes, PairLanes efLanes, bool intoLines = false>
+        ONDREL_TICK_INLINE void tick (int t, __m256 validAb = _mm256_setzero_ps(), __m256 validCd = _mm256_setzero_ps(),
+                                      __m256 validEf = _mm256_setzero_ps(), float* at = nullptr,
+                                      int stride = 0) noexcept
+        {
+            const bool input = stage == Stage::start || stage == Stage::middle || (stage == Stage::any && t < n);
+            const __m128 x = input ? _mm_castsi128_ps (_mm_loadl_epi64 (reinterpret_cast<const __m128i*> (in + 2 * t)))
+                                   : _mm_setzero_ps();
+            const Outputs ab_ = run<abLanes> (ab, join (x, c.aLow), validAb, r2);
+            const Outputs cd_ = run<cdLanes> (cd, c.cd, validCd, r2);
+            const Outputs ef_ = run<efLanes> (ef, c.ef, validEf, r2);
 
             // Sample t - 5 is through: f gave MIDS; e (last tick) and d (two ticks ago)
             // gave the all-passes of AIR, BODY and LOW.
-            if (!masked || t >= 5)
+            if (stage == Stage::middle || stage == Stage::end || (stage == Stage::any && t >= 5))
             {
                 const __m128 mids = highHalf (ef_.low);
                 const __m128 air = _mm_sub_ps (c.allpassE, mids);
                 const __m128 lowBody = _mm_shuffle_ps (c.allpassD[1], c.allpassE, _MM_SHUFFLE (3, 2, 3, 2));
                 const __m128 lowMean = _mm_mul_ps (
                     _mm_add_ps (lowBody, _mm_shuffle_ps (lowBody, lowBody, _MM_SHUFFLE (3, 2, 0, 1))), half);
-                float* out = bands + 8 * (t - 5);
-                _mm_storeu_ps (out, _mm_shuffle_ps (lowMean, lowBody, _MM_SHUFFLE (3, 2, 1, 0)));
-                _mm_storeu_ps (out + 4, _mm_shuffle_ps (mids, air, _MM_SHUFFLE (1, 0, 1, 0)));
+                if constexpr (intoLines)
+                {
+                    storeLane<0> (at, lowMean);
+                    storeLane<1> (at + stride, lowMean);
+                    storeLane<2> (at + 2 * stride, lowBody);
+                    storeLane<3> (at + 3 * stride, lowBody);
+                    storeLane<0> (at + 4 * stride, mids);
+                    storeLane<1> (at + 5 * stride, mids);
+                    storeLane<0> (at + 6 * stride, air);
+                    storeLane<1> (at + 7 * stride, air);
+                }
+                else
+                {
+                    float* out = bands + 8 * (t - 5);
+                    _mm_storeu_ps (out, _mm_shuffle_ps (lowMean, lowBody, _MM_SHUFFLE (3, 2, 1, 0)));
+                    _mm_storeu_ps (out + 4, _mm_shuffle_ps (mids, air, _MM_SHUFFLE (1, 0, 1, 0)));
+                }
             }
 
             // Next tick's inputs: b takes a's low; c the high and low of split1 (a's
@@ -219,7 +277,7 @@ namespace
     };
 
     /** A block's n samples through the split, tick by tick, the states in registers
-        between the ticks: start() gives the first five, bandsOf (j) the tick that finishes
+        between the ticks: start() gives the first five, file (j, ...) the tick that finishes
         sample j's bands, finish() keeps the states. */
     struct SplitTicks
     {
@@ -241,30 +299,38 @@ namespace
 
         void start() noexcept
         {
-            for (int t = 0; t < pipelineTicks; ++t)
-                if (split.n >= pipelineTicks)
-                    split.tick (t, startMasks[(size_t)t]);
-                else
+            if (split.n >= pipelineTicks)
+                split.startTicks();
+            else
+                for (int t = 0; t < pipelineTicks; ++t)
                     split.tickWorkedOut (t);
         }
 
-        // Ticks 0 .. n + 4 in all: a block of n >= 1 samples has at least six.
-        ONDREL_TICK_INLINE void bandsOf (int j) noexcept
+        // Ticks 0 .. n + 4 in all: a block of n >= 1 samples has at least six. Files
+        // sample j's bands (x once they are in memory) at at[l x stride] as the tick
+        // that finishes them makes them.
+        ONDREL_TICK_INLINE void file (int j, const float* x, float* at, int stride) noexcept
         {
             const int t = j + pipelineTicks;
             if (t < split.n)
-                split.tick (t);
-            else
-                drain (t);
+            {
+                split.tickInto (t, at, stride);
+                return;
+            }
+            drain (t);
+            for (int l = 0; l < 8; ++l, at += stride)
+                *at = x[l];
         }
 
-        // The last five ticks stay out of the loop that runs the others.
+        // The last five ticks stay out of the loop that runs the others. Nothing of them
+        // waits for the samples before, so in a block of five or more the first asked
+        // for runs all five at once.
         ONDREL_TICK_APART void drain (int t) noexcept
         {
-            if (split.n >= pipelineTicks)
-                split.tick (t, endMasks[(size_t)(t - split.n)]);
-            else
+            if (split.n < pipelineTicks)
                 split.tickWorkedOut (t);
+            else if (t == split.n)
+                split.endTicks();
         }
 
         void finish() noexcept

@@ -133,18 +133,16 @@ template <class B> struct Render
         read<bloom> (s, at, gainBloom, out, out + 1);
     }
 
-    /** Files one stereo sample of the eight band signals at ring index pos, with the guard
-        copies of the first two and the last index; true when it made them. */
-    static ONDREL_KERNEL_INLINE bool file (float* lines, int stride, int ringMask, const float* x, int pos) noexcept
+    /** After one stereo sample of the eight band signals went into the lines at ring index
+        pos: the guard copies of the first two and the last index, from the values just
+        filed; true when it made them. */
+    static ONDREL_KERNEL_INLINE bool guard (float* lines, int stride, int ringMask, int pos) noexcept
     {
-        float* at = lines + 1 + pos;
-        for (int l = 0; l < 8; ++l, at += stride)
-            *at = x[l];
         if (((pos + 1) & ringMask) >= 3)
             return false;
-        const int guard = pos == ringMask ? 0 : 1 + ringMask + 1 + pos;
+        const int at = pos == ringMask ? 0 : 1 + ringMask + 1 + pos;
         for (int l = 0; l < 8; ++l)
-            lines[l * stride + guard] = x[l];
+            lines[l * stride + at] = lines[l * stride + 1 + pos];
         return true;
     }
 
@@ -161,16 +159,29 @@ template <class B> struct Render
         Places places[2];
     };
 
+    /** What files each sample's bands: by default the block's bands as they lie in
+        memory; a kernel that makes the bands in the same loop files them as it makes them. */
+    struct NoFeed
+    {
+        /** Puts sample i's eight band values (x, if it has them in memory) at at[l x stride]. */
+        ONDREL_KERNEL_INLINE void file (int, const float* x, float* at, int stride) const noexcept
+        {
+            for (int l = 0; l < 8; ++l, at += stride)
+                *at = x[l];
+        }
+    };
+
     /** Step i of the block: files and places sample i into places[slot], and reads sample
         i - 1 from the other places. */
-    template <bool clamp, bool bloom, bool all, int slot>
-    static ONDREL_KERNEL_INLINE void blockStep (VoiceLanes& s, Block& b, int i) noexcept
+    template <bool clamp, bool bloom, bool all, int slot, class Feed>
+    static ONDREL_KERNEL_INLINE void blockStep (VoiceLanes& s, Block& b, Feed& feed, int i) noexcept
     {
         if (i < b.n)
         {
             // The newest index is the one just filed, one on from the last, or -1 once the
             // ring has wrapped (where the guard copies are made).
-            const bool wrapping = file (b.lines, b.stride, b.ringMask, b.bands + 8 * i, b.pos);
+            feed.file (i, b.bands + 8 * i, b.lines + 1 + b.pos, b.stride);
+            const bool wrapping = guard (b.lines, b.stride, b.ringMask, b.pos);
             b.pos = (b.pos + 1) & b.ringMask;
             b.in.newest = wrapping ? B::splat ((float)(b.pos - 1)) : b.in.newest + B::k.one;
             const float* phase = b.phases + 8 * i;
@@ -185,13 +196,6 @@ template <class B> struct Render
     /** The block: sample i + 1 is filed and placed before sample i is read, so that the
         processor can overlap one sample's phasors and positions with the other's reads
         (the reads of sample i never reach the index sample i + 1 is filed at). */
-    /** What a block needs done before each sample is filed: nothing, unless a kernel makes
-        the bands in the same loop. */
-    struct NoFeed
-    {
-        void operator() (int) const noexcept {}
-    };
-
     template <bool clamp, bool bloom, bool all, class Feed = NoFeed>
     static void runBlock (VoiceLanes& s, const VoiceBlock& v, Feed feed = {}) noexcept
     {
@@ -211,14 +215,11 @@ template <class B> struct Render
         int i = 0;
         for (; i < b.n; i += 2)
         {
-            feed (i);
-            blockStep<clamp, bloom, all, 0> (s, b, i);
-            if (i + 1 < b.n)
-                feed (i + 1);
-            blockStep<clamp, bloom, all, 1> (s, b, i + 1);
+            blockStep<clamp, bloom, all, 0> (s, b, feed, i);
+            blockStep<clamp, bloom, all, 1> (s, b, feed, i + 1);
         }
         if (i <= b.n)
-            blockStep<clamp, bloom, all, 0> (s, b, i);
+            blockStep<clamp, bloom, all, 0> (s, b, feed, i);
     }
 
     static void renderBlock (VoiceLanes& s, const VoiceBlock& b) noexcept
@@ -234,7 +235,18 @@ template <class B> struct Render
             bloom ? runBlock<false, true, false> (s, b) : runBlock<false, false, false> (s, b);
     }
 
-    /** A whole steady run whose bands `feed (j)` makes before sample j is filed, in runs
+    /** A run's samples from `done` on in the whole steady run's feed. */
+    template <class Feed> struct RunFeed
+    {
+        Feed& whole;
+        int done;
+        ONDREL_KERNEL_INLINE void file (int i, const float* x, float* at, int stride) noexcept
+        {
+            whole.file (done + i, x, at, stride);
+        }
+    };
+
+    /** A whole steady run whose bands `feed.file (j, ...)` makes and files, in runs
         as runs.next hands them out (the drifts draw between them): each run as
         renderBlock renders it. */
     template <class Feed>
@@ -266,7 +278,7 @@ template <class B> struct Render
             v.bloom = bloom ? whole.bloom + 8 * done : nullptr;
             v.wet[0] = whole.wet[0] + done;
             v.wet[1] = whole.wet[1] + done;
-            runBlock<clamp, bloom, all> (s, v, [&feed, done] (int i) { feed (done + i); });
+            runBlock<clamp, bloom, all> (s, v, RunFeed<Feed>{feed, done});
             v.writePos = (v.writePos + run) & s.ringMask;
             done += run;
         }

@@ -178,8 +178,7 @@ namespace kernels
         // overlaps the voices' work on the samples before.
         SplitTicks ticks (sections, input, block.samples, bands);
         ticks.start();
-        const auto feed = [&ticks] (int j) { ticks.bandsOf (j); };
-        Render<Lanes>::renderRuns (s, block, feed, runs);
+        Render<Lanes>::renderRuns (s, block, ticks, runs);
         ticks.finish();
     }
 } // namespace kernels

@@ -3,6 +3,7 @@
 #include "support/EngineHarness.h"
 #include "support/ReferenceVoicings.h"
 
+#include "dsp/LastSound.h"
 #include "maths/FloatMath.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <vector>
 
 namespace
 {
@@ -736,4 +738,40 @@ TEST (Width, ZeroCentresTheChorusButDriftAndShimmerStillDifferPerSide)
     EXPECT_LT (sideBelowDryDb (0.0f, 1.0f), atZero) << "lush adds to it";
     EXPECT_LT (sideBelowDryDb (1.0f, 1.0f), sideBelowDryDb (0.0f, 1.0f)) << "width spreads further";
     EXPECT_EQ (sideBelowDryDb (0.0f, 0.0f, 0.0f), std::numeric_limits<float>::infinity()) << "no movement, no side";
+}
+
+// The silence count's scan finds the last sample that is not exactly 0 wherever it lies
+// against the four-sample steps (and the floor below which it need not look); -0 is
+// silence, NaN and Inf are sound.
+TEST (SilenceCount, TheLastSoundIsFoundWhereverItLies)
+{
+    const auto expected = [] (const std::vector<float>& x, int floor)
+    {
+        for (int i = (int)x.size() - 1; i > floor; --i)
+            if (x[(size_t)i] != 0.0f)
+                return i;
+        return floor;
+    };
+    const float sounds[] = {1.0f, -1.0e-38f, std::numeric_limits<float>::quiet_NaN(),
+                            -std::numeric_limits<float>::infinity()};
+    for (const int len : {0, 1, 3, 4, 5, 7, 8, 9, 64, 67})
+        for (const int floor : {-1, 0, 2, 5})
+        {
+            std::vector<float> x ((size_t)len, 0.0f);
+            for (size_t i = 1; i < x.size(); i += 3)
+                x[i] = -0.0f;
+            EXPECT_EQ (ondrel::lastSoundAbove (x.data(), len, floor), expected (x, floor)) << len << " silent";
+            for (int at = 0; at < len; ++at)
+                for (const float sound : sounds)
+                    for (const int before : {0, 1, 2, 3, 6}) // an earlier sound, this far before
+                    {
+                        auto y = x;
+                        y[(size_t)at] = sound;
+                        if (before > 0 && at >= before)
+                            y[(size_t)(at - before)] = 1.0f;
+                        EXPECT_EQ (ondrel::lastSoundAbove (y.data(), len, floor), expected (y, floor))
+                            << "length " << len << ", floor " << floor << ", sound " << sound << " at " << at << " and "
+                            << before << " before";
+                    }
+        }
 }
