@@ -120,6 +120,22 @@ private:
     void paintGrid (juce::Graphics& g, const Geometry& geo) const;
     void paintHighlight (juce::Graphics& g, const Geometry& geo, const Geometry::Boundaries& x) const;
     void paintBandWaves (juce::Graphics& g, const Geometry& geo, const Geometry::Boundaries& x);
+
+    /** Where a paint lays a band's cached picture of its lines; in the display's device
+        pixels. */
+    struct PlacedWave
+    {
+        const juce::Image* picture = nullptr; // null: nothing of the band is painted
+        juce::Point<int> at;
+        float x0 = 0.0f, x1 = 0.0f; // the band's column
+        /** The part the display composes itself over the still picture, as one opaque
+            strip in place of both; empty where the renderer blends the picture. */
+        juce::Rectangle<int> composed;
+    };
+    using PlacedWaves = std::array<PlacedWave, ondrel::numBands>;
+    /** Finds each band's picture for its lines now, drawing it when first needed. */
+    PlacedWaves placeWaves (juce::Graphics& g, const Geometry& geo, const Geometry::Boundaries& x);
+    void paintPlacedWaves (juce::Graphics& g, const Geometry& geo, const PlacedWaves& placed);
     void paintBandHeaders (juce::Graphics& g, const Geometry::Boundaries& x) const;
     void paintDividers (juce::Graphics& g, const Geometry& geo, const Geometry::Boundaries& x) const;
 
@@ -160,6 +176,7 @@ private:
         bool shows (const Wave& w, float floorY, float scale) const noexcept;
     };
     std::array<WaveStrip, ondrel::numBands> waveStrips;
+    juce::Image composedStrip; // kept from one tick to the next
 
     // What the last tick saw.
     StillState tickState;

@@ -7,6 +7,7 @@
 #include "corvel/Look.h"
 #include "dsp/Voicings.h"
 #include "editor/OndrelColours.h"
+#include "editor/StripCompose.h"
 #include "parameters/NumberText.h"
 #include "parameters/Parameters.h"
 
@@ -100,15 +101,24 @@ void BandDisplay::paint (juce::Graphics& g)
             stillLayerState = state;
             stillLayer.invalidate();
         }
-        stillLayer.draw (g, getLocalBounds(), backdrop != nullptr,
-                         [&] (juce::Graphics& layer) { paintStill (layer, geo, x); });
+        // Where a band's lines are composed over the still picture here, that strip is
+        // drawn once, opaque, in place of the picture's copy and the lines' blend.
+        const auto placed = placeWaves (g, geo, x);
+        juce::RectangleList<int> composed;
+        for (const auto& p : placed)
+            if (!p.composed.isEmpty())
+                composed.addWithoutMerging (p.composed);
+        stillLayer.draw (
+            g, getLocalBounds(), backdrop != nullptr, [&] (juce::Graphics& layer) { paintStill (layer, geo, x); },
+            composed);
+        paintPlacedWaves (g, geo, placed);
     }
     else
     {
         paintStill (g, geo, x);
+        paintBandWaves (g, geo, x);
     }
 
-    paintBandWaves (g, geo, x);
     // Last, so the dividers and their tags lie over the waves and the header.
     paintDividers (g, geo, x);
 }
@@ -315,6 +325,120 @@ bool BandDisplay::WaveStrip::shows (const Wave& w, float floorY, float scale) co
            w.amount == drawn.amount && w.y0 == drawn.y0 && w.amplitude == drawn.amplitude && w.lush == drawn.lush;
 }
 
+namespace
+{
+/** How far a band's lines have moved at its phase: whole device pixels and the sub-step. */
+struct WaveStep
+{
+    int wholePixels, subStep;
+    float subShift;
+};
+
+WaveStep waveStepAt (int band, const ondrel::BandWave& w, float scale)
+{
+    // The phase moves the lines in sub-steps of a device pixel: one picture of them at
+    // phase 0 for each sub-step, moved by whole pixels, then shows every phase, and the
+    // straight drawing moves the same shapes as far.
+    const auto subSteps = subStepsAt (scale);
+    const auto cycle = w.phase - std::floor (w.phase);
+    const auto steps = (int)std::lround (cycle * wavelengthOf (band) * scale * (float)subSteps);
+    return {steps / subSteps, steps % subSteps, (float)(steps % subSteps) / (float)subSteps};
+}
+
+/** The column's part of g's clip, in g's device pixels. */
+juce::Rectangle<int> columnInDevicePixels (juce::Graphics& g, const Geometry& geo, float x0, float x1, float scale)
+{
+    juce::Graphics::ScopedSaveState probe (g);
+    clipToColumn (g, geo, x0, x1);
+    g.addTransform (juce::AffineTransform::scale (1.0f / scale));
+    return g.getClipBounds();
+}
+} // namespace
+
+BandDisplay::PlacedWaves BandDisplay::placeWaves (juce::Graphics& g, const Geometry& geo, const Geometry::Boundaries& x)
+{
+    const auto yF = geo.floorY();
+    // Device pixels per unit of g: the display scale times any scaling of the component.
+    const auto scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    static_assert (maxWaveSubSteps == 4, "a picture for each of subStepsAt's sub-steps");
+
+    // Composed only over an opaque still picture, which then is what lies beneath the lines,
+    // and only where device pixels map whole onto g's.
+    const auto composes = backdrop != nullptr && ondrel::compose::isExact (g);
+    const juce::Rectangle<int> stillArea{(int)std::ceil ((float)getWidth() * scale),
+                                         (int)std::ceil ((float)getHeight() * scale)};
+    juce::RectangleList<int> drawnBefore; // what earlier bands' pictures cover
+
+    PlacedWaves placed;
+    for (int b = 0; b < ondrel::numBands; ++b)
+    {
+        const auto w = wave (b, geo, x);
+        if (!g.clipRegionIntersects (w.bounds (geo).withBottom (juce::roundToInt (yF))))
+            continue; // nothing of this band in the area being painted
+
+        const auto step = waveStepAt (b, w, scale);
+        auto& strip = waveStrips[(size_t)b];
+        if (!strip.shows (w, yF, scale))
+        {
+            for (auto& picture : strip.pictures)
+                picture = {};
+            strip.drawn = w;
+            strip.drawnFloor = yF;
+            strip.drawnScale = scale;
+        }
+        auto& picture = strip.pictures[(size_t)step.subStep];
+        if (picture.isNull())
+        {
+            const auto shapes = waveShapes (b, w, yF, scale);
+            // One pixel wider, for the sub-step.
+            picture = juce::Image (juce::Image::ARGB, shapes.extent.getWidth() + 1, shapes.extent.getHeight(), true);
+            juce::Graphics onPicture (picture);
+            fillWaveShapes (onPicture, shapes, b, w.amount, {step.subShift, 0.0f});
+            strip.origin = shapes.origin;
+        }
+
+        auto& p = placed[(size_t)b];
+        p.picture = &picture;
+        p.at = strip.origin + juce::Point<int> (step.wholePixels, 0);
+        p.x0 = w.x0;
+        p.x1 = w.x1;
+        if (composes)
+        {
+            const auto area = columnInDevicePixels (g, geo, w.x0, w.x1, scale)
+                                  .getIntersection (picture.getBounds() + p.at)
+                                  .getIntersection (stillArea);
+            // Over an earlier band's lines (columns that touch) the renderer blends, as it
+            // would over anything but the still picture.
+            if (!drawnBefore.intersectsRectangle (area))
+                p.composed = area;
+            drawnBefore.addWithoutMerging (area);
+        }
+    }
+    return placed;
+}
+
+void BandDisplay::paintPlacedWaves (juce::Graphics& g, const Geometry& geo, const PlacedWaves& placed)
+{
+    const auto scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    for (const auto& p : placed)
+    {
+        if (p.picture == nullptr)
+            continue;
+        if (!p.composed.isEmpty())
+        {
+            ondrel::compose::drawComposed (g, stillLayer.currentPicture(), *p.picture, p.at, p.composed, composedStrip);
+            continue;
+        }
+        juce::Graphics::ScopedSaveState column (g);
+        clipToColumn (g, geo, p.x0, p.x1);
+        // In device pixels, the display's origin where it was: whole-pixel moves of a
+        // picture are then copies.
+        g.addTransform (juce::AffineTransform::scale (1.0f / scale));
+        g.setOpacity (1.0f);
+        g.drawImageAt (*p.picture, p.at.x, p.at.y);
+    }
+}
+
 void BandDisplay::paintBandWaves (juce::Graphics& g, const Geometry& geo, const Geometry::Boundaries& x)
 {
     const auto yF = geo.floorY();
@@ -327,72 +451,28 @@ void BandDisplay::paintBandWaves (juce::Graphics& g, const Geometry& geo, const 
         if (!g.clipRegionIntersects (w.bounds (geo).withBottom (juce::roundToInt (yF))))
             continue; // nothing of this band in the area being painted
 
-        // The phase moves the lines in sub-steps of a device pixel: one picture of them at
-        // phase 0 for each sub-step, moved by whole pixels, then shows every phase, and the
-        // straight drawing moves the same shapes as far.
-        const auto subSteps = subStepsAt (scale);
-        static_assert (maxWaveSubSteps == 4, "a picture for each of subStepsAt's sub-steps");
-        const auto cycle = w.phase - std::floor (w.phase);
-        const auto steps = (int)std::lround (cycle * wavelengthOf (b) * scale * (float)subSteps);
-        const auto wholePixels = steps / subSteps;
-        const auto subStep = steps % subSteps;
-        const auto subShift = (float)subStep / (float)subSteps;
+        const auto step = waveStepAt (b, w, scale);
         // In device pixels, the display's origin where it was: whole-pixel moves of a
-        // picture are then copies, and of a shape exact.
+        // shape are then exact.
         const auto inDevicePixels = juce::AffineTransform::scale (1.0f / scale);
 
+        // Straight: the same shapes as the pictures, composed over transparency first as the
+        // picture is, then laid over the display in one go. The layer reaches past both edges
+        // of the column and is emptied there, so the column cuts the shapes as it cuts the
+        // picture: the renderer's own edges, which it treats apart, never lie inside the column.
         juce::Graphics::ScopedSaveState column (g);
-        if (cacheStillLayer)
-        {
-            auto& strip = waveStrips[(size_t)b];
-            if (!strip.shows (w, yF, scale))
-            {
-                for (auto& picture : strip.pictures)
-                    picture = {};
-                strip.drawn = w;
-                strip.drawnFloor = yF;
-                strip.drawnScale = scale;
-            }
-            auto& picture = strip.pictures[(size_t)subStep];
-            if (picture.isNull())
-            {
-                const auto shapes = waveShapes (b, w, yF, scale);
-                // One pixel wider, for the sub-step.
-                picture =
-                    juce::Image (juce::Image::ARGB, shapes.extent.getWidth() + 1, shapes.extent.getHeight(), true);
-                juce::Graphics onPicture (picture);
-                fillWaveShapes (onPicture, shapes, b, w.amount, {subShift, 0.0f});
-                strip.origin = shapes.origin;
-            }
-            clipToColumn (g, geo, w.x0, w.x1);
-            g.addTransform (inDevicePixels);
-            g.setOpacity (1.0f);
-            g.drawImageAt (picture, strip.origin.x + wholePixels, strip.origin.y);
-            continue;
-        }
-
-        // Straight: the same shapes, composed over transparency first as the picture is, then
-        // laid over the display in one go. The layer reaches past both edges of the column and
-        // is emptied there, so the column cuts the shapes as it cuts the picture: the
-        // renderer's own edges, which it treats apart, never lie inside the column.
-        juce::Rectangle<int> columnArea;
-        {
-            juce::Graphics::ScopedSaveState probe (g);
-            clipToColumn (g, geo, w.x0, w.x1);
-            g.addTransform (inDevicePixels);
-            columnArea = g.getClipBounds();
-        }
+        const auto columnArea = columnInDevicePixels (g, geo, w.x0, w.x1, scale);
         if (columnArea.isEmpty())
             continue;
         const auto shapes = waveShapes (b, w, yF, scale);
-        const auto offset = shapes.origin + juce::Point<int> (wholePixels, 0);
+        const auto offset = shapes.origin + juce::Point<int> (step.wholePixels, 0);
         const auto placed = shapes.extent.withWidth (shapes.extent.getWidth() + 1) + offset;
         const auto layer = columnArea.withLeft (std::min (columnArea.getX(), placed.getX() - 1))
                                .withRight (std::max (columnArea.getRight(), placed.getRight() + 1));
         g.addTransform (inDevicePixels);
         g.reduceClipRegion (layer);
         g.beginTransparencyLayer (1.0f);
-        fillWaveShapes (g, shapes, b, w.amount, offset.toFloat() + juce::Point<float> (subShift, 0.0f));
+        fillWaveShapes (g, shapes, b, w.amount, offset.toFloat() + juce::Point<float> (step.subShift, 0.0f));
         g.setColour (juce::Colours::transparentBlack);
         g.getInternalContext().fillRect (layer.withRight (columnArea.getX()), true);
         g.getInternalContext().fillRect (layer.withLeft (columnArea.getRight()), true);

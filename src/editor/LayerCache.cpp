@@ -4,7 +4,8 @@
 #include <cmath>
 
 void LayerCache::draw (juce::Graphics& g, juce::Rectangle<int> area, bool opaque,
-                       const std::function<void (juce::Graphics&)>& paintLayer)
+                       const std::function<void (juce::Graphics&)>& paintLayer,
+                       const juce::RectangleList<int>& leaveOut)
 {
     // Device pixels per unit of g: the display scale times any scaling of the component.
     const auto scale = g.getInternalContext().getPhysicalPixelScaleFactor();
@@ -53,6 +54,14 @@ void LayerCache::draw (juce::Graphics& g, juce::Rectangle<int> area, bool opaque
     // many times their size.
     juce::Graphics::ScopedSaveState saved (g);
     g.setOpacity (1.0f);
+    if (!leaveOut.isEmpty())
+    {
+        // Left out in device pixels; at a power-of-two scale the way there and back is exact.
+        g.addTransform (juce::AffineTransform::scale (1.0f / scale));
+        for (const auto& r : leaveOut)
+            g.excludeClipRegion (r);
+        g.addTransform (juce::AffineTransform::scale (scale));
+    }
     const auto toContext = juce::AffineTransform::scale (1.0f / scale).translated (area.getPosition().toFloat());
     for (auto top = source.getY(); top < source.getBottom(); top += stripRows)
     {

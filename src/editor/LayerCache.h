@@ -24,9 +24,16 @@ public:
 
     /** Draws `area` of the layer (in g's coordinates) into g. `paintLayer` paints the layer
         in the same coordinates; it runs only when the picture is stale. An opaque layer
-        covers every pixel of its area; a transparent one is blended over what lies beneath. */
+        covers every pixel of its area; a transparent one is blended over what lies beneath.
+        `leaveOut`, in g's device pixels, is what the caller draws itself from the picture
+        (see `currentPicture`); it is only given where g's device scale is a whole power of
+        two, so that device pixels are exact in g's coordinates. */
     void draw (juce::Graphics& g, juce::Rectangle<int> area, bool opaque,
-               const std::function<void (juce::Graphics&)>& paintLayer);
+               const std::function<void (juce::Graphics&)>& paintLayer, const juce::RectangleList<int>& leaveOut = {});
+
+    /** The picture as the last `draw` left it: one pixel for each device pixel of the area,
+        from its top-left. Null before the first draw. */
+    const juce::Image& currentPicture() const noexcept { return picture; }
 
 private:
     // Device rows the picture is copied in at a time: small enough that a strip the clip
