@@ -345,6 +345,22 @@ WaveStep waveStepAt (int band, const ondrel::BandWave& w, float scale)
     return {steps / subSteps, steps % subSteps, (float)(steps % subSteps) / (float)subSteps};
 }
 
+/** `area` (g's device pixels) without the rows at its top and bottom that g's clip misses:
+    the clip's bounds span every area a tick repaints, a band's lines only some of the rows.
+    A row the clip misses between two it lets through is kept; it costs only its blend. */
+juce::Rectangle<int> rowsTheClipReaches (juce::Graphics& g, juce::Rectangle<int> area, float scale)
+{
+    juce::Graphics::ScopedSaveState probe (g);
+    g.addTransform (juce::AffineTransform::scale (1.0f / scale));
+    const auto reaches = [&] (int y) { return g.clipRegionIntersects (area.withY (y).withHeight (1)); };
+    auto top = area.getY(), bottom = area.getBottom();
+    while (top < bottom && !reaches (top))
+        ++top;
+    while (bottom > top && !reaches (bottom - 1))
+        --bottom;
+    return area.withTop (top).withBottom (bottom);
+}
+
 /** The column's part of g's clip, in g's device pixels. */
 juce::Rectangle<int> columnInDevicePixels (juce::Graphics& g, const Geometry& geo, float x0, float x1, float scale)
 {
@@ -404,9 +420,10 @@ BandDisplay::PlacedWaves BandDisplay::placeWaves (juce::Graphics& g, const Geome
         p.x1 = w.x1;
         if (composes)
         {
-            const auto area = columnInDevicePixels (g, geo, w.x0, w.x1, scale)
-                                  .getIntersection (picture.getBounds() + p.at)
-                                  .getIntersection (stillArea);
+            auto area = columnInDevicePixels (g, geo, w.x0, w.x1, scale)
+                            .getIntersection (picture.getBounds() + p.at)
+                            .getIntersection (stillArea);
+            area = rowsTheClipReaches (g, area, scale);
             // Over an earlier band's lines (columns that touch) the renderer blends, as it
             // would over anything but the still picture.
             if (!drawnBefore.intersectsRectangle (area))
