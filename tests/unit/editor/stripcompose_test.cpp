@@ -152,30 +152,47 @@ TEST (StripCompose, BlendsEveryPairingAsThePixelFormatsDo)
 {
     // Row by row against the renderer's own pixel arithmetic, every top value over every
     // level beneath: the formula written out is where a dropped clamp or a shift would show.
-    const auto beneath = beneathPicture ((int)topPixels.size() * 7, (int)beneathLevels.size());
-    const auto top = topPicture ((int)topPixels.size() * 7, (int)beneathLevels.size());
-    juce::Image out (juce::Image::RGB, beneath.getWidth(), beneath.getHeight(), false);
+    // Rows of every length around the four pixels done at a time, the shortest done one by
+    // one, from inside both pictures.
+    constexpr int pictureWidth = (int)topPixels.size() * 7 + 9;
+    constexpr int rows = (int)beneathLevels.size();
+    const auto beneath = beneathPicture (pictureWidth, rows + 2);
+    const auto top = topPicture (pictureWidth, rows + 1);
+    const juce::Point<int> beneathAt{3, 2}, topAt{5, 1};
+    constexpr std::array<int, 9> widths{1, 2, 3, 4, 5, 6, 8, 9, pictureWidth - 5};
+    for (const auto width : widths)
     {
+        juce::Image out (juce::Image::RGB, width, rows, false);
+        {
+            const juce::Image::BitmapData b (beneath, juce::Image::BitmapData::readOnly);
+            const juce::Image::BitmapData t (top, juce::Image::BitmapData::readOnly);
+            const juce::Image::BitmapData o (out, juce::Image::BitmapData::writeOnly);
+            ondrel::compose::blendRows (b, beneathAt, t, topAt, o, width, rows);
+        }
         const juce::Image::BitmapData b (beneath, juce::Image::BitmapData::readOnly);
         const juce::Image::BitmapData t (top, juce::Image::BitmapData::readOnly);
-        const juce::Image::BitmapData o (out, juce::Image::BitmapData::writeOnly);
-        ondrel::compose::blendRows (b, {}, t, {}, o, out.getWidth(), out.getHeight());
+        const juce::Image::BitmapData o (out, juce::Image::BitmapData::readOnly);
+        int differing = 0;
+        for (int y = 0; y < rows; ++y)
+            for (int x = 0; x < width; ++x)
+            {
+                const auto& under =
+                    *reinterpret_cast<const juce::PixelRGB*> (b.getPixelPointer (x + beneathAt.x, y + beneathAt.y));
+                const auto& over =
+                    *reinterpret_cast<const juce::PixelARGB*> (t.getPixelPointer (x + topAt.x, y + topAt.y));
+                auto viaRGB = under;
+                viaRGB.blend (over);
+                juce::PixelARGB viaARGB;
+                viaARGB.set (under);
+                viaARGB.blend (over);
+                const auto got = reinterpret_cast<const juce::PixelRGB*> (o.getPixelPointer (x, y))->getNativeARGB();
+                if ((got != viaRGB.getNativeARGB() || viaARGB.getAlpha() != 255 ||
+                     (got & 0xffffff) != (viaARGB.getNativeARGB() & 0xffffff)) &&
+                    ++differing <= 3)
+                    ADD_FAILURE() << "width " << width << " at " << x << "," << y << ": " << std::hex << got << " for "
+                                  << viaRGB.getNativeARGB() << " / " << viaARGB.getNativeARGB();
+            }
+        EXPECT_EQ (differing, 0) << "width " << width;
     }
-    const juce::Image::BitmapData b (beneath, juce::Image::BitmapData::readOnly);
-    const juce::Image::BitmapData t (top, juce::Image::BitmapData::readOnly);
-    const juce::Image::BitmapData o (out, juce::Image::BitmapData::readOnly);
-    for (int y = 0; y < out.getHeight(); ++y)
-        for (int x = 0; x < out.getWidth(); ++x)
-        {
-            auto viaRGB = *reinterpret_cast<const juce::PixelRGB*> (b.getPixelPointer (x, y));
-            viaRGB.blend (*reinterpret_cast<const juce::PixelARGB*> (t.getPixelPointer (x, y)));
-            juce::PixelARGB viaARGB;
-            viaARGB.set (*reinterpret_cast<const juce::PixelRGB*> (b.getPixelPointer (x, y)));
-            viaARGB.blend (*reinterpret_cast<const juce::PixelARGB*> (t.getPixelPointer (x, y)));
-            const auto& got = *reinterpret_cast<const juce::PixelRGB*> (o.getPixelPointer (x, y));
-            EXPECT_EQ (got.getNativeARGB(), viaRGB.getNativeARGB()) << x << "," << y;
-            EXPECT_EQ (viaARGB.getAlpha(), 255) << x << "," << y;
-            EXPECT_EQ (got.getNativeARGB() & 0xffffff, viaARGB.getNativeARGB() & 0xffffff) << x << "," << y;
-        }
 }
 } // namespace
