@@ -27,7 +27,8 @@
     move with the audio (background, grid, scale, highlight and band headers) is kept as a
     picture at the screen's resolution and painted again only when the splits, amounts,
     rate, spread, hover, size or display scale change; a tick paints the waves and the
-    dividers over it.
+    dividers over it. Where a band's lines lie over that picture at a whole device scale,
+    the display blends the two itself, as the renderer would, into one opaque strip.
 
     Message thread only. What the model names must outlive the display. */
 class BandDisplay : public juce::Component, public juce::TooltipClient
