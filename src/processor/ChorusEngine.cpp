@@ -3,6 +3,7 @@
 
 #include "dsp/LastSound.h"
 #include "dsp/SteadyFront.h"
+#include "dsp/simd/Inline.h"
 
 #include <algorithm>
 
@@ -17,7 +18,6 @@ namespace
             size <<= 1;
         return size;
     }
-
 } // namespace
 
 ChorusEngine::ChorusEngine (const params::ParameterRefs& parameters) : raw (parameters) {}
@@ -384,18 +384,13 @@ void ChorusEngine::processChunk (juce::AudioBuffer<float>& buffer, const Channel
 // The steady runs below, once for the x86-64 baseline and once, where the voices run on
 // AVX2, for that instruction set: the same operations on every value, in the
 // three-operand forms that need no register copies between them.
-#if defined(__GNUC__) || defined(__clang__)
-#define ONDREL_STEADY_INLINE inline __attribute__ ((always_inline))
-#else
-#define ONDREL_STEADY_INLINE inline
-#endif
 #if ONDREL_SIMD_AVX2_BUILT && (defined(__GNUC__) || defined(__clang__))
 #define ONDREL_STEADY_WIDE 1
 #else
 #define ONDREL_STEADY_WIDE 0
 #endif
 
-ONDREL_STEADY_INLINE void ChorusEngine::steadyRuns (float* const (&io)[2], int n, float swirl,
+ONDREL_ALWAYS_INLINE void ChorusEngine::steadyRuns (float* const (&io)[2], int n, float swirl,
                                                     float bloomAmount) noexcept
 {
     // Each stage over the run computes what the sample-by-sample loop computes, in the

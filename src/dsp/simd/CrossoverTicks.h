@@ -14,20 +14,12 @@
 // states of the steps that have no sample yet or any more.
 
 #include "dsp/simd/CrossoverLanes.h"
+#include "dsp/simd/Inline.h"
 
 #include <immintrin.h>
 
 #include <cstdint>
 #include <cstring>
-
-// The ticks are inlined into the loops that run them, so the states stay in registers.
-#if defined(__GNUC__) || defined(__clang__)
-#define ONDREL_TICK_INLINE inline __attribute__ ((always_inline))
-#define ONDREL_TICK_APART __attribute__ ((noinline))
-#else
-#define ONDREL_TICK_INLINE __forceinline
-#define ONDREL_TICK_APART __declspec(noinline)
-#endif
 
 namespace ondrel
 {
@@ -41,7 +33,7 @@ namespace
     inline __m128 highHalf (__m256 a) noexcept { return _mm256_extractf128_ps (a, 1); }
 
     /** Lane k of v into *p. */
-    template <int k> ONDREL_TICK_INLINE void storeLane (float* p, __m128 v) noexcept
+    template <int k> ONDREL_ALWAYS_INLINE void storeLane (float* p, __m128 v) noexcept
     {
         if constexpr (k == 0)
             _mm_store_ss (p, v);
@@ -93,7 +85,7 @@ namespace
     // sample take the new states. An idle pair's outputs flow only into lanes that have
     // no sample on the next tick either (a step has a sample on tick t when the step
     // before it had one on tick t - 1), so any value does for them.
-    template <PairLanes lanes> ONDREL_TICK_INLINE Outputs run (Pair& p, __m256 x, __m256 valid, __m256 r2) noexcept
+    template <PairLanes lanes> ONDREL_ALWAYS_INLINE Outputs run (Pair& p, __m256 x, __m256 valid, __m256 r2) noexcept
     {
         if constexpr (lanes == PairLanes::idle)
         {
@@ -176,14 +168,14 @@ namespace
         }
 
         /** A tick whose lanes all have a sample. */
-        ONDREL_TICK_INLINE void tick (int t) noexcept
+        ONDREL_ALWAYS_INLINE void tick (int t) noexcept
         {
             tick<Stage::middle, PairLanes::all, PairLanes::all, PairLanes::all> (t);
         }
 
         /** The same, with the bands of sample t - 5 into the voices' lines: line l's at
             at[l x stride]. */
-        ONDREL_TICK_INLINE void tickInto (int t, float* at, int stride) noexcept
+        ONDREL_ALWAYS_INLINE void tickInto (int t, float* at, int stride) noexcept
         {
             const __m256 none = _mm256_setzero_ps();
             tick<Stage::middle, PairLanes::all, PairLanes::all, PairLanes::all, true> (t, none, none, none, at, stride);
@@ -191,7 +183,7 @@ namespace
 
         /** The first five ticks of a block of at least five samples: step s has a sample
             from tick s on. */
-        ONDREL_TICK_INLINE void startTicks() noexcept
+        ONDREL_ALWAYS_INLINE void startTicks() noexcept
         {
             tick<Stage::start, PairLanes::lowHalf, PairLanes::idle, PairLanes::idle> (0);
             tick<Stage::start, PairLanes::all, PairLanes::idle, PairLanes::idle> (1);
@@ -201,7 +193,7 @@ namespace
         }
 
         /** The five ticks after the last of n >= 5 samples: step s has one up to tick n - 1 + s. */
-        ONDREL_TICK_INLINE void endTicks() noexcept
+        ONDREL_ALWAYS_INLINE void endTicks() noexcept
         {
             tick<Stage::end, PairLanes::highHalf, PairLanes::all, PairLanes::all> (n);
             tick<Stage::end, PairLanes::idle, PairLanes::all, PairLanes::all> (n + 1);
@@ -218,9 +210,9 @@ namespace
         }
 
         template <Stage stage, PairLanes abLanes, PairLanes cdLanes, PairLanes efLanes, bool intoLines = false>
-        ONDREL_TICK_INLINE void tick (int t, __m256 validAb = _mm256_setzero_ps(), __m256 validCd = _mm256_setzero_ps(),
-                                      __m256 validEf = _mm256_setzero_ps(), float* at = nullptr,
-                                      int stride = 0) noexcept
+        ONDREL_ALWAYS_INLINE void tick (int t, __m256 validAb = _mm256_setzero_ps(),
+                                        __m256 validCd = _mm256_setzero_ps(), __m256 validEf = _mm256_setzero_ps(),
+                                        float* at = nullptr, int stride = 0) noexcept
         {
             const bool input = stage == Stage::start || stage == Stage::middle || (stage == Stage::any && t < n);
             const __m128 x = input ? _mm_castsi128_ps (_mm_loadl_epi64 (reinterpret_cast<const __m128i*> (in + 2 * t)))
@@ -309,7 +301,7 @@ namespace
         // Ticks 0 .. n + 4 in all: a block of n >= 1 samples has at least six. Files
         // sample j's bands (x once they are in memory) at at[l x stride] as the tick
         // that finishes them makes them.
-        ONDREL_TICK_INLINE void file (int j, const float* x, float* at, int stride) noexcept
+        ONDREL_ALWAYS_INLINE void file (int j, const float* x, float* at, int stride) noexcept
         {
             const int t = j + pipelineTicks;
             if (t < split.n)
@@ -325,7 +317,7 @@ namespace
         // The last five ticks stay out of the loop that runs the others. Nothing of them
         // waits for the samples before, so in a block of five or more the first asked
         // for runs all five at once.
-        ONDREL_TICK_APART void drain (int t) noexcept
+        ONDREL_NEVER_INLINE void drain (int t) noexcept
         {
             if (split.n < pipelineTicks)
                 split.tickWorkedOut (t);

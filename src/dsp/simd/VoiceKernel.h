@@ -9,19 +9,12 @@
 // Include only from a kernel's own file, inside a namespace of that kernel: what the
 // compiler makes of these templates must not be shared between instruction sets.
 
+#include "dsp/simd/Inline.h"
 #include "dsp/simd/Simd.h"
 #include "dsp/simd/VoiceLanes.h"
 
 #include <cstdint>
 #include <utility>
-
-// Each pack's work is inlined into the one render function: a call per pack would cost
-// more than the saving in code size.
-#if defined(__GNUC__) || defined(__clang__)
-#define ONDREL_KERNEL_INLINE inline __attribute__ ((always_inline))
-#else
-#define ONDREL_KERNEL_INLINE __forceinline
-#endif
 
 namespace ondrel::voiceRender
 {
@@ -101,7 +94,7 @@ template <class B> struct Render
         (drifts step on); with inStep the newest index is the same on both channels and
         already in every lane of in.newest. */
     template <bool clamp, bool bloom, bool inStep, bool all = false>
-    static ONDREL_KERNEL_INLINE void place (VoiceLanes& s, Inputs& in, const float* lfoPhase, const float* shimmerPhase,
+    static ONDREL_ALWAYS_INLINE void place (VoiceLanes& s, Inputs& in, const float* lfoPhase, const float* shimmerPhase,
                                             float swirl, const float* depthBloom, Places& at) noexcept
     {
         B::phasors (s, lfoPhase, shimmerPhase, swirl, in.lfoSin, in.lfoCos, in.shimmerSin, in.shimmerCos);
@@ -112,7 +105,7 @@ template <class B> struct Render
 
     /** The voices' cubic reads at those places, summed per channel into out0 and out1. */
     template <bool bloom, bool all = false>
-    static ONDREL_KERNEL_INLINE void read (const VoiceLanes& s, const Places& at, const float* gainBloom, float* out0,
+    static ONDREL_ALWAYS_INLINE void read (const VoiceLanes& s, const Places& at, const float* gainBloom, float* out0,
                                            float* out1) noexcept
     {
         Bands gain{};
@@ -136,7 +129,7 @@ template <class B> struct Render
     /** After one stereo sample of the eight band signals went into the lines at ring index
         pos: the guard copies of the first two and the last index, from the values just
         filed; true when it made them. */
-    static ONDREL_KERNEL_INLINE bool guard (float* lines, int stride, int ringMask, int pos) noexcept
+    static ONDREL_ALWAYS_INLINE bool guard (float* lines, int stride, int ringMask, int pos) noexcept
     {
         if (((pos + 1) & ringMask) >= 3)
             return false;
@@ -164,7 +157,7 @@ template <class B> struct Render
     struct NoFeed
     {
         /** Puts sample i's eight band values (x, if it has them in memory) at at[l x stride]. */
-        ONDREL_KERNEL_INLINE void file (int, const float* x, float* at, int stride) const noexcept
+        ONDREL_ALWAYS_INLINE void file (int, const float* x, float* at, int stride) const noexcept
         {
             for (int l = 0; l < 8; ++l, at += stride)
                 *at = x[l];
@@ -174,7 +167,7 @@ template <class B> struct Render
     /** Step i of the block: files and places sample i into places[slot], and reads sample
         i - 1 from the other places. */
     template <bool clamp, bool bloom, bool all, int slot, class Feed>
-    static ONDREL_KERNEL_INLINE void blockStep (VoiceLanes& s, Block& b, Feed& feed, int i) noexcept
+    static ONDREL_ALWAYS_INLINE void blockStep (VoiceLanes& s, Block& b, Feed& feed, int i) noexcept
     {
         if (i < b.n)
         {
@@ -240,7 +233,7 @@ template <class B> struct Render
     {
         Feed& whole;
         int done;
-        ONDREL_KERNEL_INLINE void file (int i, const float* x, float* at, int stride) noexcept
+        ONDREL_ALWAYS_INLINE void file (int i, const float* x, float* at, int stride) noexcept
         {
             whole.file (done + i, x, at, stride);
         }
@@ -290,14 +283,14 @@ template <class B> struct Render
     }
 
     template <bool clamp, bool bloom, bool inStep, bool all, size_t... P>
-    static ONDREL_KERNEL_INLINE void placePacks (VoiceLanes& s, const Inputs& in, Places& at,
+    static ONDREL_ALWAYS_INLINE void placePacks (VoiceLanes& s, const Inputs& in, Places& at,
                                                  std::index_sequence<P...>) noexcept
     {
         (placePack<clamp, bloom, inStep, all, (int)P> (s, in, at), ...);
     }
 
     template <bool bloom, bool all, size_t... P>
-    static ONDREL_KERNEL_INLINE void readPacks (const VoiceLanes& s, const Places& at, Bands gain, typename B::Acc& acc,
+    static ONDREL_ALWAYS_INLINE void readPacks (const VoiceLanes& s, const Places& at, Bands gain, typename B::Acc& acc,
                                                 std::index_sequence<P...>) noexcept
     {
         (readPack<bloom, all, (int)P> (s, at, gain, acc), ...);
@@ -305,7 +298,7 @@ template <class B> struct Render
 
     // With `all`, every pack is known to run.
     template <bool clamp, bool bloom, bool inStep, bool all, int P>
-    static ONDREL_KERNEL_INLINE void placePack (VoiceLanes& s, const Inputs& in, Places& at) noexcept
+    static ONDREL_ALWAYS_INLINE void placePack (VoiceLanes& s, const Inputs& in, Places& at) noexcept
     {
         if (!all && !B::template running<P> (s.runningGroups))
             return;
@@ -352,7 +345,7 @@ template <class B> struct Render
     }
 
     template <bool bloom, bool all, int P>
-    static ONDREL_KERNEL_INLINE void readPack (const VoiceLanes& s, const Places& at, Bands gain,
+    static ONDREL_ALWAYS_INLINE void readPack (const VoiceLanes& s, const Places& at, Bands gain,
                                                typename B::Acc& acc) noexcept
     {
         if (!all && !B::template running<P> (s.runningGroups))
@@ -463,7 +456,7 @@ template <int width, int P, int lane> constexpr int channelOf()
             return NS::shuffle<channelOf<4, P, 0>(), channelOf<4, P, 1>(), channelOf<4, P, 2>(),                       \
                                channelOf<4, P, 3>()> (b);                                                              \
         }                                                                                                              \
-        static ONDREL_KERNEL_INLINE void readTaps (const float* data, const std::int32_t* first, V& ym1, V& y0, V& y1, \
+        static ONDREL_ALWAYS_INLINE void readTaps (const float* data, const std::int32_t* first, V& ym1, V& y0, V& y1, \
                                                    V& y2) noexcept                                                     \
         {                                                                                                              \
             /* The offsets go through memory: four loads are cheaper than extracting the lanes. */                     \

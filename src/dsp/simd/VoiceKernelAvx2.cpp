@@ -126,7 +126,7 @@ namespace
             return {_mm256_permutevar_ps (b.v, loadInt (PackShuffles<P>::channel.data()).v)};
         }
 
-        static ONDREL_KERNEL_INLINE void readTaps (const float* data, const std::int32_t* first, V& ym1, V& y0, V& y1,
+        static ONDREL_ALWAYS_INLINE void readTaps (const float* data, const std::int32_t* first, V& ym1, V& y0, V& y1,
                                                    V& y2) noexcept
         {
             // Row i holds lane i's four taps in its low half and lane i + 4's in its high
